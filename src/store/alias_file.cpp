@@ -1,0 +1,61 @@
+#include "store/alias_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "store/error.h"
+#include "store/ini_file.h"
+
+namespace zelvar::store {
+
+QStringList AliasFile::searchPaths() {
+    QStringList paths;
+    const QString fromEnvironment = qEnvironmentVariable("ZELVAR_ALIASES");
+    if (!fromEnvironment.isEmpty())
+        paths << fromEnvironment;
+    paths << QDir::current().absoluteFilePath(QStringLiteral("aliases.ini"))
+          << QStringLiteral("/etc/zelvar/aliases.ini");
+    return paths;
+}
+
+QString AliasFile::locate() {
+    for (const QString& path : searchPaths()) {
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+AliasDefinition AliasFile::find(const QString& alias) {
+    const QString path = locate();
+    if (path.isEmpty()) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("Alias \"%1\" não encontrado: nenhum arquivo de aliases (%2)")
+                          .arg(alias, searchPaths().join(QStringLiteral(", "))));
+    }
+    const IniFile ini = IniFile::load(path);
+    if (!ini.hasSection(alias)) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("Alias \"%1\" não encontrado em %2").arg(alias, path));
+    }
+    AliasDefinition def;
+    def.name = alias;
+    def.sourceFile = path;
+    def.driver = ini.value(alias, QStringLiteral("DRIVER")).trimmed().toUpper();
+    def.database = ini.value(alias, QStringLiteral("DATABASE"));
+    def.host = ini.value(alias, QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
+    def.port = ini.value(alias, QStringLiteral("PORT")).toInt();
+    if (auto user = ini.find(alias, QStringLiteral("USER NAME"))) {
+        def.userName = *user;
+        def.hasUserName = true;
+    }
+    if (auto password = ini.find(alias, QStringLiteral("PASSWORD"))) {
+        def.password = *password;
+        def.hasPassword = true;
+    }
+    if (def.driver == u"SQLITE" && !def.database.isEmpty())
+        def.database = QFileInfo(QFileInfo(path).absoluteDir(), def.database).absoluteFilePath();
+    return def;
+}
+
+}  // namespace zelvar::store

@@ -1,0 +1,123 @@
+#include "store/connection.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+
+#include "store/error.h"
+
+namespace zelvar::store {
+
+namespace {
+
+QString nextQtConnectionName(const QString& databaseName) {
+    static QAtomicInt counter;
+    return QStringLiteral("zelvar-%1-%2").arg(databaseName).arg(counter.fetchAndAddRelaxed(1));
+}
+
+}  // namespace
+
+Connection::Connection(QString databaseName, bool keepConnection)
+    : databaseName_(std::move(databaseName)), keep_(keepConnection) {}
+
+Connection::~Connection() { close(); }
+
+QString Connection::param(const QString& name) const {
+    for (const QString& entry : params_) {
+        const qsizetype equals = entry.indexOf(u'=');
+        if (equals > 0 && entry.left(equals).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return entry.mid(equals + 1);
+    }
+    return {};
+}
+
+QString Connection::describe() const {
+    if (alias_.isEmpty())
+        return QStringLiteral("%1 (driver %2)").arg(databaseName_, driver_);
+    return QStringLiteral("%1 (alias %2)").arg(databaseName_, alias_);
+}
+
+void Connection::open() {
+    if (isOpen())
+        return;
+    try {
+        AliasDefinition definition;
+        if (alias_.isEmpty()) {
+            definition.name = databaseName_;
+            definition.driver = driver_.toUpper();
+            definition.database = param(QStringLiteral("PATH"));
+        } else {
+            definition = AliasFile::find(alias_);
+        }
+        std::unique_ptr<Dialect> dialect = makeDialect(definition.driver);
+        const QString user = definition.hasUserName ? definition.userName : param(QStringLiteral("USER NAME"));
+        const QString password = definition.hasPassword ? definition.password : param(QStringLiteral("PASSWORD"));
+
+        qtName_ = nextQtConnectionName(databaseName_);
+        QSqlDatabase db = QSqlDatabase::addDatabase(dialect->qtDriver(), qtName_);
+        aliasDefinition_ = definition;
+        dialect_ = std::move(dialect);
+        dialect_->configure(db, definition, user, password);
+        if (!db.open())
+            throw DbError(ErrorKind::Connection, db.lastError().text());
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        catalogue_.clear();
+        dialect_->prepareSession(*this);
+    } catch (const DbError& e) {
+        close();
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("Falha ao abrir %1: %2").arg(describe(), e.message()), e.statement());
+    }
+}
+
+void Connection::close() {
+    if (qtName_.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(qtName_, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(qtName_);
+    qtName_.clear();
+}
+
+bool Connection::isOpen() const {
+    return !qtName_.isEmpty() && QSqlDatabase::database(qtName_, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const {
+    if (!isOpen())
+        throw DbError(ErrorKind::Connection, QStringLiteral("Banco %1 não está aberto").arg(describe()));
+    return QSqlDatabase::database(qtName_, false);
+}
+
+const Dialect& Connection::dialect() const {
+    if (!dialect_)
+        throw DbError(ErrorKind::Connection, QStringLiteral("Banco %1 não está aberto").arg(describe()));
+    return *dialect_;
+}
+
+const TableInfo& Connection::table(const QString& name) {
+    const QString key = name.toLower();
+    auto found = catalogue_.constFind(key);
+    if (found != catalogue_.constEnd())
+        return *found;
+    ConnectionUse use(*this);
+    TableInfo info = dialect().readTable(*this, name);
+    if (!info.exists())
+        throw DbError(ErrorKind::Statement, QStringLiteral("Tabela %1 não existe em %2").arg(name, describe()));
+    return *catalogue_.insert(key, std::move(info));
+}
+
+void Connection::acquire() {
+    if (!isOpen())
+        open();
+    ++users_;
+}
+
+void Connection::release() {
+    if (users_ > 0 && --users_ == 0 && !keep_)
+        close();
+}
+
+}  // namespace zelvar::store

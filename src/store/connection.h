@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "store/catalogue.h"
+#include "store/dialect.h"
+
+namespace zelvar::store {
+
+// A named connection to one database, reached through an alias of the alias
+// file (or, with no alias, a bare driver name) and a list of NAME=value
+// parameters, as the installation configures it.
+//
+// A connection that does not keep itself open closes when its last user (a
+// query, a table, a transaction or a ConnectionUse) goes away, and opens again
+// when the next one needs it.
+//
+// Not thread-safe: a connection belongs to the thread that uses it.
+class Connection {
+public:
+    Connection(QString databaseName, bool keepConnection);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The name the installation gives this database (Confeccao, PAF, ...).
+    const QString& databaseName() const { return databaseName_; }
+    bool keepsConnection() const { return keep_; }
+
+    // Configuration; takes effect at the next open.
+    void setAlias(const QString& alias) { alias_ = alias; }
+    const QString& alias() const { return alias_; }
+    // The driver used when no alias is set (as "STANDARD" for a local folder).
+    void setDriver(const QString& driver) { driver_ = driver; }
+    const QString& driver() const { return driver_; }
+    void setParams(const QStringList& params) { params_ = params; }
+    const QStringList& params() const { return params_; }
+    // The value of parameter NAME (letter case ignored), or empty.
+    QString param(const QString& name) const;
+    // The alias of the counter database that a SQLite connection attaches as
+    // "mini", so that queries naming mini.Table run as on a server.
+    void setCounterAlias(const QString& alias) { counterAlias_ = alias; }
+    const QString& counterAlias() const { return counterAlias_; }
+    // Lets a SQLite connection create its file (only for building installations).
+    void setCreateIfMissing(bool create) { createIfMissing_ = create; }
+    bool createIfMissing() const { return createIfMissing_; }
+
+    // Opens the connection; does nothing when open. Throws DbError(Connection)
+    // with a message naming the database and alias; leaves the connection closed.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    // The open Qt connection. Throws when closed.
+    QSqlDatabase database() const;
+    // The engine dialect; valid while open.
+    const Dialect& dialect() const;
+    // The alias definition in use; valid while open.
+    const AliasDefinition& aliasDefinition() const { return aliasDefinition_; }
+
+    // The declared columns of a table, read once per table and kept until the
+    // connection opens again or forgetCatalogue(); copy it to keep it longer.
+    // Throws DbError(Statement) when the table does not exist.
+    const TableInfo& table(const QString& name);
+    // Forgets what was read of the catalogue (after schema changes).
+    void forgetCatalogue() { catalogue_.clear(); }
+
+    // Users keep a connection open; see the class comment.
+    void acquire();
+    void release();
+
+private:
+    QString describe() const;
+
+    QString databaseName_;
+    bool keep_;
+    QString alias_;
+    QString driver_;
+    QStringList params_;
+    QString counterAlias_;
+    bool createIfMissing_ = false;
+    QString qtName_;
+    AliasDefinition aliasDefinition_;
+    std::unique_ptr<Dialect> dialect_;
+    QHash<QString, TableInfo> catalogue_;
+    int users_ = 0;
+};
+
+// Keeps a connection open for its lifetime, opening it when needed.
+class ConnectionUse {
+public:
+    explicit ConnectionUse(Connection& connection) : connection_(&connection) { connection_->acquire(); }
+    ~ConnectionUse() { connection_->release(); }
+    ConnectionUse(const ConnectionUse&) = delete;
+    ConnectionUse& operator=(const ConnectionUse&) = delete;
+
+private:
+    Connection* connection_;
+};
+
+}  // namespace zelvar::store

@@ -1,0 +1,35 @@
+#include "store/dialect.h"
+
+#include "store/error.h"
+#include "store/mysql/mysql_dialect.h"
+#include "store/sqlite/sqlite_dialect.h"
+
+namespace zelvar::store {
+
+QString Dialect::selectFirst(const QString& table, const QString& orderBy) const {
+    return QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 1").arg(table, orderBy);
+}
+
+QString Dialect::exactEquals(const QString& column, const QString& parameter) const {
+    return QStringLiteral("%1 = :%2").arg(column, parameter);
+}
+
+std::unique_ptr<Dialect> makeDialect(const QString& driver) {
+    std::unique_ptr<Dialect> dialect;
+    if (driver == u"SQLITE")
+        dialect = std::make_unique<SqliteDialect>();
+    else if (driver == u"MYSQL")
+        dialect = std::make_unique<MysqlDialect>();
+    else if (driver.isEmpty())
+        throw DbError(ErrorKind::Connection, QStringLiteral("nenhum driver de banco de dados configurado"));
+    else
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("o driver %1 não é suportado por esta versão do programa").arg(driver));
+    if (!QSqlDatabase::isDriverAvailable(dialect->qtDriver())) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("o driver Qt %1 não está instalado").arg(dialect->qtDriver()));
+    }
+    return dialect;
+}
+
+}  // namespace zelvar::store

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "store/alias_file.h"
+#include "store/catalogue.h"
+
+namespace zelvar::store {
+
+class Connection;
+
+// What differs between engines: how a connection is configured and checked,
+// how values bind, how the catalogue is read. One implementation per engine
+// folder (sqlite/, mysql/, ...).
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    // The alias file's driver name: SQLITE, MYSQL.
+    virtual QString name() const = 0;
+    // The Qt driver that serves the engine.
+    virtual QString qtDriver() const = 0;
+
+    // Fills the Qt connection from the alias and the effective credentials.
+    // Throws DbError(Connection) when the alias cannot be served.
+    virtual void configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
+                           const QString& password) const = 0;
+    // Runs once right after the connection opened: session settings, checks,
+    // attachments. Throws DbError(Connection) to refuse the connection.
+    virtual void prepareSession(Connection& connection) const = 0;
+
+    // The value as the engine should receive it (dates and times in the
+    // engine's one form; everything else unchanged).
+    virtual QVariant toBindValue(const QVariant& value) const = 0;
+
+    // The declared columns of a table; an empty TableInfo when it does not exist.
+    virtual TableInfo readTable(Connection& connection, const QString& table) const = 0;
+
+    // SELECT text returning the first row of a table in the given order.
+    virtual QString selectFirst(const QString& table, const QString& orderBy) const;
+
+    // A condition true when column equals the parameter exactly: letter case,
+    // accents and trailing blanks count. The parameter may appear twice.
+    virtual QString exactEquals(const QString& column, const QString& parameter) const;
+};
+
+// The dialect for an alias file driver name. Throws DbError(Connection) for a
+// driver this build does not serve.
+std::unique_ptr<Dialect> makeDialect(const QString& driver);
+
+}  // namespace zelvar::store

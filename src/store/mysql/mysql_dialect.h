@@ -1,0 +1,26 @@
+#pragma once
+
+#include "store/dialect.h"
+
+namespace zelvar::store {
+
+// MySQL or MariaDB, the server of the point of sale and the counter. Table
+// names must not depend on letter case (lower_case_table_names=1): the
+// statements of the system spell the same table in several ways.
+class MysqlDialect final : public Dialect {
+public:
+    QString name() const override { return QStringLiteral("MYSQL"); }
+    QString qtDriver() const override { return QStringLiteral("QMYSQL"); }
+    void configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
+                   const QString& password) const override;
+    void prepareSession(Connection& connection) const override;
+    QVariant toBindValue(const QVariant& value) const override { return value; }
+    TableInfo readTable(Connection& connection, const QString& table) const override;
+    // The default collation ignores case, accents and trailing blanks; the
+    // first comparison still lets an index serve the lookup.
+    QString exactEquals(const QString& column, const QString& parameter) const override {
+        return QStringLiteral("(%1 = :%2 AND BINARY %1 = :%2)").arg(column, parameter);
+    }
+};
+
+}  // namespace zelvar::store

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantHash>
+
+#include "store/connection.h"
+#include "store/record.h"
+
+namespace zelvar::store {
+
+// SQL text with ":Name" parameters, run on one connection. Parameters are bound
+// by name on every engine (the text is rewritten to positional markers, so a
+// name may appear several times); values never become part of the text.
+// Rows are read forward only; a fetch error is raised, not taken for the end.
+// Keeps its connection open while it lives.
+class Query {
+public:
+    Query(Connection& connection, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // Replaces the text (and forgets bound values), keeping the connection.
+    void setSql(const QString& sql);
+    const QString& sql() const { return sql_; }
+    // Names of the parameters, in first-appearance order, without the colon.
+    QStringList parameterNames() const;
+
+    // Binds a value to every occurrence of :name (letter case ignored; the
+    // colon is optional). Dates and times take the engine's form.
+    Query& bind(const QString& name, const QVariant& value);
+
+    // Runs the statement. Throws DbError(Statement) naming the statement; a
+    // parameter left unbound is an error too.
+    Query& exec();
+    // Moves to the next row; false at the end. Throws on a fetch error.
+    bool next();
+
+    // Values of the current row (see Record for the readings).
+    Record record() const;
+    QVariant value(const QString& column) const { return record().value(column); }
+    bool isNull(const QString& column) const { return value(column).isNull(); }
+    QString text(const QString& column) const { return asText(value(column)); }
+    double number(const QString& column) const { return asNumber(value(column)); }
+    qint64 integer(const QString& column) const { return asInteger(value(column)); }
+    QDateTime dateTime(const QString& column) const { return asDateTime(value(column)); }
+
+    int rowsAffected() const { return query_.numRowsAffected(); }
+    QVariant lastInsertId() const { return query_.lastInsertId(); }
+    Connection& connection() const { return *connection_; }
+
+    // Runs one statement and returns the rows it affected.
+    static int execute(Connection& connection, const QString& sql, const QVariantHash& values = {});
+
+private:
+    void translate();
+
+    Connection* connection_;
+    QString sql_;
+    QString positionalSql_;
+    QStringList positionalNames_;  // lower-case name per marker
+    QVariantHash values_;          // by lower-case name
+    QSqlQuery query_;
+    bool prepared_ = false;
+};
+
+}  // namespace zelvar::store
