@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what building and testing Zelvar needs on Debian 12, from Debian's
+# own package registry. Runs unattended (no questions, waits for the package
+# lock) and does nothing when every package is already installed.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql
+  libgtest-dev googletest
+  mariadb-server mariadb-client libmariadb-dev
+  libcurl4-openssl-dev libzip-dev zlib1g-dev
+  xvfb xauth fonts-dejavu-core
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ $status == "install ok installed" ]] || missing+=("$package")
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "install-deps: all ${#packages[@]} packages already installed"
+  exit 0
+fi
+echo "install-deps: missing: ${missing[*]}"
+
+run_as_root=()
+if ((EUID != 0)); then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: not root and no sudo: install ${missing[*]} by hand" >&2
+    exit 1
+  fi
+  run_as_root=(sudo --non-interactive env DEBIAN_FRONTEND=noninteractive)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt_options=(-o DPkg::Lock::Timeout=300)
+"${run_as_root[@]}" apt-get "${apt_options[@]}" update
+"${run_as_root[@]}" apt-get install -y --no-install-recommends "${apt_options[@]}" "${packages[@]}"

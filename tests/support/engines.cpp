@@ -1,0 +1,49 @@
+#include "support/engines.h"
+
+#include <QByteArray>
+#include <stdexcept>
+
+namespace zelvar::test {
+
+namespace {
+
+int portFrom(const char* variable, bool required) {
+    const QByteArray text = qgetenv(variable);
+    if (text.isEmpty()) {
+        if (required)
+            throw std::runtime_error(std::string(variable) + " is not set: no MariaDB test server");
+        return 0;
+    }
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok || port <= 0 || port > 65535)
+        throw std::runtime_error(std::string(variable) + " is not a port number: " + text.toStdString());
+    return port;
+}
+
+}  // namespace
+
+std::vector<Engine> testEngines() {
+    std::vector<Engine> engines{Engine::Sqlite};
+    if (!qgetenv("ZELVAR_TEST_MYSQL_PORT").isEmpty())
+        engines.push_back(Engine::MariaDb);
+    return engines;
+}
+
+std::string engineName(Engine engine) {
+    switch (engine) {
+        case Engine::Sqlite:
+            return "Sqlite";
+        case Engine::MariaDb:
+            return "MariaDb";
+    }
+    return "Unknown";
+}
+
+int mysqlTestPort() { return portFrom("ZELVAR_TEST_MYSQL_PORT", true); }
+
+int caseSensitiveMysqlTestPort() { return portFrom("ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT", false); }
+
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
+}  // namespace zelvar::test
