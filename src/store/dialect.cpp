@@ -20,6 +20,9 @@ std::unique_ptr<Dialect> makeDialect(const QString& driver) {
         dialect = std::make_unique<SqliteDialect>();
     else if (driver == u"MYSQL")
         dialect = std::make_unique<MysqlDialect>();
+    else if (driver == u"STANDARD")
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("tabelas Paradox (tipo Standard) ainda não são suportadas por esta versão do programa"));
     else if (driver.isEmpty())
         throw DbError(ErrorKind::Connection, QStringLiteral("nenhum driver de banco de dados configurado"));
     else

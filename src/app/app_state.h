@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "app/configuracao.h"
+#include "store/databases.h"
+
+namespace zelvar::app {
+
+// The process-wide state that start-up fills and the cycle and the steps read.
+struct AppState {
+    store::Databases databases;  // the four connections and their availability flags
+    Configuracao config;
+    // The installation number: column NF of the back-office table ECF, read
+    // once at start-up; 203, 521 and 543 change what some steps do.
+    std::int32_t NFECF = 0;
+    // "Sim" keeps the orders behind imported pre-sales; anything else deletes them.
+    QString ManterOS;
+    // A synchronization step is running.
+    bool Sincronizando = false;
+};
+
+}  // namespace zelvar::app

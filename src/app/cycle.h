@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/clock.h"
+#include "app/step.h"
+
+namespace zelvar::app {
+
+// Who shows what the cycle does: the window, or standard error when headless.
+class CycleObserver {
+public:
+    virtual ~CycleObserver() = default;
+    // The step completed; caption is its button's new caption.
+    virtual void stepCompleted(StepId, const QString& caption) = 0;
+    // The step failed; message is ready for the error box.
+    virtual void stepFailed(StepId, const QString& message) = 0;
+    virtual void buttonEnabled(StepId, bool enabled) = 0;
+    virtual void note(StepId, const QString& text) = 0;
+};
+
+// The error box text: the message, with a full stop added when its last
+// character sorts after ".".
+QString errorBoxText(const QString& message);
+
+// The synchronization cycle: one tick runs the steps in their order, as the
+// clicks of their buttons would. Every step runs under the busy flag, which
+// (like the sales button) is restored however the step ends.
+class Cycle {
+public:
+    Cycle(AppState& state, const Clock& clock);
+
+    void setObserver(CycleObserver* observer) { observer_ = observer; }
+    // Installs the handler of a step's button; a step without one completes at once.
+    void setStep(StepId id, std::unique_ptr<Step> step);
+
+    // One tick of the 30-second timer. Returns false when a step failed.
+    bool tick();
+    // Runs one step exactly as a click on its button. Returns false when the
+    // step failed; the failure is reported once to the observer.
+    bool click(StepId id);
+
+    bool isEnabled(StepId id) const { return enabled_[index(id)]; }
+    void setEnabled(StepId id, bool enabled);
+    const QString& caption(StepId id) const { return captions_[index(id)]; }
+
+    AppState& state() { return state_; }
+
+private:
+    static std::size_t index(StepId id) { return static_cast<std::size_t>(id); }
+    void reconnect();
+    bool tryOpen(store::Connection& connection);
+
+    AppState& state_;
+    const Clock& clock_;
+    CycleObserver* observer_ = nullptr;
+    std::array<std::unique_ptr<Step>, 8> steps_;
+    std::array<bool, 8> enabled_{};
+    std::array<QString, 8> captions_;
+};
+
+}  // namespace zelvar::app

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/clock.h"
+#include "app/cycle.h"
+#include "app/startup.h"
+
+namespace zelvar::gui {
+
+// Owns the installation's connections and runs start-up, the timer's ticks
+// and the steps asked for by the buttons, one at a time, on its own thread,
+// so the window and the tray icon stay responsive. Talks to them by signals.
+class SyncWorker : public QObject, private app::CycleObserver, private app::StartupUi {
+    Q_OBJECT
+
+public:
+    explicit SyncWorker(QString executablePath, int intervalMs = 30000);
+    ~SyncWorker() override;
+
+public Q_SLOTS:
+    // Starts the cycle's timer and runs start-up.
+    void start();
+    // One tick of the cycle.
+    void tick();
+    // Runs one step as a click on its button.
+    void click(int step);
+    // Stops the timer and closes the connections (before the thread ends).
+    void stop();
+
+Q_SIGNALS:
+    void captionChanged(int step, const QString& caption);
+    void stepError(int step, const QString& message);
+    void enabledChanged(int step, bool enabled);
+    // A start-up message; the sender waits until it was shown and dismissed.
+    void startupMessage(const QString& text);
+    void startupError(const QString& text);
+    void windowStaysHidden();
+    void trayIconWanted();
+    // Start-up ended; windowHidden tells whether it got as far as hiding the window.
+    void startupFinished(bool windowHidden);
+
+private:
+    // app::CycleObserver
+    void stepCompleted(app::StepId id, const QString& caption) override;
+    void stepFailed(app::StepId id, const QString& message) override;
+    void buttonEnabled(app::StepId id, bool enabled) override;
+    void note(app::StepId, const QString&) override {}
+    // app::StartupUi
+    void showMessage(const QString& text) override { Q_EMIT startupMessage(text); }
+    void showError(const QString& text) override { Q_EMIT startupError(text); }
+    void enableCounterButtons() override;
+    void keepWindowHidden() override { Q_EMIT windowStaysHidden(); }
+    void addTrayIcon() override { Q_EMIT trayIconWanted(); }
+
+    QString executablePath_;
+    int intervalMs_;
+    app::SystemClock clock_;
+    std::unique_ptr<app::AppState> state_;
+    std::unique_ptr<app::Cycle> cycle_;
+    QTimer* timer_ = nullptr;
+};
+
+}  // namespace zelvar::gui

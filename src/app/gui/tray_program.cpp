@@ -1,0 +1,90 @@
+#include "app/gui/tray_program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThread>
+
+#include "app/gui/main_window.h"
+#include "app/gui/sync_worker.h"
+#include "app/gui/tray_icon.h"
+
+namespace zelvar::gui {
+
+namespace {
+
+// The program's name, as the caption of its message boxes.
+QString programTitle() { return QCoreApplication::applicationName(); }
+
+// Shows the error of a failed step without stopping anything: the cycle goes
+// on meanwhile, and while a box is open the next failures do not pile up more.
+class ErrorBoxes : public QObject {
+public:
+    using QObject::QObject;
+    void show(const QString& message) {
+        if (open_)
+            return;
+        auto* box = new QMessageBox(QMessageBox::Critical, programTitle(), message, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        open_ = box;
+        box->show();
+    }
+
+private:
+    QPointer<QMessageBox> open_;
+};
+
+}  // namespace
+
+int runTrayProgram(const QString& executablePath, int intervalMs) {
+    // A message box closing while the window is hidden must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TFZelvar window;
+    TrayIcon tray(window.popupMenu());
+    ErrorBoxes errors;
+
+    QThread thread;
+    thread.setObjectName(QStringLiteral("sincronizacao"));
+    auto* worker = new SyncWorker(executablePath, intervalMs);
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+
+    QObject::connect(&window, &TFZelvar::stepRequested, worker, &SyncWorker::click);
+    QObject::connect(worker, &SyncWorker::captionChanged, &window, &TFZelvar::setCaption);
+    QObject::connect(worker, &SyncWorker::enabledChanged, &window, &TFZelvar::setStepEnabled);
+    QObject::connect(worker, &SyncWorker::stepError, &errors,
+                     [&errors](int, const QString& message) { errors.show(message); });
+    QObject::connect(
+        worker, &SyncWorker::startupMessage, &window,
+        [](const QString& text) { QMessageBox::warning(nullptr, programTitle(), text); },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(
+        worker, &SyncWorker::startupError, &window,
+        [](const QString& text) { QMessageBox::critical(nullptr, programTitle(), text); },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(worker, &SyncWorker::trayIconWanted, &tray, &TrayIcon::place);
+    QObject::connect(worker, &SyncWorker::startupFinished, &window, [&window](bool windowHidden) {
+        if (!windowHidden)
+            window.FormShow();
+    });
+    QObject::connect(&tray, &TrayIcon::showWindowRequested, &window, &TFZelvar::FormShow);
+    QObject::connect(window.quitAction(), &QAction::triggered, qApp, &QCoreApplication::quit);
+    QObject::connect(window.updateAction(), &QAction::triggered, &window, [] {
+        // The update window comes with the version update.
+    });
+
+    thread.start();
+    QMetaObject::invokeMethod(worker, &SyncWorker::start, Qt::QueuedConnection);
+    const int status = QApplication::exec();
+
+    tray.remove();
+    window.allowClose();
+    window.close();
+    QMetaObject::invokeMethod(worker, &SyncWorker::stop, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+    return status;
+}
+
+}  // namespace zelvar::gui

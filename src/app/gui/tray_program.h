@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace zelvar::gui {
+
+// The tray program: the hidden window, the tray icon, the cycle on its own
+// thread. Needs a QApplication; returns the exit status.
+int runTrayProgram(const QString& executablePath, int intervalMs = 30000);
+
+}  // namespace zelvar::gui

@@ -1,0 +1,102 @@
+#include "app/headless.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+#include <csignal>
+#include <unistd.h>
+
+#include "app/app_state.h"
+#include "app/cycle.h"
+#include "app/startup.h"
+#include "app/steps.h"
+
+namespace zelvar::app {
+
+namespace {
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QString oneLine(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+class ConsoleStartupUi final : public StartupUi {
+public:
+    void showMessage(const QString& text) override { err() << oneLine(text) << Qt::endl; }
+    void showError(const QString& text) override { err() << QStringLiteral("Erro: ") << text << Qt::endl; }
+    void enableCounterButtons() override {}
+    void keepWindowHidden() override {}
+    void addTrayIcon() override {}
+};
+
+class ConsoleObserver final : public CycleObserver {
+public:
+    void stepCompleted(StepId, const QString& caption) override { err() << caption << Qt::endl; }
+    void stepFailed(StepId id, const QString& message) override {
+        err() << stepName(id) << QStringLiteral(": ") << message << Qt::endl;
+    }
+    void buttonEnabled(StepId, bool) override {}
+    void note(StepId id, const QString& text) override {
+        err() << QStringLiteral("  ") << stepName(id) << QStringLiteral(": ") << text << Qt::endl;
+    }
+};
+
+// The pieces both modes share, alive for the whole run.
+struct Session {
+    SystemClock clock;
+    AppState state;
+    ConsoleStartupUi ui;
+    ConsoleObserver observer;
+    Cycle cycle{state, clock};
+    StartupOutcome outcome;
+
+    explicit Session(const HeadlessOptions& options) {
+        cycle.setObserver(&observer);
+        installSteps(cycle);
+        StartUp startUp(state, ui);
+        startUp.setExecutablePath(options.executablePath);
+        startUp.setDailySummariesImport(dailySummariesImport(state, clock, ui));
+        outcome = startUp.run();
+        if (state.databases.BalcaoAtivo) {
+            cycle.setEnabled(StepId::Clientes, true);
+            cycle.setEnabled(StepId::Prevendas, true);
+        }
+    }
+};
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+int runOnce(const HeadlessOptions& options) {
+    Session session(options);
+    const bool completed = session.cycle.tick();
+    const bool clean = session.outcome.messagesShown == 0 && !session.outcome.unexpectedError;
+    return completed && clean ? 0 : 1;
+}
+
+int runHeadless(const HeadlessOptions& options) {
+    Session session(options);
+    QTimer timer;
+    timer.setInterval(options.intervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [&session] { session.cycle.tick(); });
+    timer.start();
+
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    return QCoreApplication::exec();
+}
+
+}  // namespace zelvar::app

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace zelvar::app {
+
+// The modes without a display. Both run the same start-up and cycle as the
+// tray program; messages go to standard error instead of boxes.
+struct HeadlessOptions {
+    QString executablePath;  // for the autostart entry
+    int intervalMs = 30000;  // the cycle's timer
+};
+
+// Start-up and one cycle. Returns 0 when start-up showed no message and every
+// step completed, 1 otherwise.
+int runOnce(const HeadlessOptions& options);
+
+// Start-up and the cycle every interval until the process is stopped
+// (SIGINT or SIGTERM end it cleanly). Needs a QCoreApplication.
+int runHeadless(const HeadlessOptions& options);
+
+}  // namespace zelvar::app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/databases.h"
+
+namespace zelvar::app {
+
+// The additive column changes of the point-of-sale and counter schemas, run
+// at every start: each statement on its own, its error (typically a column
+// that already exists) swallowed. The counter statements run only when the
+// counter database is in use; the point-of-sale ones always.
+void upgradeCounterSchema(store::Databases& databases);
+void upgradePointOfSaleSchema(store::Databases& databases);
+
+}  // namespace zelvar::app

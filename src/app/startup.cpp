@@ -1,0 +1,132 @@
+#include "app/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <exception>
+
+#include "app/autostart.h"
+#include "app/cycle.h"
+#include "app/schema_upgrade.h"
+#include "app/senha.h"
+#include "store/error.h"
+#include "store/query.h"
+
+namespace zelvar::app {
+
+const QString StartUp::kAutostartMessage =
+    QStringLiteral("Não foi possível adicionar início automático ao registro, criar manualmente");
+const QString StartUp::kBackOfficeMessage =
+    QStringLiteral("Sincronização impossível, falha ao acessar BD de retaguarda");
+const QString StartUp::kPointOfSaleMessage = QStringLiteral("Sincronização impossível, falha ao acessar BD do PAF");
+const QString StartUp::kCounterMessage = QStringLiteral("Sincronização impossível, falha ao acessar BD do Balcão");
+
+namespace {
+
+QString errorText(const std::exception& e) {
+    if (const auto* db = dynamic_cast<const store::DbError*>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+QString StartUp::message(const QString& text, const QString& error) {
+    return text + QStringLiteral("\r\n\r\nErro: ") + error;
+}
+
+StartUp::StartUp(AppState& state, StartupUi& ui) : state_(state), ui_(ui) {}
+
+StartupOutcome StartUp::run() {
+    outcome_ = {};
+    try {
+        registerAutostart();
+        readConfiguration();
+        configureBackOffice();
+        store::Databases& db = state_.databases;
+        openOrClear(db.confeccao, db.ConfeccaoAtivo, kBackOfficeMessage);
+        if (db.ConfeccaoAtivo)
+            readInstallationNumber();
+        openOrClear(db.paf, db.PAFAtivo, kPointOfSaleMessage);
+        openOrClear(db.balcao, db.BalcaoAtivo, kCounterMessage);
+        openOrClear(db.paf2, db.PAFAtivo, kPointOfSaleMessage);
+        upgradeSchemas();
+        ui_.keepWindowHidden();
+        outcome_.windowHidden = true;
+        ui_.addTrayIcon();
+        if (db.ConfeccaoAtivo && dailySummaries_)
+            dailySummaries_();
+    } catch (const std::exception& e) {
+        outcome_.unexpectedError = true;
+        ui_.showError(errorBoxText(errorText(e)));
+    }
+    return outcome_;
+}
+
+void StartUp::registerAutostart() {
+    try {
+        const QString executable =
+            executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_;
+        Autostart::ensureEntry(executable, QDir::currentPath());
+    } catch (const std::exception& e) {
+        ++outcome_.messagesShown;
+        ui_.showMessage(message(kAutostartMessage, errorText(e)));
+    }
+}
+
+void StartUp::readConfiguration() {
+    state_.config = Configuracao::read(configurationPath_.isEmpty() ? Configuracao::defaultPath()
+                                                                   : configurationPath_);
+    state_.ManterOS = state_.config.ManterOS;
+}
+
+void StartUp::configureBackOffice() {
+    const Configuracao& c = state_.config;
+    const QString password = c.SenhaCriptografada != u"Vazio" ? DescriptografarSenha(c.SenhaCriptografada)
+                                                              : QString();
+    store::Connection& confeccao = state_.databases.confeccao;
+    confeccao.close();
+    confeccao.setParams({});
+    if (c.Tipo == u"Standard") {
+        confeccao.setAlias({});
+        confeccao.setDriver(QStringLiteral("STANDARD"));
+        confeccao.setParams({QStringLiteral("PATH=") + c.Caminho, QStringLiteral("DEFAULT DRIVER=PARADOX"),
+                             QStringLiteral("ENABLE BCD=FALSE")});
+    } else if (c.Tipo == u"Interbase") {
+        confeccao.setAlias(QStringLiteral("Dorvak"));
+        confeccao.setParams({QStringLiteral("SERVER NAME=") + c.Caminho, QStringLiteral("USER NAME=SYSDBA"),
+                             QStringLiteral("password=tollbrisk")});
+    } else if (c.Tipo == u"MSSQL") {
+        confeccao.setAlias(c.Caminho);
+        QStringList params{QStringLiteral("USER NAME=") + c.UsuarioBD};
+        if (c.SenhaBD == u"Sim")
+            params << QStringLiteral("password=") + password;
+        confeccao.setParams(params);
+    }
+}
+
+void StartUp::openOrClear(store::Connection& connection, bool& flag, const QString& text) {
+    try {
+        connection.open();
+    } catch (const store::DbError& e) {
+        ++outcome_.messagesShown;
+        ui_.showMessage(message(text, e.message()));
+        flag = false;
+    }
+}
+
+void StartUp::readInstallationNumber() {
+    store::Query query(state_.databases.confeccao, QStringLiteral("SELECT NF FROM ECF"));
+    query.exec();
+    state_.NFECF = query.next() ? static_cast<std::int32_t>(query.integer(QStringLiteral("NF"))) : 0;
+}
+
+void StartUp::upgradeSchemas() {
+    store::Databases& db = state_.databases;
+    if (db.BalcaoAtivo) {
+        upgradeCounterSchema(db);
+        ui_.enableCounterButtons();
+    }
+    upgradePointOfSaleSchema(db);
+}
+
+}  // namespace zelvar::app

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "app/app_state.h"
+
+namespace zelvar::app {
+
+// What start-up shows and asks of the user interface. The tray program shows
+// modal boxes; the headless modes write to standard error.
+class StartupUi {
+public:
+    virtual ~StartupUi() = default;
+    // A start-up message box (text, two CR LF, "Erro: ", the error).
+    virtual void showMessage(const QString& text) = 0;
+    // The standard error box, for an unexpected error (text ready to show).
+    virtual void showError(const QString& text) = 0;
+    // The counter opened: its buttons come alive.
+    virtual void enableCounterButtons() = 0;
+    // Start-up reached the point where the window stays hidden.
+    virtual void keepWindowHidden() = 0;
+    virtual void addTrayIcon() = 0;
+};
+
+// How start-up ended.
+struct StartupOutcome {
+    int messagesShown = 0;         // database and autostart messages
+    bool unexpectedError = false;  // an error escaped and the remaining steps were skipped
+    bool windowHidden = false;     // start-up got as far as hiding the window
+};
+
+// The start-up sequence: autostart entry, configuration, the four
+// connections with their availability flags, the installation number, the
+// schema upgrade, the tray icon and, last, the daily summaries import.
+class StartUp {
+public:
+    StartUp(AppState& state, StartupUi& ui);
+
+    // Where Tamborel.ini is read (default: the current directory's).
+    void setConfigurationPath(const QString& path) { configurationPath_ = path; }
+    // The executable the autostart entry starts.
+    void setExecutablePath(const QString& path) { executablePath_ = path; }
+    // Runs once, last, when the back office opened.
+    void setDailySummariesImport(std::function<void()> import) { dailySummaries_ = std::move(import); }
+
+    StartupOutcome run();
+
+    // The first message lines of start-up, exactly as shown.
+    static const QString kAutostartMessage;
+    static const QString kBackOfficeMessage;
+    static const QString kPointOfSaleMessage;
+    static const QString kCounterMessage;
+    // A start-up message: text, two CR LF pairs, "Erro: " and the error.
+    static QString message(const QString& text, const QString& error);
+
+private:
+    void registerAutostart();
+    void readConfiguration();
+    void configureBackOffice();
+    void openOrClear(store::Connection& connection, bool& flag, const QString& text);
+    void readInstallationNumber();
+    void upgradeSchemas();
+
+    AppState& state_;
+    StartupUi& ui_;
+    StartupOutcome outcome_;
+    QString configurationPath_;
+    QString executablePath_;
+    std::function<void()> dailySummaries_;
+};
+
+}  // namespace zelvar::app

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QFile>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "app/cycle.h"
+
+namespace zelvar::app {
+namespace {
+
+class FakeClock final : public Clock {
+public:
+    QDateTime now() const override { return time; }
+    QDateTime time{QDate(2026, 12, 7), QTime(4, 29, 0)};
+};
+
+// Records every call; fails or moves the clock when told.
+struct Script {
+    std::vector<StepId> calls;
+    std::vector<StepId> failing;
+    std::vector<bool> busyDuringRun;
+    std::vector<bool> salesEnabledDuringRun;
+};
+
+class StandInStep final : public Step {
+public:
+    StandInStep(StepId id, Script& script, AppState& state, Cycle*& cycle)
+        : id_(id), script_(script), state_(state), cycle_(cycle) {}
+    void run(StepContext&) override {
+        script_.calls.push_back(id_);
+        script_.busyDuringRun.push_back(state_.Sincronizando);
+        script_.salesEnabledDuringRun.push_back(cycle_->isEnabled(StepId::Vendas));
+        if (std::find(script_.failing.begin(), script_.failing.end(), id_) != script_.failing.end())
+            throw std::runtime_error("falha simulada em " + stepName(id_).toStdString());
+    }
+
+private:
+    StepId id_;
+    Script& script_;
+    AppState& state_;
+    Cycle*& cycle_;
+};
+
+class RecordingObserver final : public CycleObserver {
+public:
+    void stepCompleted(StepId, const QString& caption) override { captions.push_back(caption); }
+    void stepFailed(StepId id, const QString& message) override { failures.push_back({id, message}); }
+    void buttonEnabled(StepId, bool) override {}
+    void note(StepId, const QString&) override {}
+    std::vector<QString> captions;
+    std::vector<std::pair<StepId, QString>> failures;
+};
+
+class CycleTest : public ::testing::Test {
+protected:
+    CycleTest() {
+        cyclePointer_ = &cycle_;
+        for (StepId id : kAllSteps)
+            cycle_.setStep(id, std::make_unique<StandInStep>(id, script_, state_, cyclePointer_));
+        cycle_.setObserver(&observer_);
+    }
+
+    FakeClock clock_;
+    AppState state_;
+    Script script_;
+    Cycle cycle_{state_, clock_};
+    Cycle* cyclePointer_ = nullptr;
+    RecordingObserver observer_;
+};
+
+const std::vector<StepId> kMasterAndSales{StepId::Empresa, StepId::Usuarios, StepId::Vendedor,
+                                          StepId::Produtos, StepId::Vendas, StepId::Estoque};
+
+struct Scenario {
+    const char* name;
+    bool confeccao;
+    bool paf;
+    bool balcao;
+    bool salesEnabled;
+    std::vector<StepId> expected;
+};
+
+TEST_F(CycleTest, RunsTheStepsInOrderByAvailability) {
+    std::vector<StepId> full = kMasterAndSales;
+    full.push_back(StepId::Clientes);
+    full.push_back(StepId::Prevendas);
+    const Scenario scenarios[] = {
+        {"everything usable", true, true, true, true, full},
+        {"no counter", true, true, false, true, kMasterAndSales},
+        {"sales button disabled", true, true, false, false,
+         {StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos, StepId::Estoque}},
+        {"only the counter", false, false, true, true, {StepId::Clientes, StepId::Prevendas}},
+    };
+    for (const Scenario& s : scenarios) {
+        // Aliases that do not exist keep the reconnection attempts failing.
+        qputenv("ZELVAR_ALIASES", "/nonexistent/aliases.ini");
+        state_.databases.ConfeccaoAtivo = s.confeccao;
+        state_.databases.PAFAtivo = s.paf;
+        state_.databases.BalcaoAtivo = s.balcao;
+        cycle_.setEnabled(StepId::Vendas, s.salesEnabled);
+        script_ = {};
+        EXPECT_TRUE(cycle_.tick()) << s.name;
+        EXPECT_EQ(script_.calls, s.expected) << s.name;
+        EXPECT_FALSE(state_.Sincronizando) << s.name;
+        for (bool busy : script_.busyDuringRun)
+            EXPECT_TRUE(busy) << s.name;
+    }
+    qunsetenv("ZELVAR_ALIASES");
+}
+
+TEST_F(CycleTest, ATickWhileBusyDoesNothing) {
+    state_.Sincronizando = true;
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_TRUE(script_.calls.empty());
+    EXPECT_TRUE(state_.Sincronizando);
+}
+
+TEST_F(CycleTest, AFailingStepEndsTheTickIsReportedOnceAndBlocksNothing) {
+    script_.failing = {StepId::Vendas};
+    EXPECT_FALSE(cycle_.tick());
+    const std::vector<StepId> upToSales{StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos,
+                                        StepId::Vendas};
+    EXPECT_EQ(script_.calls, upToSales);
+    ASSERT_EQ(observer_.failures.size(), 1u);
+    EXPECT_EQ(observer_.failures[0].second, QStringLiteral("falha simulada em Vendas."));
+    EXPECT_FALSE(state_.Sincronizando);
+    EXPECT_TRUE(cycle_.isEnabled(StepId::Vendas));
+    EXPECT_EQ(cycle_.caption(StepId::Vendas), QStringLiteral("Vendas")) << "a failed step keeps its caption";
+
+    script_ = {};
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_EQ(script_.calls.size(), 8u) << "the next tick runs the whole cycle";
+}
+
+TEST_F(CycleTest, TheSalesButtonIsDisabledWhileItsStepRuns) {
+    EXPECT_TRUE(cycle_.click(StepId::Vendas));
+    EXPECT_TRUE(cycle_.click(StepId::Empresa));
+    EXPECT_EQ(script_.salesEnabledDuringRun, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(cycle_.isEnabled(StepId::Vendas));
+}
+
+TEST_F(CycleTest, ACompletedStepShowsItsNameAndTime) {
+    EXPECT_TRUE(cycle_.click(StepId::Usuarios));
+    EXPECT_EQ(cycle_.caption(StepId::Usuarios), QStringLiteral("Usuários (07/12 04:29)"));
+    clock_.time = clock_.time.addSecs(360);
+    EXPECT_TRUE(cycle_.click(StepId::Prevendas));
+    EXPECT_EQ(cycle_.caption(StepId::Prevendas), QStringLiteral("Pré vendas (07/12 04:35)"));
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterACharacterThatSortsAfterIt) {
+    EXPECT_EQ(errorBoxText(QStringLiteral("Falhou")), QStringLiteral("Falhou."));
+    EXPECT_EQ(errorBoxText(QStringLiteral("Falhou.")), QStringLiteral("Falhou."));
+    EXPECT_EQ(errorBoxText(QStringLiteral("Falhou!")), QStringLiteral("Falhou!"));
+    EXPECT_EQ(errorBoxText(QStringLiteral("(a)")), QStringLiteral("(a)")) << "')' sorts before '.'";
+    EXPECT_EQ(errorBoxText(QStringLiteral("código 5")), QStringLiteral("código 5."));
+    EXPECT_EQ(errorBoxText(QString()), QString());
+}
+
+}  // namespace
+}  // namespace zelvar::app

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/app_state.h"
+#include "app/autostart.h"
+#include "app/startup.h"
+#include "store/query.h"
+#include "support/scoped_environment.h"
+#include "support/scratch_databases.h"
+
+namespace zelvar::app {
+namespace {
+
+using test::Engine;
+using test::ScratchDatabases;
+
+class RecordingUi final : public StartupUi {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    void showError(const QString& text) override { errors << text; }
+    void enableCounterButtons() override { counterButtons = true; }
+    void keepWindowHidden() override { hidden = true; }
+    void addTrayIcon() override { trayIcon = true; }
+
+    QStringList messages;
+    QStringList errors;
+    bool counterButtons = false;
+    bool hidden = false;
+    bool trayIcon = false;
+};
+
+class StartUpTest : public ::testing::TestWithParam<Engine> {
+protected:
+    StartUpTest()
+        : scratch_(GetParam(), ScratchDatabases::Schema::Installation),
+          configHome_("XDG_CONFIG_HOME", configFolder_.path().toUtf8()) {}
+
+    // Writes Tamborel.ini with the [BDados] lines given, reaching the scratch
+    // back office through its alias unless the lines say otherwise.
+    void writeIni(const QString& lines) {
+        QFile file(iniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines.toUtf8());
+    }
+    QString iniPath() const { return scratch_.folder() + QStringLiteral("/Tamborel.ini"); }
+
+    StartupOutcome start(AppState& state) {
+        StartUp startUp(state, ui_);
+        startUp.setConfigurationPath(iniPath());
+        startUp.setExecutablePath(QStringLiteral("/opt/zelvar/zelvar"));
+        startUp.setDailySummariesImport([this] { ++dailySummaries_; });
+        return startUp.run();
+    }
+
+    // A back office reached through the scratch alias, with extra [BDados] lines.
+    static QString serverIni(const QString& extraLines = {}) {
+        return QStringLiteral("[BDados]\nTipo=MSSQL\nCaminho=Retaguarda\nUsuarioBD=root\n") + extraLines +
+               QStringLiteral("[Dorvak]\nManterOS=Sim\n");
+    }
+
+    ScratchDatabases scratch_;
+    QTemporaryDir configFolder_;
+    test::ScopedEnvironment configHome_;
+    RecordingUi ui_;
+    int dailySummaries_ = 0;
+};
+
+TEST_P(StartUpTest, OpensEverythingReadsTheInstallationNumberAndUpgradesTheSchemas) {
+    store::Query::execute(scratch_.confeccao(), QStringLiteral("INSERT INTO ECF (NF) VALUES (543)"));
+    writeIni(serverIni());
+    for (int run = 1; run <= 2; ++run) {  // the schema statements run twice without harm
+        AppState state;
+        ui_ = {};
+        const StartupOutcome outcome = start(state);
+        EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join(u'|').toStdString();
+        EXPECT_TRUE(ui_.errors.isEmpty()) << ui_.errors.join(u'|').toStdString();
+        EXPECT_FALSE(outcome.unexpectedError);
+        EXPECT_TRUE(state.databases.ConfeccaoAtivo && state.databases.PAFAtivo && state.databases.BalcaoAtivo);
+        EXPECT_EQ(state.NFECF, 543);
+        EXPECT_EQ(state.ManterOS, QStringLiteral("Sim"));
+        EXPECT_TRUE(ui_.counterButtons && ui_.hidden && ui_.trayIcon);
+        EXPECT_EQ(dailySummaries_, run);
+
+        const struct {
+            store::Connection& connection;
+            const char* table;
+            const char* column;
+        } added[] = {
+            {state.databases.balcao, "Pessoa", "ClienteDorvak"},
+            {state.databases.balcao, "Pessoa", "SincronizacaoDorvak"},
+            {state.databases.balcao, "Pre_Venda_Cabecalho", "PreVendaDorvak"},
+            {state.databases.balcao, "Pre_Venda_Cabecalho", "SincronizacaoDorvak"},
+            {state.databases.balcao, "Pre_Venda_Detalhe", "PreVendaDorvak"},
+            {state.databases.balcao, "Pre_Venda_Detalhe", "Lote"},
+            {state.databases.balcao, "Pre_Venda_Detalhe", "SincronizacaoDorvak"},
+            {state.databases.paf, "ECF_Funcionario", "SincronizacaoDorvak"},
+            {state.databases.paf, "ECF_Operador", "SincronizacaoDorvak"},
+            {state.databases.paf, "ECF_Venda_Detalhe", "SincronizacaoCancelado"},
+            {state.databases.paf, "ECF_Tipo_Pagamento", "CodigoDorvak"},
+        };
+        for (const auto& a : added) {
+            const store::ColumnInfo* column = a.connection.table(QString::fromLatin1(a.table)).column(QString::fromLatin1(a.column));
+            ASSERT_NE(column, nullptr) << a.table << "." << a.column;
+        }
+        EXPECT_EQ(state.databases.balcao.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak"))->width, 5);
+    }
+    QFile entry(Autostart::entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains("Exec=\"/opt/zelvar/zelvar\""));
+}
+
+TEST_P(StartUpTest, WithoutAnIniFileTheBackOfficeIsAFolderOfTablesThatCannotOpen) {
+    AppState state;
+    start(state);
+    EXPECT_EQ(state.config.Tipo, QStringLiteral("Standard"));
+    EXPECT_EQ(state.ManterOS, QStringLiteral("Não"));
+    EXPECT_EQ(state.databases.confeccao.driver(), QStringLiteral("STANDARD"));
+    EXPECT_EQ(state.databases.confeccao.params(),
+              (QStringList{QStringLiteral("PATH=C:\\Sistemas\\Dados"), QStringLiteral("DEFAULT DRIVER=PARADOX"),
+                           QStringLiteral("ENABLE BCD=FALSE")}));
+    ASSERT_EQ(ui_.messages.size(), 1);
+    EXPECT_TRUE(ui_.messages[0].startsWith(StartUp::kBackOfficeMessage + QStringLiteral("\r\n\r\nErro: ")));
+    EXPECT_FALSE(state.databases.ConfeccaoAtivo);
+    EXPECT_TRUE(state.databases.PAFAtivo && state.databases.BalcaoAtivo);
+    EXPECT_EQ(state.NFECF, 0);
+    EXPECT_EQ(dailySummaries_, 0) << "no back office, no daily summaries";
+    EXPECT_TRUE(ui_.hidden && ui_.trayIcon);
+}
+
+TEST_P(StartUpTest, ATypeInAnotherLetterCaseOpensTheDefaultDriverWithoutParameters) {
+    writeIni(QStringLiteral("[BDados]\nTipo=mssql\nCaminho=Retaguarda\n"));
+    AppState state;
+    start(state);
+    EXPECT_EQ(state.databases.confeccao.driver(), QStringLiteral("STANDARD"));
+    EXPECT_TRUE(state.databases.confeccao.alias().isEmpty());
+    EXPECT_TRUE(state.databases.confeccao.params().isEmpty());
+    EXPECT_FALSE(state.databases.ConfeccaoAtivo);
+}
+
+TEST_P(StartUpTest, PasswordParametersFollowSenhaBD) {
+    const struct {
+        const char* name;
+        const char* lines;
+        QStringList params;
+    } cases[] = {
+        {"Sim without stored password", "SenhaBD=Sim\nSenhaCriptografada=Vazio\n",
+         {QStringLiteral("USER NAME=root"), QStringLiteral("password=")}},
+        {"Sim with stored password", "SenhaBD=Sim\nSenhaCriptografada=097098\n",
+         {QStringLiteral("USER NAME=root"), QStringLiteral("password=ab")}},
+        {"Não with stored password", "SenhaBD=Não\nSenhaCriptografada=097098\n", {QStringLiteral("USER NAME=root")}},
+        {"missing", "SenhaCriptografada=097098\n", {QStringLiteral("USER NAME=root")}},
+    };
+    for (const auto& c : cases) {
+        writeIni(serverIni(QString::fromUtf8(c.lines)));
+        AppState state;
+        start(state);
+        EXPECT_EQ(state.databases.confeccao.alias(), QStringLiteral("Retaguarda")) << c.name;
+        EXPECT_EQ(state.databases.confeccao.params(), c.params) << c.name;
+    }
+}
+
+TEST_P(StartUpTest, EachUnreachableDatabaseGivesItsMessageAndClearsItsFlag) {
+    writeIni(serverIni());
+    // An alias file without PAF and Balcao: both cannot be reached.
+    QFile aliases(scratch_.aliasFile());
+    ASSERT_TRUE(aliases.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(aliases.readAll());
+    aliases.close();
+    text.replace(QStringLiteral("[PAF]"), QStringLiteral("[PAF-moved]"));
+    text.replace(QStringLiteral("[Balcao]"), QStringLiteral("[Balcao-moved]"));
+    ASSERT_TRUE(aliases.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    aliases.write(text.toUtf8());
+    aliases.close();
+
+    AppState state;
+    start(state);
+    ASSERT_EQ(ui_.messages.size(), 3) << ui_.messages.join(u'|').toStdString();
+    EXPECT_TRUE(ui_.messages[0].startsWith(StartUp::kPointOfSaleMessage + QStringLiteral("\r\n\r\nErro: ")));
+    EXPECT_TRUE(ui_.messages[0].contains(QStringLiteral("PAF")));
+    EXPECT_TRUE(ui_.messages[1].startsWith(StartUp::kCounterMessage + QStringLiteral("\r\n\r\nErro: ")));
+    EXPECT_TRUE(ui_.messages[2].startsWith(StartUp::kPointOfSaleMessage)) << "PAF2 reports as PAF";
+    EXPECT_TRUE(state.databases.ConfeccaoAtivo);
+    EXPECT_FALSE(state.databases.PAFAtivo);
+    EXPECT_FALSE(state.databases.BalcaoAtivo);
+    EXPECT_FALSE(ui_.counterButtons);
+    EXPECT_TRUE(ui_.hidden) << "start-up goes on";
+}
+
+TEST_P(StartUpTest, AStoredPasswordThatIsNotANumberEndsStartUpWithTheErrorBox) {
+    writeIni(serverIni(QStringLiteral("SenhaCriptografada=12x456\n")));
+    AppState state;
+    const StartupOutcome outcome = start(state);
+    EXPECT_TRUE(outcome.unexpectedError);
+    ASSERT_EQ(ui_.errors.size(), 1);
+    EXPECT_EQ(ui_.errors[0], QStringLiteral("'12x' não é um valor inteiro válido."));
+    EXPECT_FALSE(ui_.hidden) << "the window shows at start";
+    EXPECT_FALSE(ui_.trayIcon);
+    EXPECT_FALSE(state.databases.paf.isOpen()) << "the remaining steps are skipped";
+}
+
+TEST_P(StartUpTest, AnExistingAutostartEntryIsLeftAsItIs) {
+    writeIni(serverIni());
+    Autostart::ensureEntry(QStringLiteral("/moved/zelvar"), QStringLiteral("/moved"));
+    AppState state;
+    start(state);
+    QFile entry(Autostart::entryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_TRUE(text.contains("/moved/zelvar"));
+    EXPECT_FALSE(text.contains("/opt/zelvar"));
+    EXPECT_TRUE(ui_.messages.isEmpty());
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(StartUpTest);
+
+}  // namespace
+}  // namespace zelvar::app
