@@ -1,0 +1,7 @@
+#include "presale/steps.h"
+
+namespace zelvar::presale {
+
+void installPresaleSteps(app::Cycle&) {}
+
+}  // namespace zelvar::presale
