@@ -11,7 +11,7 @@ build_dir=${ZELVAR_BUILD_DIR:-build}
 demo_dir=${1:-demo}
 
 scripts/install-deps.sh
-cmake -S . -B "$build_dir" -G Ninja -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B "$build_dir" -G Ninja >/dev/null
 cmake --build "$build_dir" --parallel --target zelvar
 
 rm -rf "$demo_dir"

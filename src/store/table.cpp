@@ -53,11 +53,13 @@ QString Table::whereClause(const Assignments& where, int firstParameter) const {
     return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
-void Table::bindAll(Query& query, const Assignments& values, int firstParameter) const {
+void Table::bindConditions(Query& query, const Assignments& where, int firstParameter) const {
     int n = firstParameter;
-    for (const auto& [name, value] : values) {
-        if (!value.isNull())  // a null condition is written as IS NULL
-            query.bind(QStringLiteral("p%1").arg(n), fit(name, value));
+    for (const auto& [name, value] : where) {
+        // A condition looks for the value as given: cutting it would match
+        // the row that holds its prefix. A null one is written as IS NULL.
+        if (!value.isNull())
+            query.bind(QStringLiteral("p%1").arg(n), value);
         ++n;
     }
 }
@@ -74,7 +76,7 @@ std::optional<Record> Table::locate(const QString& name, const QVariant& value) 
     const Assignments where{{name, value}};
     Query& query = statement(QStringLiteral("SELECT * FROM %1%2 ORDER BY %3")
                                  .arg(info_.name(), whereClause(where, 0), defaultOrder()));
-    bindAll(query, where, 0);
+    bindConditions(query, where, 0);
     query.exec();
     if (!query.next())
         return std::nullopt;
@@ -108,14 +110,14 @@ int Table::update(const Assignments& values, const Assignments& where) {
                                       whereClause(where, static_cast<int>(values.size()))));
     for (int i = 0; i < values.size(); ++i)
         query.bind(QStringLiteral("p%1").arg(i), fit(values.at(i).first, values.at(i).second));
-    bindAll(query, where, static_cast<int>(values.size()));
+    bindConditions(query, where, static_cast<int>(values.size()));
     query.exec();
     return query.rowsAffected();
 }
 
 int Table::remove(const Assignments& where) {
     Query& query = statement(QStringLiteral("DELETE FROM %1%2").arg(info_.name(), whereClause(where, 0)));
-    bindAll(query, where, 0);
+    bindConditions(query, where, 0);
     query.exec();
     return query.rowsAffected();
 }

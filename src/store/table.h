@@ -60,7 +60,7 @@ private:
     QString whereClause(const Assignments& where, int firstParameter) const;
     Query& statement(const QString& sql);
     Query& runInsert(const Assignments& values);
-    void bindAll(Query& query, const Assignments& values, int firstParameter) const;
+    void bindConditions(Query& query, const Assignments& where, int firstParameter) const;
     QString defaultOrder() const;
 
     Connection* connection_;

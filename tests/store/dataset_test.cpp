@@ -65,8 +65,6 @@ TEST_P(DatasetTest, TransactionKeepsItsWritesOnlyWhenCommitted) {
 // A step that inserts when its update found no row must not take a row that
 // already holds the values for a missing one.
 TEST_P(DatasetTest, UpdateCountsMatchedRowsEvenWhenNothingChanges) {
-    if (engine() == Engine::MariaDb)
-        GTEST_SKIP() << "store bug: the MySQL connection counts changed rows, not matched ones (no CLIENT_FOUND_ROWS)";
     store::Connection& db = scratch().paf();
     run(db, QStringLiteral("CREATE TABLE Estoque (ID INTEGER PRIMARY KEY, Codigo VARCHAR(5), Quantidade DOUBLE)"));
     Table table(db, QStringLiteral("Estoque"));

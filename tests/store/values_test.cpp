@@ -142,7 +142,6 @@ TEST_P(ValuesTest, LocateFindsOnlyTheExactValue) {
 }
 
 TEST_P(ValuesTest, LocateDoesNotCutTheValueItLooksFor) {
-    GTEST_SKIP() << "store bug: Table binds WHERE values through fit(), so a value longer than its column matches its cut prefix";
     store::Connection& db = scratch().balcao();
     run(db, QStringLiteral("CREATE TABLE Codigos (ID INTEGER PRIMARY KEY, Codigo VARCHAR(5))"));
     Table table(db, QStringLiteral("Codigos"));

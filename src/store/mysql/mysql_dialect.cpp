@@ -13,8 +13,9 @@ void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, con
     db.setDatabaseName(alias.database);
     db.setUserName(user);
     db.setPassword(password);
-    // A server restarted under a long-lived connection is reached again by itself.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_RECONNECT=1"));
+    // A server restarted under a long-lived connection is reached again by
+    // itself; an update reports the rows it matched, as the other engines do.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_RECONNECT=1;CLIENT_FOUND_ROWS"));
 }
 
 void MysqlDialect::prepareSession(Connection& connection) const {
