@@ -11,7 +11,7 @@ packages=(
   mariadb-server mariadb-client libmariadb-dev
   libcurl4-openssl-dev libzip-dev zlib1g-dev
   xvfb xauth fonts-dejavu-core
-  x11-utils xdotool trayer openbox wmctrl imagemagick
+  x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3
 )
 
 missing=()

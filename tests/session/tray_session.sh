@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The tray program in a real X session: Xvfb, a window manager, a tray host and
-# zelvar in a demo installation. Checks that the icon is in the tray and the
+# The tray program in a real X session: Xvfb, a window manager, a tray host that
+# starts after the program, and zelvar in a demo installation. Checks that the icon is in the tray and the
 # window hidden, that a right click opens the menu, that a double click shows
 # the window, that closing it only hides it, and that "Sair" ends the program
 # with status 0 and takes the icon away. Leaves a screenshot of the window.
@@ -59,11 +59,6 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wait_for 100 wmctrl -m || fail "the window manager did not start"
 
-trayer --edge top --align right --widthtype request --height 32 --transparent false \
-  --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 100 xdotool search --onlyvisible --class trayer || fail "the tray host did not start"
-panel=$(xdotool search --onlyvisible --class trayer | head -n1)
 
 "$zelvar" --demo "$work/demo" >/dev/null 2>&1 || fail "no demo installation"
 cd "$work/demo"
@@ -71,6 +66,14 @@ export XDG_CONFIG_HOME="$work/demo/.config"
 "$zelvar" >"$work/zelvar.log" 2>&1 &
 zelvar_pid=$!
 pids+=("$zelvar_pid")
+
+# The tray host comes up after the program, as it may at login.
+sleep 2
+trayer --edge top --align right --widthtype request --height 32 --transparent false \
+  --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
+pids+=($!)
+wait_for 100 xdotool search --onlyvisible --class trayer || fail "the tray host did not start"
+panel=$(xdotool search --onlyvisible --class trayer | head -n1)
 
 # The icon: the tray's child window whose class is the program's.
 tray_icon() {

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <vector>
+
+#include "app/cycle.h"
+#include "support/scratch_databases.h"
+
+namespace zelvar::app {
+namespace {
+
+using test::Engine;
+using test::ScratchDatabases;
+
+class FixedClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0)); }
+};
+
+class CountingStep final : public Step {
+public:
+    CountingStep(StepId id, std::vector<StepId>& calls) : id_(id), calls_(calls) {}
+    void run(StepContext&) override { calls_.push_back(id_); }
+
+private:
+    StepId id_;
+    std::vector<StepId>& calls_;
+};
+
+// A database that is unreachable until its alias comes back, as a server
+// that starts after the program.
+class CycleReconnectTest : public ::testing::TestWithParam<Engine> {
+protected:
+    CycleReconnectTest() : scratch_(GetParam(), ScratchDatabases::Schema::Installation) {
+        state_.databases.confeccao.setAlias(QStringLiteral("Retaguarda"));
+        state_.databases.confeccao.setParams({QStringLiteral("USER NAME=root")});
+        for (StepId id : kAllSteps)
+            cycle_.setStep(id, std::make_unique<CountingStep>(id, calls_));
+    }
+
+    void hideAlias(const QString& alias) { renameSection(alias, alias + QStringLiteral("-fora")); }
+    void restoreAlias(const QString& alias) { renameSection(alias + QStringLiteral("-fora"), alias); }
+
+    void renameSection(const QString& from, const QString& to) {
+        QFile file(scratch_.aliasFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        text.replace(u'[' + from + u']', u'[' + to + u']');
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+
+    ScratchDatabases scratch_;
+    FixedClock clock_;
+    AppState state_;
+    std::vector<StepId> calls_;
+    Cycle cycle_{state_, clock_};
+};
+
+const std::vector<StepId> kCounterGroup{StepId::Clientes, StepId::Prevendas};
+const std::vector<StepId> kFirstGroup{StepId::Empresa, StepId::Usuarios, StepId::Vendedor,
+                                      StepId::Produtos, StepId::Vendas,   StepId::Estoque};
+
+TEST_P(CycleReconnectTest, ABackOfficeOrPointOfSaleThatComesBackRunsTheFullCycle) {
+    for (const QString& alias : {QStringLiteral("Retaguarda"), QStringLiteral("PAF")}) {
+        const bool backOffice = alias == u"Retaguarda";
+        bool& flag = backOffice ? state_.databases.ConfeccaoAtivo : state_.databases.PAFAtivo;
+        flag = false;
+        hideAlias(alias);
+        calls_.clear();
+        EXPECT_TRUE(cycle_.tick());
+        EXPECT_FALSE(flag) << alias.toStdString() << " still unreachable";
+        EXPECT_EQ(calls_, kCounterGroup) << "only the counter group runs";
+
+        restoreAlias(alias);
+        calls_.clear();
+        EXPECT_TRUE(cycle_.tick());
+        EXPECT_TRUE(flag) << alias.toStdString() << " reopened by the tick";
+        std::vector<StepId> full = kFirstGroup;
+        full.insert(full.end(), kCounterGroup.begin(), kCounterGroup.end());
+        EXPECT_EQ(calls_, full);
+    }
+}
+
+TEST_P(CycleReconnectTest, ACounterThatComesBackIsUpgradedAndItsStepsComeAlive) {
+    state_.databases.BalcaoAtivo = false;
+    hideAlias(QStringLiteral("Balcao"));
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_EQ(calls_, kFirstGroup);
+    EXPECT_FALSE(cycle_.isEnabled(StepId::Clientes));
+
+    restoreAlias(QStringLiteral("Balcao"));
+    calls_.clear();
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_TRUE(state_.databases.BalcaoAtivo);
+    EXPECT_TRUE(cycle_.isEnabled(StepId::Clientes));
+    EXPECT_TRUE(cycle_.isEnabled(StepId::Prevendas));
+    EXPECT_EQ(calls_.size(), 8u) << "the counter steps run in the same tick";
+    EXPECT_NE(state_.databases.balcao.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak")),
+              nullptr)
+        << "the counter got the columns start-up would have added";
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(CycleReconnectTest);
+
+}  // namespace
+}  // namespace zelvar::app
