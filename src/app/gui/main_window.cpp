@@ -43,6 +43,12 @@ TFZelvar::TFZelvar(QWidget* parent)
     setWindowTitle(QStringLiteral("Zelvar v 2018.01.11"));
     setWindowIcon(applicationIcon());
     setFixedSize(kClientWidth, kClientHeight);
+    // A caption with its completion time ("Pré vendas (07/12 04:35)") must fit
+    // its button.
+    QFont small = font();
+    small.setPixelSize(10);
+    setFont(small);
+    setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
     for (const ButtonPlace& place : kButtons)
         addButton(place.id, place.top, style()->standardIcon(place.picture));
     // The sales button shows its picture on the right of the caption.
@@ -72,6 +78,7 @@ QPushButton* TFZelvar::addButton(app::StepId id, int top, const QIcon& icon) {
     b->setObjectName(app::buttonName(id));
     b->setGeometry(kLeft, top, kButtonWidth, kButtonHeight);
     b->setFocusPolicy(Qt::TabFocus);
+    b->setIconSize(QSize(12, 12));
     connect(b, &QPushButton::clicked, this, [this, id] { Q_EMIT stepRequested(static_cast<int>(id)); });
     buttons_[static_cast<std::size_t>(id)] = b;
     return b;
