@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "store/catalogue.h"
@@ -69,6 +70,16 @@ public:
     // Forgets what was read of the catalogue (after schema changes).
     void forgetCatalogue() { catalogue_.clear(); }
 
+    // Runs before every statement of this connection (queries, and the begin
+    // and commit of transactions) with the statement's text; an exception it
+    // throws fails that statement. None by default; fault-injection tests use
+    // it to make a connection fail after a number of statements.
+    void setStatementHook(std::function<void(const QString&)> hook) { statementHook_ = std::move(hook); }
+    void beforeStatement(const QString& sql) const {
+        if (statementHook_)
+            statementHook_(sql);
+    }
+
     // Users keep a connection open; see the class comment.
     void acquire();
     void release();
@@ -87,6 +98,7 @@ private:
     AliasDefinition aliasDefinition_;
     std::unique_ptr<Dialect> dialect_;
     QHash<QString, TableInfo> catalogue_;
+    std::function<void(const QString&)> statementHook_;
     int users_ = 0;
 };
 

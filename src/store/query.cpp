@@ -76,6 +76,7 @@ Query& Query::bind(const QString& name, const QVariant& value) {
 }
 
 Query& Query::exec() {
+    connection_->beforeStatement(sql_);
     bool ok = false;
     if (positionalNames_.isEmpty()) {
         ok = query_.exec(positionalSql_);

@@ -7,6 +7,7 @@
 namespace zelvar::store {
 
 Transaction::Transaction(Connection& connection) : connection_(&connection), use_(connection) {
+    connection_->beforeStatement(QStringLiteral("BEGIN"));
     QSqlDatabase db = connection_->database();
     if (!db.transaction())
         throw DbError(ErrorKind::Connection, db.lastError().text(), QStringLiteral("BEGIN"));
@@ -19,6 +20,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
+    connection_->beforeStatement(QStringLiteral("COMMIT"));
     QSqlDatabase db = connection_->database();
     if (!db.commit()) {
         const QString message = db.lastError().text();
