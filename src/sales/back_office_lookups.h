@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "store/connection.h"
+#include "store/query.h"
+
+namespace zelvar::sales {
+
+// A back-office product as the stock movement reads it; all empty and zero
+// when the back office does not have it.
+struct ProductData {
+    QString Referencia;
+    double Custo = 0;
+    QString ST;
+    double Comissao = 0;
+};
+
+// The order behind a pre-sale, from its first order line.
+struct OrderData {
+    QString Chave;
+    QString Documento;
+    QString Vendedor;
+    QString Vendedor02;  // the line's seller: the second seller
+    double ComissVendedor = 0;
+    double ComissVendedor2 = 0;
+};
+
+// The pre-sale number of an order document, as the pre-sales export numbers
+// its pre-sale header: the digits of Documento read as an integer ("PV-43"
+// gives 43, "0043" gives 43, no digit gives 0); nullopt when the document
+// holds a comma, which the export cannot read either.
+std::optional<qint64> preSaleNumber(const QString& documento);
+
+// The back-office look-ups of the sales import, on the back-office connection.
+// Master data (products, sellers, clients, collectors) is read once per
+// import and kept; orders are read each time, since the import changes them.
+// Every look-up throws store::DbError.
+class BackOfficeLookups {
+public:
+    explicit BackOfficeLookups(store::Connection& backOffice);
+
+    // Reads the products not yet known in a few statements, so that product()
+    // finds them without a round trip each.
+    void prefetchProducts(const QStringList& codes);
+    // The product by Cad_Produtos.Produto = code.
+    const ProductData& product(const QString& code);
+    // Cad_Vendedor.Comissao of the seller; nullopt when there is no row.
+    std::optional<double> sellerCommission(const QString& seller);
+    // Cad_Clientes.Cliente of the first client with that name; empty when none.
+    QString clientByName(const QString& name);
+    // Cad_Faturadores.Prazo01 of the collector, 0 when null or no row.
+    int collectorTerm(const QString& collector);
+    // The order behind pre-sale number preSale: the order of key orderKey when
+    // the pre-sale header keeps one and it exists, else the order whose
+    // document has that pre-sale number. nullopt when there is none.
+    std::optional<OrderData> order(qint64 preSale, const QString& orderKey);
+
+private:
+    store::Query& query(const QString& sql);
+    void prefetchChunk(const QStringList& codes);
+    std::optional<OrderData> orderByKey(const QString& orderKey);
+    std::optional<OrderData> orderByNumber(qint64 preSale);
+
+    store::Connection& backOffice_;
+    QHash<QString, std::shared_ptr<store::Query>> queries_;
+    QHash<QString, ProductData> products_;
+    QHash<QString, std::optional<double>> sellers_;
+    QHash<QString, QString> clients_;
+    QHash<QString, int> collectors_;
+};
+
+}  // namespace zelvar::sales

@@ -1,0 +1,165 @@
+#include "sales/payments.h"
+
+#include <QStringList>
+
+namespace zelvar::sales {
+
+namespace {
+
+QString totalsSql() {
+    return QStringList{
+        QStringLiteral("SELECT ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID ID_Pagamento, "
+                       "ECF_TOTAL_TIPO_PGTO.Valor, ECF_TIPO_PAGAMENTO.Gera_Parcelas, (SELECT MAX(Troco) FROM "
+                       "ECF_Venda_Cabecalho WHERE ECF_Venda_Cabecalho.ID = ID_ECF_Venda_Cabecalho) Troco"),
+        QStringLiteral("FROM ECF_TOTAL_TIPO_PGTO"),
+        QStringLiteral("  INNER JOIN ECF_TIPO_PAGAMENTO"),
+        QStringLiteral("  ON ECF_TOTAL_TIPO_PGTO.ID_ECF_Tipo_Pagamento = ECF_TIPO_PAGAMENTO.ID"),
+        QStringLiteral("WHERE ID_ECF_Venda_Cabecalho = :ID"),
+        QStringLiteral("  AND ECF_TOTAL_TIPO_PGTO.Valor > 0"),
+        QStringLiteral("GROUP BY ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, "
+                       "ECF_TOTAL_TIPO_PGTO.Valor, ECF_TIPO_PAGAMENTO.Gera_Parcelas"),
+    }
+        .join(u'\n');
+}
+
+QString instalmentsSql() {
+    return QStringList{
+        QStringLiteral("SELECT ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID ID_Pagamento, "
+                       "contas_parcelas.Data_Vencimento, contas_parcelas.Numero_Parcela, contas_parcelas.Valor ValorParcela"),
+        QStringLiteral("FROM contas_parcelas"),
+        QStringLiteral("  INNER JOIN contas_pagar_receber"),
+        QStringLiteral("  ON contas_parcelas.ID_Contas_Pagar_Receber = contas_pagar_receber.ID"),
+        QStringLiteral("  INNER JOIN ECF_TOTAL_TIPO_PGTO"),
+        QStringLiteral("  ON contas_pagar_receber.ID_ECF_Venda_Cabecalho = ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho"),
+        QStringLiteral("  INNER JOIN ECF_TIPO_PAGAMENTO"),
+        QStringLiteral("  ON ECF_TOTAL_TIPO_PGTO.ID_ECF_Tipo_Pagamento = ECF_TIPO_PAGAMENTO.ID"),
+        QStringLiteral("WHERE ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho = :ID"),
+        QStringLiteral("  AND ECF_TIPO_PAGAMENTO.Gera_Parcelas = 'S'"),
+        QStringLiteral("GROUP BY ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, contas_parcelas.Data_Vencimento, "
+                       "contas_parcelas.Numero_Parcela, contas_parcelas.Valor"),
+        QString(),
+    }
+        .join(u'\n');
+}
+
+QList<BatchColumn> invoicingColumns() {
+    QList<BatchColumn> columns;
+    for (const char* name : {"Data", "Chave", "PreVenda", "ComissVendedor", "Responsavel", "Dinheiro", "Cheque", "Cartao",
+                             "Faturador", "Pedido", "Cancelado", "Vendedor"})
+        columns.append({QString::fromLatin1(name), {}});
+    return columns;
+}
+
+QList<BatchColumn> receivableColumns() {
+    QList<BatchColumn> columns;
+    for (const char* name : {"Documento", "Vencimento", "Emissao", "VLOriginal", "Valor2", "Valor", "Responsavel",
+                             "Cliente", "Chave", "Tipo"})
+        columns.append({QString::fromLatin1(name), {}});
+    columns.append({QStringLiteral("PP"), QStringLiteral("'T'")});
+    columns.append({QStringLiteral("Criador"), QStringLiteral("'P'")});
+    columns.append({QStringLiteral("Origem"), QStringLiteral("'1'")});
+    columns.append({QStringLiteral("ComissVendedor"), {}});
+    columns.append({QStringLiteral("Portador"), QStringLiteral("'01'")});
+    return columns;
+}
+
+// The invoicing row's seller: the receipt's seller, else a Telefone short
+// enough to be a seller code, else none.
+QVariant invoicingSeller(const Receipt& receipt, const ReceiptContext& context) {
+    if (!context.seller.isEmpty())
+        return context.seller;
+    if (receipt.Telefone.size() <= 3)
+        return filled(receipt.Telefone);
+    return {};
+}
+
+QString instalmentDocument(const Receipt& receipt, const Instalment& instalment, qint64 count) {
+    if (instalment.Numero_Parcela.isNull())
+        return receipt.numberText() + QStringLiteral(" 1/1");
+    return QStringLiteral("%1 %2/%3").arg(receipt.numberText()).arg(instalment.Numero_Parcela.toLongLong()).arg(count);
+}
+
+}  // namespace
+
+PaymentSource::PaymentSource(store::Connection& pointOfSale)
+    : totals_(pointOfSale, totalsSql()), instalments_(pointOfSale, instalmentsSql()) {}
+
+ReceiptPayments PaymentSource::read(qint64 receiptId) {
+    ReceiptPayments payments;
+    totals_.bind(QStringLiteral("ID"), receiptId).exec();
+    while (totals_.next()) {
+        const store::Record row = totals_.record();
+        payments.totals.append({row.value(QStringLiteral("CodigoDorvak")), row.integer(QStringLiteral("ID_Pagamento")),
+                                row.number(QStringLiteral("Valor")), row.text(QStringLiteral("Gera_Parcelas")).trimmed(),
+                                row.number(QStringLiteral("Troco"))});
+    }
+    instalments_.bind(QStringLiteral("ID"), receiptId).exec();
+    while (instalments_.next()) {
+        const store::Record row = instalments_.record();
+        payments.instalments.append({row.value(QStringLiteral("CodigoDorvak")),
+                                     row.dateTime(QStringLiteral("Data_Vencimento")),
+                                     row.value(QStringLiteral("Numero_Parcela")), row.number(QStringLiteral("ValorParcela"))});
+    }
+    return payments;
+}
+
+PaymentWriter::PaymentWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
+    : lookups_(lookups),
+      invoicing_(backOffice, QStringLiteral("Faturamento"), invoicingColumns()),
+      receivables_(backOffice, QStringLiteral("CAReceber"), receivableColumns()) {}
+
+void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context, const ReceiptPayments& payments) {
+    double lastCard = 0;
+    for (const PaymentTotal& total : payments.totals) {
+        lastCard = writeTotal(receipt, context, total);
+        const bool cashOrCheque = total.ID_Pagamento == 1 || total.ID_Pagamento == 2;
+        if (!cashOrCheque && total.Gera_Parcelas == u"N") {
+            const int term = lookups_.collectorTerm(total.CodigoDorvak.toString());
+            writeReceivable(receipt, context, receipt.numberText() + QStringLiteral(" 1/1"), receipt.Data_venda.addDays(term),
+                            total.Valor, total.Valor, total.CodigoDorvak);
+        }
+    }
+    const qint64 count = payments.instalments.isEmpty() ? 0 : payments.instalments.last().Numero_Parcela.toLongLong();
+    for (const Instalment& instalment : payments.instalments) {
+        const QDateTime due = instalment.Data_Vencimento.isValid() ? instalment.Data_Vencimento
+                                                                   : receipt.Data_venda.addDays(30);
+        writeReceivable(receipt, context, instalmentDocument(receipt, instalment, count), due, lastCard,
+                        instalment.ValorParcela, instalment.CodigoDorvak);
+    }
+}
+
+// Returns the row's card amount (0 for cash and cheque).
+double PaymentWriter::writeTotal(const Receipt& receipt, const ReceiptContext& context, const PaymentTotal& total) {
+    QVariant cash, cheque, card, collector;
+    if (total.ID_Pagamento == 1) {
+        cash = total.Valor - total.Troco;
+    } else if (total.ID_Pagamento == 2) {
+        cheque = total.Valor;
+    } else {
+        card = total.Valor;
+        collector = total.CodigoDorvak;
+    }
+    invoicing_.add({receipt.Data_venda, context.key, filled(context.orderDocument), context.commission,
+                    filled(receipt.Login), cash, cheque, card, collector, receipt.numberText(),
+                    receipt.cancelled() ? QStringLiteral("T") : QStringLiteral("F"), invoicingSeller(receipt, context)});
+    return card.isNull() ? 0.0 : total.Valor;
+}
+
+void PaymentWriter::writeReceivable(const Receipt& receipt, const ReceiptContext& context, const QString& document,
+                                    const QDateTime& due, double original, double value, const QVariant& type) {
+    const QVariant client = receipt.hasClientName() ? QVariant(filled(context.clientCode)) : QVariant();
+    receivables_.add({document, due, receipt.Data_venda, original, value, value, filled(receipt.Login), client, context.key, type,
+                      context.commission});
+}
+
+void PaymentWriter::flush() {
+    invoicing_.flush();
+    receivables_.flush();
+}
+
+void PaymentWriter::clear() {
+    invoicing_.clear();
+    receivables_.clear();
+}
+
+}  // namespace zelvar::sales

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "sales/receipt.h"
+#include "store/connection.h"
+
+namespace zelvar::sales {
+
+// The text of the sales selection QVendasPAF: one row per sold, non-cancelled,
+// priced item of every receipt waiting for import (header not yet marked, with
+// payment totals or cancelled), ordered by COO, then header ID, then item.
+// Each sale item comes once, even when its pre-sale holds two lines of the
+// same product (the lot is read by a subquery, not by a join).
+QString waitingReceiptsSql();
+
+// Runs the selection on the point-of-sale connection (PAF2) and groups its rows
+// into receipts by header ID, in the order returned. Throws store::DbError.
+QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale);
+
+}  // namespace zelvar::sales
