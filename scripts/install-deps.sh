@@ -10,6 +10,7 @@ packages=(
   libgtest-dev googletest
   mariadb-server mariadb-client libmariadb-dev
   libcurl4-openssl-dev libzip-dev zlib1g-dev
+  vsftpd libpam-pwdfile openssl zip fonts-urw-base35
   xvfb xauth fonts-dejavu-core
   x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3
 )

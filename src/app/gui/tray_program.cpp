@@ -8,6 +8,7 @@
 #include "app/gui/main_window.h"
 #include "app/gui/sync_worker.h"
 #include "app/gui/tray_icon.h"
+#include "app/gui/update_window.h"
 
 namespace zelvar::gui {
 
@@ -71,7 +72,8 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
     QObject::connect(&tray, &TrayIcon::showWindowRequested, &window, &TFZelvar::FormShow);
     QObject::connect(window.quitAction(), &QAction::triggered, qApp, &QCoreApplication::quit);
     QObject::connect(window.updateAction(), &QAction::triggered, &window, [] {
-        // The update window comes with the version update.
+        TFAtualizarVersaoInternoZelvar update;
+        update.exec();
     });
 
     thread.start();
