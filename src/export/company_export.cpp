@@ -1,0 +1,110 @@
+#include "export/company_export.h"
+
+#include "app/sonumero.h"
+#include "store/dates.h"
+#include "store/live_query.h"
+#include "store/table.h"
+
+namespace zelvar::exporting {
+
+namespace {
+
+const QString kCompanySql = QStringLiteral(
+    "SELECT RazaoSocial, Fantasia, CGC, Inscricao, InscricaoMunicipal, Endereco, Numero, Bairro, Cidade, UF, CEP, "
+    "EMail, Sincronizacao, IBGECidade, Fone, Fax\n"
+    "FROM Cad_Empresa");
+
+QDateTime stampFloor() { return QDateTime(store::dates::floorDate(), QTime(0, 0, 0)); }
+
+// A text column as text; an empty (NULL) one stays empty.
+QVariant textOf(const store::Record& row, const QString& column) {
+    const QVariant value = row.value(column);
+    return value.isNull() ? QVariant() : QVariant(store::asText(value));
+}
+
+QVariant cnpjOf(const store::Record& row) {
+    const QVariant cgc = textOf(row, QStringLiteral("CGC"));
+    return cgc.isNull() ? cgc : QVariant(app::soNumero(cgc.toString()));
+}
+
+QString numeroOf(const store::Record& row) { return QString::number(row.integer(QStringLiteral("Numero"))); }
+
+// The company's columns in the order the targets assign them; the point of
+// sale also takes its stamp.
+store::Assignments companyColumns(const store::Record& company, const std::optional<QDateTime>& stamp) {
+    const auto column = [&company](const char* target, const char* source) {
+        return std::pair<QString, QVariant>(QString::fromLatin1(target), textOf(company, QString::fromLatin1(source)));
+    };
+    store::Assignments columns{column("RAZAO_SOCIAL", "RazaoSocial"), column("NOME_FANTASIA", "Fantasia"),
+                               {QStringLiteral("CNPJ"), cnpjOf(company)}, column("INSCRICAO_ESTADUAL", "Inscricao"),
+                               column("INSCRICAO_MUNICIPAL", "InscricaoMunicipal")};
+    if (stamp) {
+        columns.append({QStringLiteral("DATA_AT"), stamp->date()});
+        columns.append({QStringLiteral("HORA_AT"), stamp->toString(QStringLiteral("hh:mm:ss"))});
+    }
+    columns << store::Assignments{column("EMAIL", "EMail"),  column("LOGRADOURO", "Endereco"),
+                                  {QStringLiteral("NUMERO"), numeroOf(company)},
+                                  column("CEP", "CEP"),      column("BAIRRO", "Bairro"),
+                                  column("CIDADE", "Cidade"), column("UF", "UF"),
+                                  column("FONE", "Fone"),    column("FAX", "Fax")};
+    return columns;
+}
+
+// Edits the table's first row in ID order, or inserts one with the new
+// row's identity when the table is empty.
+void writeFirstRow(store::Table& table, const std::optional<store::Record>& first, const store::Assignments& identity,
+                   const store::Assignments& columns) {
+    if (first)
+        table.update(columns, table.keyOf(*first));
+    else
+        table.insert(identity + columns);
+}
+
+}  // namespace
+
+QDateTime pointOfSaleCompanyStamp(const std::optional<store::Record>& firstRow) {
+    if (!firstRow)
+        return stampFloor();
+    const QDateTime date = store::asDateTime(firstRow->value(QStringLiteral("DATA_AT")));
+    if (!date.isValid())
+        return stampFloor();
+    const QString hora = firstRow->text(QStringLiteral("HORA_AT")).trimmed();
+    QTime time = QTime::fromString(hora, QStringLiteral("hh:mm:ss"));
+    if (!time.isValid())
+        time = QTime::fromString(hora, QStringLiteral("h:mm:ss"));
+    return QDateTime(date.date(), time.isValid() ? time : QTime(0, 0, 0));
+}
+
+void CompanyExport::run(app::StepContext& context) {
+    store::Databases& db = context.db;
+    const QDateTime runTime = context.clock.now();
+    store::LiveQuery company(db.confeccao, QStringLiteral("Cad_Empresa"), kCompanySql);
+    if (!company.open()) {
+        context.note(QStringLiteral("Cad_Empresa está vazia: nada a copiar"));
+        return;
+    }
+    QDateTime backOfficeStamp = store::dates::toSecond(company.current().dateTime(QStringLiteral("Sincronizacao")));
+    if (!backOfficeStamp.isValid()) {
+        company.post({{QStringLiteral("Sincronizacao"), runTime}});
+        backOfficeStamp = runTime;
+    }
+
+    store::Table pointOfSale(db.paf, QStringLiteral("ECF_Empresa"));
+    const std::optional<store::Record> pointOfSaleRow = pointOfSale.first();
+    const QDateTime pointOfSaleStamp = pointOfSaleCompanyStamp(pointOfSaleRow);
+    if (!(backOfficeStamp > pointOfSaleStamp || pointOfSaleStamp == stampFloor())) {
+        context.note(QStringLiteral("empresa em dia"));
+        return;
+    }
+
+    if (db.BalcaoAtivo) {
+        store::Table counter(db.balcao, QStringLiteral("Empresa"));
+        writeFirstRow(counter, counter.first(), {{QStringLiteral("ID"), 1}}, companyColumns(company.current(), {}));
+    }
+    writeFirstRow(pointOfSale, pointOfSaleRow, {{QStringLiteral("ID"), 1}, {QStringLiteral("ID_EMPRESA"), 1}},
+                  companyColumns(company.current(), runTime));
+    context.note(db.BalcaoAtivo ? QStringLiteral("empresa copiada para o PAF e o balcão")
+                                : QStringLiteral("empresa copiada para o PAF"));
+}
+
+}  // namespace zelvar::exporting

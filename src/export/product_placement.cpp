@@ -1,0 +1,158 @@
+#include "export/product_placement.h"
+
+#include <algorithm>
+
+#include "store/query.h"
+
+namespace zelvar::exporting {
+
+namespace {
+
+constexpr qint64 kFirstId = 10000;
+constexpr qsizetype kValuesPerStatement = 500;
+
+// Runs "head (:k0, :k1, ...)" for the values, a few hundred per statement;
+// the last statement repeats its last value to keep the statement's shape.
+template <typename T, typename Visit>
+void inChunks(store::Connection& connection, const QString& head, const QList<T>& values, Visit visit) {
+    if (values.isEmpty())
+        return;
+    const qsizetype size = std::min(kValuesPerStatement, values.size());
+    QStringList markers;
+    for (qsizetype i = 0; i < size; ++i)
+        markers << QStringLiteral(":k%1").arg(i);
+    store::Query query(connection, head + QStringLiteral(" IN (") + markers.join(QStringLiteral(", ")) + u')');
+    for (qsizetype start = 0; start < values.size(); start += size) {
+        const qsizetype end = std::min(values.size(), start + size);
+        for (qsizetype i = 0; i < size; ++i)
+            query.bind(QStringLiteral("k%1").arg(i), values.at(std::min(start + i, end - 1)));
+        query.exec();
+        while (query.next())
+            visit(query.record());
+    }
+}
+
+}  // namespace
+
+QHash<QString, qint64> findProductIds(store::Connection& connection, const QStringList& codes) {
+    const QSet<QString> wanted(codes.begin(), codes.end());
+    QHash<QString, qint64> found;
+    // The engine may match regardless of case or trailing blanks: only an
+    // exact match counts.
+    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"), codes,
+             [&](const store::Record& row) {
+                 const QString code = row.text(QStringLiteral("CODIGO_INTERNO"));
+                 if (!wanted.contains(code))
+                     return;
+                 const qint64 id = row.integer(QStringLiteral("ID"));
+                 auto it = found.find(code);
+                 if (it == found.end())
+                     found.insert(code, id);
+                 else
+                     *it = std::min(*it, id);
+             });
+    return found;
+}
+
+QHash<qint64, QString> findProductsById(store::Connection& connection, const QList<qint64>& ids) {
+    QHash<qint64, QString> found;
+    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE ID"), ids,
+             [&](const store::Record& row) {
+                 found.insert(row.integer(QStringLiteral("ID")), row.text(QStringLiteral("CODIGO_INTERNO")));
+             });
+    return found;
+}
+
+ProductPlacement::ProductPlacement(store::Connection& pointOfSale, store::Connection* counter)
+    : pointOfSale_(pointOfSale), counter_(counter) {}
+
+void ProductPlacement::startNumbering() {
+    store::Query max(pointOfSale_, QStringLiteral("SELECT MAX(ID) ID FROM Produto"));
+    max.exec();
+    const QVariant largest = max.next() ? max.value(QStringLiteral("ID")) : QVariant();
+    next_ = (largest.isNull() || store::asInteger(largest) == 0) ? kFirstId : store::asInteger(largest) + 1;
+    if (counter_) {
+        store::Query used(*counter_, QStringLiteral("SELECT ID FROM Produto WHERE ID >= :Primeiro"));
+        used.bind(QStringLiteral("Primeiro"), next_).exec();
+        while (used.next())
+            reserved_.insert(used.integer(QStringLiteral("ID")));
+    }
+    numbering_ = true;
+}
+
+qint64 ProductPlacement::nextId() {
+    while (reserved_.contains(next_))
+        ++next_;
+    ++newProducts_;
+    return next_++;
+}
+
+// Counter IDs of products the counter holds and the point of sale lacks,
+// where the point of sale has that ID free.
+QHash<QString, qint64> ProductPlacement::reusableCounterIds(const QStringList& codes,
+                                                            const QHash<QString, qint64>& pointOfSale,
+                                                            const QHash<QString, qint64>& counter) {
+    QList<qint64> candidates;
+    for (const QString& code : codes) {
+        if (!pointOfSale.contains(code) && counter.contains(code))
+            candidates << counter.value(code);
+    }
+    const QHash<qint64, QString> taken = findProductsById(pointOfSale_, candidates);
+    QHash<QString, qint64> reusable;
+    for (const QString& code : codes) {
+        if (!pointOfSale.contains(code) && counter.contains(code) && !taken.contains(counter.value(code)))
+            reusable.insert(code, counter.value(code));
+    }
+    return reusable;
+}
+
+void ProductPlacement::place(const QStringList& codesInOrder) {
+    if (!numbering_)
+        startNumbering();
+    const QHash<QString, qint64> inPointOfSale = findProductIds(pointOfSale_, codesInOrder);
+    const QHash<QString, qint64> inCounter = counter_ ? findProductIds(*counter_, codesInOrder) : QHash<QString, qint64>();
+    const QHash<QString, qint64> reused = reusableCounterIds(codesInOrder, inPointOfSale, inCounter);
+    for (qint64 id : reused)
+        reserved_.insert(id);
+    for (const QString& code : codesInOrder) {
+        Placement placement;
+        if (inPointOfSale.contains(code)) {
+            placement.id = inPointOfSale.value(code);
+            placement.inPointOfSale = true;
+        } else {
+            placement.id = reused.contains(code) ? reused.value(code) : nextId();
+        }
+        placement.inCounter = inCounter.contains(code);
+        placements_.insert(code, placement);
+    }
+    if (counter_)
+        markCounterConflicts(codesInOrder);
+}
+
+// A product the point of sale holds and the counter lacks goes into the
+// counter under the point of sale's ID, unless the counter gave that ID to
+// another product. New IDs never clash: numbering skips the counter's IDs.
+void ProductPlacement::markCounterConflicts(const QStringList& codes) {
+    QList<qint64> ids;
+    for (const QString& code : codes) {
+        const Placement& placement = placements_[code];
+        if (placement.inPointOfSale && !placement.inCounter)
+            ids << placement.id;
+    }
+    const QHash<qint64, QString> taken = findProductsById(*counter_, ids);
+    for (const QString& code : codes) {
+        Placement& placement = placements_[code];
+        if (placement.inPointOfSale && !placement.inCounter && taken.contains(placement.id))
+            placement.counterIdTaken = true;
+    }
+}
+
+Placement& ProductPlacement::of(const QString& code) {
+    auto found = placements_.find(code);
+    if (found != placements_.end())
+        return *found;
+    place({code});
+    return placements_[code];
+}
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,119 @@
+#include "export/product_run.h"
+
+#include <algorithm>
+
+#include "store/query.h"
+
+namespace zelvar::exporting {
+
+namespace {
+
+UnitTable readUnits(store::Connection& pointOfSale) {
+    UnitTable units;
+    store::Query query(pointOfSale, QStringLiteral("SELECT ID, NOME, DESCRICAO FROM Unidade_Produto ORDER BY ID"));
+    query.exec();
+    while (query.next()) {
+        const store::Record row = query.record();
+        const QVariant nome = row.value(QStringLiteral("NOME"));
+        const QVariant descricao = row.value(QStringLiteral("DESCRICAO"));
+        units.add(row.integer(QStringLiteral("ID")), nome.isNull() ? QString() : nome.toString(),
+                  descricao.isNull() ? QString() : descricao.toString());
+    }
+    return units;
+}
+
+}  // namespace
+
+ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counter, std::int32_t installationNumber,
+                       const StateRates& rates, int batchProducts)
+    : pointOfSale_(pointOfSale),
+      counter_(counter),
+      units_(readUnits(pointOfSale)),
+      derivation_{installationNumber, rates, &units_},
+      placement_(pointOfSale, counter),
+      pointOfSaleTable_(pointOfSale, ProductTarget::PointOfSale,
+                        installationNumber != kInstallationWithoutTaxAmount),
+      batchSize_(std::max(1, batchProducts)) {
+    if (counter_)
+        counterProducts_.emplace(*counter_);
+}
+
+void ProductRun::place(const QStringList& codesInOrder) { placement_.place(codesInOrder); }
+
+void ProductRun::write(const store::Record& row) {
+    if (!columns_)
+        columns_.emplace(row);
+    const ProductValues product = columns_->derive(row, derivation_);
+    if (batchProducts_ >= batchSize_ && product.stamp != batchLastStamp_)
+        commitBatch();
+    if (!pointOfSaleTransaction_)
+        beginBatch();
+    // A product changed while the run reads comes again: its first copy must
+    // reach the engine before the rewrite looks for it.
+    if (queuedCodes_.contains(product.code))
+        flushQueued();
+    Placement& placement = placement_.of(product.code);
+    const bool queuesInsert = !placement.inPointOfSale || (counterProducts_ && !placement.inCounter);
+    writePointOfSale(product, placement);
+    if (counterProducts_ && !counterProducts_->write(product, placement))
+        ++counterSkipped_;
+    if (queuesInsert)
+        queuedCodes_.insert(product.code);
+    batchLastStamp_ = product.stamp;
+    ++batchProducts_;
+    ++products_;
+}
+
+void ProductRun::writePointOfSale(const ProductValues& product, Placement& placement) {
+    if (placement.inPointOfSale) {
+        pointOfSaleTable_.rewrite(product);
+        ++rewritten_;
+        return;
+    }
+    pointOfSaleTable_.insert(product, placement.id);
+    placement.inPointOfSale = true;
+    ++inserted_;
+}
+
+void ProductRun::beginBatch() {
+    if (counter_)
+        counterTransaction_.emplace(*counter_);
+    pointOfSaleTransaction_.emplace(pointOfSale_);
+}
+
+void ProductRun::flushQueued() {
+    pointOfSaleTable_.flush();
+    if (counterProducts_)
+        counterProducts_->flush();
+    queuedCodes_.clear();
+}
+
+void ProductRun::commitBatch() {
+    flushQueued();
+    if (counterTransaction_) {
+        counterTransaction_->commit();
+        counterTransaction_.reset();
+    }
+    pointOfSaleTransaction_->commit();
+    pointOfSaleTransaction_.reset();
+    batchProducts_ = 0;
+}
+
+void ProductRun::finish() {
+    if (pointOfSaleTransaction_)
+        commitBatch();
+}
+
+QString ProductRun::summary() const {
+    QString text = QStringLiteral("%1 produtos: %2 novos e %3 regravados no PAF").arg(products_).arg(inserted_).arg(rewritten_);
+    if (counterProducts_) {
+        text += QStringLiteral("; %1 novos e %2 regravados no balcão")
+                    .arg(counterProducts_->inserted())
+                    .arg(counterProducts_->rewritten());
+    }
+    if (counterSkipped_ > 0)
+        text += QStringLiteral("; %1 fora do balcão (ID já usado por outro produto)").arg(counterSkipped_);
+    return text;
+}
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <functional>
+
+#include "store/connection.h"
+#include "store/record.h"
+
+namespace zelvar::exporting {
+
+// The back-office products the export copies: on the price table, active,
+// priced, with a code, and changed after the threshold (strictly later).
+class ProductSelection {
+public:
+    ProductSelection(store::Connection& backOffice, const QDateTime& threshold);
+
+    // The selected codes in code order: the order in which new products take
+    // their IDs. Reads the code column only. Throws store::DbError.
+    QStringList codes() const;
+
+    // Hands every selected product's row (all columns) to visit, in order of
+    // stamp, then code, reading a page of rows at a time so that memory stays
+    // flat whatever the selection's size. A product changed meanwhile may come
+    // again later with its new stamp. Throws store::DbError.
+    void forEach(const std::function<void(const store::Record&)>& visit) const;
+
+    // Rows per page.
+    static constexpr int kPageRows = 1000;
+
+private:
+    store::Connection& backOffice_;
+    QDateTime threshold_;
+};
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,54 @@
+#include "export/products_export.h"
+
+#include "export/product_run.h"
+#include "export/product_selection.h"
+#include "store/dates.h"
+#include "store/query.h"
+
+namespace zelvar::exporting {
+
+StateRates readStateRates(store::Connection& backOffice) {
+    store::Query query(backOffice, QStringLiteral("SELECT Aliquota1, Aliquota2, Aliquota3, Aliquota4 FROM Cad_ICMS "
+                                                  "WHERE UF = (SELECT UF FROM Cad_Empresa)"));
+    query.exec();
+    StateRates rates;
+    if (query.next()) {
+        const store::Record row = query.record();
+        for (int i = 0; i < 4; ++i)
+            rates.rates[static_cast<std::size_t>(i)] = row.number(QStringLiteral("Aliquota%1").arg(i + 1));
+    }
+    return rates;
+}
+
+void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now) {
+    store::Query::execute(backOffice,
+                          QStringLiteral("UPDATE Cad_Produtos SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL"),
+                          {{QStringLiteral("Agora"), now}});
+}
+
+QDateTime readProductThreshold(store::Connection& pointOfSale) {
+    store::Query query(pointOfSale, QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM Produto"));
+    query.exec();
+    const QDateTime threshold = query.next() ? query.dateTime(QStringLiteral("DataMaxima")) : QDateTime();
+    return threshold.isValid() ? threshold : store::dates::zeroDate();
+}
+
+void ProductsExport::run(app::StepContext& context) {
+    store::Databases& db = context.db;
+    store::ConnectionUse backOffice(db.confeccao);
+    const StateRates rates = readStateRates(db.confeccao);
+    stampUnstampedProducts(db.confeccao, context.clock.now());
+    const ProductSelection selection(db.confeccao, readProductThreshold(db.paf));
+    const QStringList codes = selection.codes();
+    if (codes.isEmpty()) {
+        context.note(QStringLiteral("nenhum produto alterado"));
+        return;
+    }
+    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_);
+    run.place(codes);
+    selection.forEach([&run](const store::Record& row) { run.write(row); });
+    run.finish();
+    context.note(run.summary());
+}
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+
+#include "app/step.h"
+#include "export/product_values.h"
+#include "store/connection.h"
+
+namespace zelvar::exporting {
+
+// The products button: copies the back-office products changed since the
+// last run into the point of sale's Produto, inserting new ones and
+// rewriting known ones, with their derived prices and fiscal codes, and the
+// same products into the counter's Produto when the counter is in use.
+//
+// Stamps unstamped back-office products first; the threshold is the largest
+// back-office stamp the point of sale holds. A run with nothing changed reads
+// no product row. On failure the batches committed before stay in both
+// targets, and the next run completes the rest (see ProductRun).
+class ProductsExport final : public app::Step {
+public:
+    // batchProducts: products per batch at least (see ProductRun).
+    explicit ProductsExport(int batchProducts = kDefaultBatchProducts) : batchProducts_(batchProducts) {}
+    void run(app::StepContext& context) override;
+
+    static constexpr int kDefaultBatchProducts = 2000;
+
+private:
+    int batchProducts_;
+};
+
+// The ICMS rates of the company's state; all 0 when the state has no row.
+StateRates readStateRates(store::Connection& backOffice);
+// Gives every back-office product without Sincronizacao the stamp now.
+void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now);
+// The largest back-office stamp the point of sale holds, or the zero date.
+QDateTime readProductThreshold(store::Connection& pointOfSale);
+
+}  // namespace zelvar::exporting

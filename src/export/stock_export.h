@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+
+#include "app/step.h"
+#include "export/stock_throttle.h"
+
+namespace zelvar::exporting {
+
+// The installation number (ECF.NF) whose stock is not exported.
+inline constexpr std::int32_t kInstallationWithoutStock = 543;
+
+// The stock button: recounts the back-office stock of the products moved in
+// Estoque and writes each quantity that differs into the point of sale's
+// Produto (Qtd_Estoque, keeping the quantity it replaces and the day of the
+// change). A product whose quantity is unchanged is not written at all, and
+// a statement the point of sale refuses is skipped. Does nothing in
+// installation 543; throttles itself (StockThrottle). Every call completes
+// unless reading the back office fails, so the caption shows the last call.
+class StockExport final : public app::Step {
+public:
+    void run(app::StepContext& context) override;
+
+    const StockThrottle& throttle() const { return throttle_; }
+
+private:
+    StockThrottle throttle_;
+};
+
+// The recount date: every product with a movement dated on or after it is
+// recounted. It is the zero date (30/12/1899), so every dated movement
+// counts. A movement's date does not tell when it was recorded: the sales
+// import writes the day of sale, days later when the back office was out of
+// reach; back-office users record movements of past days; and a cancelled
+// receipt marks movements of its own, older day. Any later recount date
+// would leave those products with a wrong quantity for good.
+QDate stockRecountDate();
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,100 @@
+// What a failed products run leaves behind, and how the next run completes it.
+#include "products_fixture.h"
+
+namespace zelvar::exporting::testing {
+namespace {
+
+// Six products whose stamps run against their codes: P6 is the oldest
+// change, P1 the newest. Written two per batch, in stamp order.
+class ProductFailureTest : public ProductsTest {
+protected:
+    void SetUp() override {
+        ProductsTest::SetUp();
+        for (int i = 1; i <= 6; ++i)
+            addProduct(code(i), {{QStringLiteral("Sincronizacao"), at(8, 7 - i)}, {QStringLiteral("Preco_Tabela"), 10.0 * i}});
+    }
+
+    static QString code(int i) { return QStringLiteral("P%1").arg(i); }
+
+    QStringList codesIn(store::Connection& target) {
+        QStringList codes;
+        for (const store::Record& row : rows(target, QStringLiteral("SELECT CODIGO_INTERNO FROM Produto ORDER BY CODIGO_INTERNO")))
+            codes << row.text(QStringLiteral("CODIGO_INTERNO"));
+        return codes;
+    }
+
+    // Every product in both targets, under one ID, with its data.
+    void expectEveryProductWhole() {
+        QSet<qint64> ids;
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(code(i).toStdString());
+            const qint64 id = idIn(pointOfSale(), code(i));
+            EXPECT_EQ(idIn(counter(), code(i)), id);
+            ids.insert(id);
+            EXPECT_DOUBLE_EQ(pointOfSaleProduct(code(i)).number(QStringLiteral("VALOR_VENDA")), 10.0 * i);
+            EXPECT_DOUBLE_EQ(counterProduct(code(i)).number(QStringLiteral("VALOR_VENDA")), 10.0 * i);
+        }
+        EXPECT_EQ(ids.size(), 6);
+        EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 6);
+        EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 6);
+    }
+};
+
+TEST_P(ProductFailureTest, FailureMidRunKeepsWholeBatchesAndTheNextRunCompletesTheRest) {
+    StatementLog log;
+    log.failWhen = [&log](const QString& sql, int) {
+        return sql.startsWith(QStringLiteral("INSERT")) && log.count(QStringLiteral("COMMIT")) >= 1;
+    };
+    log.attach(pointOfSale());
+    EXPECT_THROW(runProducts(2), store::DbError);
+
+    // The first batch, the two oldest changes, is in both; nothing else is
+    // anywhere.
+    const QStringList firstBatch{code(5), code(6)};
+    EXPECT_EQ(codesIn(pointOfSale()), firstBatch);
+    EXPECT_EQ(codesIn(counter()), firstBatch);
+    EXPECT_EQ(idIn(counter(), code(6)), idIn(pointOfSale(), code(6)));
+
+    pointOfSale().setStatementHook({});
+    runProducts(2);
+    expectEveryProductWhole();
+}
+
+TEST_P(ProductFailureTest, FailureBetweenTheCountersCommitAndThePointOfSalesIsCompletedUnderTheSameIds) {
+    StatementLog log;
+    log.failWhen = [&log](const QString& sql, int) {
+        return sql == QStringLiteral("COMMIT") && log.count(QStringLiteral("COMMIT")) == 2;
+    };
+    log.attach(pointOfSale());
+    EXPECT_THROW(runProducts(2), store::DbError);
+
+    // The second batch reached the counter only.
+    EXPECT_EQ(codesIn(pointOfSale()), (QStringList{code(5), code(6)}));
+    EXPECT_EQ(codesIn(counter()), (QStringList{code(3), code(4), code(5), code(6)}));
+    const qint64 p3 = idIn(counter(), code(3));
+    const qint64 p4 = idIn(counter(), code(4));
+
+    pointOfSale().setStatementHook({});
+    runProducts(2);
+    expectEveryProductWhole();
+    EXPECT_EQ(idIn(pointOfSale(), code(3)), p3);
+    EXPECT_EQ(idIn(pointOfSale(), code(4)), p4);
+}
+
+TEST_P(ProductFailureTest, AFailedRunWritesNothingOfTheProductItFailedOn) {
+    StatementLog log;
+    log.failWhen = [](const QString& sql, int) { return sql.startsWith(QStringLiteral("INSERT")); };
+    log.attach(counter());
+    EXPECT_THROW(runProducts(2), store::DbError);
+    EXPECT_TRUE(codesIn(pointOfSale()).isEmpty());
+    EXPECT_TRUE(codesIn(counter()).isEmpty());
+
+    counter().setStatementHook({});
+    runProducts(2);
+    expectEveryProductWhole();
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(ProductFailureTest);
+
+}  // namespace
+}  // namespace zelvar::exporting::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "export/products_export.h"
+#include "export_fixture.h"
+
+namespace zelvar::exporting::testing {
+
+// The products step's world: a company in SP, whose ICMS rates are 18, 12,
+// 7 and 25; the point of sale's units UN (1), PC/Peça (3) and KG (4); and
+// back-office products written with plain defaults.
+class ProductsTest : public ExportTest {
+protected:
+    void SetUp() override;
+
+    // Adds a back-office product: on the price table, active, priced 10
+    // (promotional 8), unit UN, ST 000, AliquotaICMS 1 (18%), Transparencia
+    // 30, stamped at 08:00; overrides replace any column.
+    void addProduct(const QString& code, const QVariantHash& overrides = {});
+    // Changes a back-office product's columns.
+    void changeProduct(const QString& code, const QVariantHash& columns);
+
+    // Runs the products step (with small batches when given).
+    void runProducts(int batchProducts = 0);
+
+    // The first row with that code in a product table, or nothing.
+    std::optional<store::Record> productIn(store::Connection& connection, const QString& code);
+    store::Record pointOfSaleProduct(const QString& code);
+    store::Record counterProduct(const QString& code);
+    // ID of the product with that code, or -1.
+    qint64 idIn(store::Connection& connection, const QString& code);
+};
+
+}  // namespace zelvar::exporting::testing

@@ -1,0 +1,193 @@
+// The stock step against every engine: the recount, the guarded writes, the
+// throttle.
+#include "export/stock_export.h"
+#include "export_fixture.h"
+
+namespace zelvar::exporting::testing {
+namespace {
+
+const QDate kToday(2026, 3, 12);
+const QDate kEarlier(2026, 1, 5);
+
+class StockExportTest : public ExportTest {
+protected:
+    void SetUp() override {
+        ExportTest::SetUp();
+        clock.time = QDateTime(kToday, QTime(9, 0));
+    }
+
+    void addPointOfSaleProduct(qint64 id, const QString& code, const QVariant& quantity,
+                               const QVariant& previous = QVariant(), const QVariant& changed = QVariant()) {
+        insert(pointOfSale(), QStringLiteral("Produto"),
+               {{QStringLiteral("ID"), id}, {QStringLiteral("ID_UNIDADE_PRODUTO"), 1}, {QStringLiteral("CODIGO_INTERNO"), code},
+                {QStringLiteral("QTD_ESTOQUE"), quantity}, {QStringLiteral("QTD_ESTOQUE_ANTERIOR"), previous},
+                {QStringLiteral("DATA_ESTOQUE"), changed}});
+    }
+
+    void addMovement(const QString& code, double quantity, const QDate& date, const char* cancelado = "F") {
+        insert(backOffice(), QStringLiteral("Estoque"),
+               {{QStringLiteral("Produto"), code}, {QStringLiteral("Quantidade"), quantity},
+                {QStringLiteral("Data"), QDateTime(date, QTime(0, 0))}, {QStringLiteral("Cancelado"), QString::fromLatin1(cancelado)}});
+    }
+
+    store::Record product(const QString& code) {
+        return rows(pointOfSale(), QStringLiteral("SELECT * FROM Produto WHERE CODIGO_INTERNO = :Codigo"), {{QStringLiteral("Codigo"), code}})
+            .value(0);
+    }
+
+    void runStock() { runStep(step); }
+
+    // How many times the step read the back office's movements.
+    int recounts(const StatementLog& log) { return log.count(QStringLiteral("SELECT Produto, SUM")); }
+
+    StockExport step;
+};
+
+struct QuantityCase {
+    const char* name;
+    const char* code;
+    QVariant quantity;  // Qtd_Estoque afterwards
+    QVariant previous;  // Qtd_Estoque_Anterior afterwards
+    QDate changed;      // Data_Estoque afterwards
+};
+
+TEST_P(StockExportTest, EachProductTakesItsRecountedQuantityWhenItDiffers) {
+    addPointOfSaleProduct(1, QStringLiteral("EMPTY"), QVariant());
+    addMovement(QStringLiteral("EMPTY"), 10, kToday);
+    addMovement(QStringLiteral("EMPTY"), 5, kEarlier);
+    addPointOfSaleProduct(2, QStringLiteral("CHANGED"), 5.0, 1.0, QDate(2026, 1, 1));
+    addMovement(QStringLiteral("CHANGED"), 3, kEarlier);
+    addMovement(QStringLiteral("CHANGED"), -1, kToday);
+    addPointOfSaleProduct(3, QStringLiteral("SAME"), 7.0, 1.0, QDate(2026, 1, 1));
+    addMovement(QStringLiteral("SAME"), 7, kToday);
+    addPointOfSaleProduct(4, QStringLiteral("CANCELLED"), 0.0);
+    addMovement(QStringLiteral("CANCELLED"), 4, kToday, "T");
+    addMovement(QStringLiteral("CANCELLED"), 2, QDate(2020, 6, 1));
+    addPointOfSaleProduct(5, QStringLiteral("NEGATIVE"), 1.0);
+    addMovement(QStringLiteral("NEGATIVE"), 1, kEarlier);
+    addMovement(QStringLiteral("NEGATIVE"), -3.5, kToday);
+    addPointOfSaleProduct(6, QStringLiteral("HALF"), 0.0);
+    addMovement(QStringLiteral("HALF"), 12.5, kToday);
+    addPointOfSaleProduct(7, QStringLiteral("ANCIENT"), QVariant());
+    addMovement(QStringLiteral("ANCIENT"), 9, QDate(1975, 5, 5));
+    addMovement(QStringLiteral("ELSEWHERE"), 9, kToday);  // not in the point of sale
+
+    runStock();
+
+    const QuantityCase cases[] = {
+        {"no quantity yet", "EMPTY", 15.0, QVariant(), kToday},
+        {"changed", "CHANGED", 2.0, 5.0, kToday},
+        {"unchanged: untouched", "SAME", 7.0, 1.0, QDate(2026, 1, 1)},
+        {"recent movement cancelled", "CANCELLED", 2.0, 0.0, kToday},
+        {"negative total", "NEGATIVE", -2.5, 1.0, kToday},
+        {"fractional total", "HALF", 12.5, 0.0, kToday},
+        {"movement before 1980", "ANCIENT", 9.0, QVariant(), kToday},
+    };
+    for (const QuantityCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const store::Record row = product(QString::fromLatin1(c.code));
+        EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE")), c.quantity.toDouble());
+        EXPECT_EQ(row.isNull(QStringLiteral("QTD_ESTOQUE_ANTERIOR")), c.previous.isNull());
+        EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE_ANTERIOR")), c.previous.toDouble());
+        EXPECT_EQ(row.dateTime(QStringLiteral("DATA_ESTOQUE")).date(), c.changed);
+    }
+    EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 7);
+}
+
+TEST_P(StockExportTest, AMovementRecordedLaterWithAnEarlierDateIsCounted) {
+    addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
+    addMovement(QStringLiteral("A"), 10, kToday);
+    runStock();
+    addMovement(QStringLiteral("A"), -4, QDate(2025, 2, 1));
+    runStock();
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("A")).number(QStringLiteral("QTD_ESTOQUE")), 6.0);
+}
+
+TEST_P(StockExportTest, UnchangedStockSendsNoUpdate) {
+    for (int i = 0; i < 5; ++i) {
+        addPointOfSaleProduct(i + 1, QStringLiteral("P%1").arg(i), QVariant());
+        addMovement(QStringLiteral("P%1").arg(i), i + 0.25, kToday);
+    }
+    runStock();
+    const QStringList before = snapshot(pointOfSale(), QStringLiteral("Produto"));
+    StatementLog log;
+    log.attach(pointOfSale());
+    clock.time = QDateTime(kToday.addDays(1), QTime(9, 0));
+    runStock();
+    EXPECT_EQ(log.count(QStringLiteral("UPDATE")), 0);
+    EXPECT_EQ(snapshot(pointOfSale(), QStringLiteral("Produto")), before);
+}
+
+TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkipped) {
+    for (int i = 0; i < 3; ++i) {
+        addPointOfSaleProduct(i + 1, QStringLiteral("P%1").arg(i), 0.0);
+        addMovement(QStringLiteral("P%1").arg(i), 5, kToday);
+    }
+    StatementLog log;
+    log.failWhen = [&log](const QString& sql, int) {
+        return sql.startsWith(QStringLiteral("UPDATE")) && log.count(QStringLiteral("UPDATE")) == 1;
+    };
+    log.attach(pointOfSale());
+    runStock();
+    int written = 0;
+    for (int i = 0; i < 3; ++i)
+        written += product(QStringLiteral("P%1").arg(i)).number(QStringLiteral("QTD_ESTOQUE")) == 5.0;
+    EXPECT_EQ(written, 2);
+    EXPECT_TRUE(notes.last().contains(QStringLiteral("1 recusados"))) << notes.last().toStdString();
+}
+
+TEST_P(StockExportTest, Installation543ReadsAndWritesNothing) {
+    addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
+    addMovement(QStringLiteral("A"), 10, kToday);
+    NFECF = 543;
+    StatementLog backOfficeLog, pointOfSaleLog;
+    backOfficeLog.attach(backOffice());
+    pointOfSaleLog.attach(pointOfSale());
+    runStock();
+    EXPECT_TRUE(backOfficeLog.statements.isEmpty());
+    EXPECT_TRUE(pointOfSaleLog.statements.isEmpty());
+    EXPECT_TRUE(product(QStringLiteral("A")).isNull(QStringLiteral("QTD_ESTOQUE")));
+}
+
+// A run lasts 25 seconds when the clock moves 25 seconds between its two
+// readings.
+TEST_P(StockExportTest, AfterASlowRunOnlyEvery22ndCallRecounts) {
+    addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
+    addMovement(QStringLiteral("A"), 10, kToday);
+    StatementLog log;
+    log.attach(backOffice());
+    clock.step = 25;
+    QList<int> running;
+    for (int call = 1; call <= 66; ++call) {
+        const int before = recounts(log);
+        runStock();
+        if (recounts(log) > before)
+            running << call;
+    }
+    EXPECT_EQ(running, (QList<int>{1, 22, 44, 66}));
+
+    // A fast run ends the throttle: from then on every call recounts.
+    clock.step = 0;
+    for (int call = 67; call <= 87; ++call)
+        runStock();
+    EXPECT_EQ(recounts(log), 4);  // the 88th call is the next to run
+    for (int call = 88; call <= 90; ++call)
+        runStock();
+    EXPECT_EQ(recounts(log), 7);
+}
+
+TEST_P(StockExportTest, FirstCallOfAFreshStepRunsWhatEverTheLastOneDid) {
+    addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
+    addMovement(QStringLiteral("A"), 10, kToday);
+    clock.step = 25;
+    runStock();
+    StockExport restarted;
+    run(pointOfSale(), QStringLiteral("UPDATE Produto SET QTD_ESTOQUE = NULL"));
+    runStep(restarted);
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("A")).number(QStringLiteral("QTD_ESTOQUE")), 10.0);
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(StockExportTest);
+
+}  // namespace
+}  // namespace zelvar::exporting::testing
