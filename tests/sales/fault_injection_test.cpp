@@ -1,0 +1,144 @@
+#include <QMap>
+
+#include "sales_fixture.h"
+#include "store/error.h"
+
+namespace zelvar::sales::testing {
+namespace {
+
+QString t(const char* text) { return QString::fromUtf8(text); }
+
+// Makes statements of a connection fail from the Nth on (counting from 0), as
+// a connection that drops; with no limit it only counts them.
+class StatementFault {
+public:
+    explicit StatementFault(int failFrom = -1) : failFrom_(failFrom) {}
+    void operator()(const QString& sql) {
+        const int n = (*count_)++;
+        if (failFrom_ >= 0 && n >= failFrom_)
+            throw store::DbError(store::ErrorKind::Connection, t("conexão perdida (falha simulada)"), sql);
+    }
+    int count() const { return *count_; }
+
+private:
+    int failFrom_;
+    std::shared_ptr<int> count_ = std::make_shared<int>(0);
+};
+
+const int receiptNumbers[] = {1000, 1001, 1002, 1003, 1004};
+
+// Five receipts in three transactions of two: cash with change, a card with
+// its receivable, instalments, a pre-sale whose order is tidied, a cancelled
+// one; and an earlier receipt cancelled now.
+class FaultInjection : public SalesTest {
+protected:
+    void arrange() {
+        addOrder(t("00043"), t("PV-43"), t("05"), {{430, t("05"), 3, 0}});
+        addPreSale(43, QVariant(), {{101, t("L1")}, {101, t("L2")}});
+        addReceipt(ReceiptSpec{.coo = 1000, .client = 1, .change = 20, .items = {ItemSpec{101, 1, 80}}, .payments = {{1, 100}}});
+        addReceipt(ReceiptSpec{.coo = 1001, .items = {ItemSpec{102, 2, 25}}, .payments = {{3, 50}}});
+        addReceipt(ReceiptSpec{.coo = 1002, .client = 2, .items = {ItemSpec{101, 1, 30}, ItemSpec{103, 1, 30}},
+                               .payments = {{4, 60}},
+                               .instalments = {{QDate(2026, 4, 10), 1, 30}, {QVariant(), 2, 30}}});
+        addReceipt(ReceiptSpec{.coo = 1003, .preSale = 43, .items = {ItemSpec{101, 2, 40}}, .payments = {{1, 80}}});
+        addReceipt(ReceiptSpec{.coo = 1004, .cancelled = true, .payments = {{3, 50}}});
+        const int earlier = addReceipt(ReceiptSpec{.coo = 900, .cancelled = true, .payments = {{3, 50}}});
+        rows(db().paf, t("UPDATE ECF_Venda_Cabecalho SET Sincronizado = 'T' WHERE ID = :ID"), {{t("ID"), earlier}});
+    }
+
+    // Every row the step writes, as sorted text; CAReceber without its engine-numbered key.
+    QStringList snapshot() {
+        QStringList lines;
+        const QList<std::pair<store::Connection*, const char*>> tables{
+            {&db().confeccao, "Estoque"},  {&db().confeccao, "Faturamento"}, {&db().confeccao, "CAReceber"},
+            {&db().confeccao, "Numeracao"}, {&db().confeccao, "Pedidos"},     {&db().confeccao, "MovimentoPedidos"},
+            {&db().confeccao, "PDV"},       {&db().confeccao, "CARPedidos"},  {&db().paf, "ECF_Venda_Cabecalho"},
+            {&db().paf, "ECF_Venda_Detalhe"}};
+        for (const auto& [connection, table] : tables) {
+            for (const store::Record& row : rows(*connection, t("SELECT * FROM %1").arg(t(table))))
+                lines << t(table) + u':' + rowText(row, {t("Chave2")});
+        }
+        lines.sort();
+        return lines;
+    }
+
+    // The back-office rows of one receipt, without Cancelado (set later by
+    // the cancellations) and the engine-numbered key.
+    QStringList receiptRows(int coo) {
+        QStringList lines;
+        for (const auto& list : {movements(coo), invoicing(coo), receivables(coo)}) {
+            for (const store::Record& row : list)
+                lines << rowText(row, {t("Chave2"), t("Cancelado")});
+        }
+        lines.sort();
+        return lines;
+    }
+
+    static QString rowText(const store::Record& row, const QStringList& without) {
+        QStringList values;
+        for (int i = 0; i < row.qtRecord().count(); ++i) {
+            if (!without.contains(row.qtRecord().fieldName(i), Qt::CaseInsensitive))
+                values << (row.qtRecord().isNull(i) ? t("<null>") : row.qtRecord().value(i).toString());
+        }
+        return values.join(u'|');
+    }
+
+    // What a failure left behind: each receipt whole or absent, marked only
+    // when whole, and the order behind the pre-sale gone only with its receipt.
+    void expectNothingHalfWritten(const QMap<int, QStringList>& whole, const QString& where) {
+        for (int coo : receiptNumbers) {
+            const QStringList found = receiptRows(coo);
+            EXPECT_TRUE(found.isEmpty() || found == whole.value(coo)) << where.toStdString() << ": receipt " << coo;
+            const QVariant marked = rows(db().paf, t("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"),
+                                         {{t("C"), coo}})
+                                        .value(0)
+                                        .value(t("Sincronizado"));
+            if (!marked.isNull()) {
+                EXPECT_FALSE(found.isEmpty()) << where.toStdString() << ": receipt " << coo << " marked, not written";
+            }
+            if (coo == 1003) {
+                const bool orderGone = rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = '00043'")).isEmpty();
+                EXPECT_EQ(orderGone, !found.isEmpty()) << where.toStdString();
+            }
+        }
+    }
+};
+
+TEST_P(FaultInjection, AFailureAtAnyStatementThenACleanRunImportsEveryReceiptExactlyOnce) {
+    arrange();
+    StatementFault backOfficeCount, pointOfSaleCount;
+    db().confeccao.setStatementHook(backOfficeCount);
+    db().paf2.setStatementHook(pointOfSaleCount);
+    runStep(2);
+    db().confeccao.setStatementHook({});
+    db().paf2.setStatementHook({});
+    const QStringList expected = snapshot();
+    QMap<int, QStringList> whole;
+    for (int coo : receiptNumbers)
+        whole.insert(coo, receiptRows(coo));
+    ASSERT_GT(backOfficeCount.count(), 10);
+    ASSERT_GT(pointOfSaleCount.count(), 5);
+
+    for (const bool backOffice : {true, false}) {
+        const int statements = backOffice ? backOfficeCount.count() : pointOfSaleCount.count();
+        for (int n = 0; n < statements; ++n) {
+            const QString where = t("%1, statement %2").arg(backOffice ? t("Confeccao") : t("PAF2")).arg(n);
+            reset();
+            arrange();
+            store::Connection& failing = backOffice ? db().confeccao : db().paf2;
+            failing.setStatementHook(StatementFault(n));
+            EXPECT_THROW(runStep(2), store::DbError) << where.toStdString();
+            failing.setStatementHook({});
+            expectNothingHalfWritten(whole, where);
+            runStep(2);
+            EXPECT_EQ(snapshot(), expected) << where.toStdString();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(FaultInjection);
+
+}  // namespace
+}  // namespace zelvar::sales::testing
