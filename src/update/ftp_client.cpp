@@ -173,9 +173,7 @@ IoResult FtpClient::finishDownload(int code, Transfer& transfer, const QString& 
                                      .arg(transfer.file.fileName(), transfer.file.errorString()));
     if (total_ > 0 && received_ != total_)
         return IoResult::failure(QStringLiteral("Transferência de %1 interrompida: %2 de %3 bytes recebidos")
-                                     .arg(remotePath)
-                                     .arg(received_)
-                                     .arg(total_));
+                                     .arg(remotePath, QString::number(received_), QString::number(total_)));
     return IoResult::success();
 }
 
@@ -192,27 +190,20 @@ IoResult FtpClient::failure(int code, const QString& what) const {
         return IoResult::failure(QStringLiteral("O servidor FTP %1 não aceitou a conexão: %2").arg(server, detail));
     case CURLE_LOGIN_DENIED:
         return IoResult::failure(QStringLiteral("O servidor FTP %1 recusou o usuário \"%2\" ou a senha (resposta %3)")
-                                     .arg(server, QString::fromUtf8(user_))
-                                     .arg(reply));
+                                     .arg(server, QString::fromUtf8(user_), QString::number(reply)));
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_REMOTE_ACCESS_DENIED:
         return IoResult::failure(QStringLiteral("O arquivo %1 não existe no servidor FTP %2 (resposta %3)")
-                                     .arg(what, server)
-                                     .arg(reply));
+                                     .arg(what, server, QString::number(reply)));
     case CURLE_PARTIAL_FILE:
         return IoResult::failure(QStringLiteral("Transferência de %1 interrompida: %2 de %3 bytes recebidos")
-                                     .arg(what)
-                                     .arg(received_)
-                                     .arg(total_));
+                                     .arg(what, QString::number(received_), QString::number(total_)));
     case CURLE_OPERATION_TIMEDOUT:
-        return IoResult::failure(
-            QStringLiteral("O servidor FTP %1 deixou de responder (resposta %2): %3").arg(server).arg(reply).arg(detail));
+        return IoResult::failure(QStringLiteral("O servidor FTP %1 deixou de responder (resposta %2): %3")
+                                     .arg(server, QString::number(reply), detail));
     default:
         return IoResult::failure(QStringLiteral("Falha FTP com %1 (código %2, resposta %3): %4")
-                                     .arg(server)
-                                     .arg(code)
-                                     .arg(reply)
-                                     .arg(detail));
+                                     .arg(server, QString::number(code), QString::number(reply), detail));
     }
 }
 

@@ -201,6 +201,7 @@ TEST_F(UpdateWindowTest, FailuresShowTheirMessageCloseTheWindowAndLeaveTheProgra
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");  // widgets without a display, listing included
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

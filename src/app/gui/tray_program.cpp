@@ -71,9 +71,13 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
     });
     QObject::connect(&tray, &TrayIcon::showWindowRequested, &window, &TFZelvar::FormShow);
     QObject::connect(window.quitAction(), &QAction::triggered, qApp, &QCoreApplication::quit);
-    QObject::connect(window.updateAction(), &QAction::triggered, &window, [] {
+    QObject::connect(window.updateAction(), &QAction::triggered, &window, [updating = false]() mutable {
+        if (updating)
+            return;  // the tray menu still answers while the update window is open: one update at a time
+        updating = true;
         TFAtualizarVersaoInternoZelvar update;
         update.exec();
+        updating = false;
     });
 
     thread.start();

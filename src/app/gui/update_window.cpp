@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -154,10 +155,12 @@ void TFAtualizarVersaoInternoZelvar::FTPDorvakPacketRecvd(qint64 total, qint64 r
 }
 
 void TFAtualizarVersaoInternoZelvar::showMessage(const QString& text, const QString& detail, bool error) {
+    // The box holds the fixed message and its OK button only; the cause goes
+    // to the standard error of the program, for whoever looks into it.
+    if (!detail.isEmpty() && detail != text)
+        qWarning().noquote() << detail;
     QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
                     QMessageBox::Ok, this);
-    if (!detail.isEmpty() && detail != text)
-        box.setDetailedText(detail);
     box.exec();
 }
 

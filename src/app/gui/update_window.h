@@ -37,7 +37,8 @@ public Q_SLOTS:
     void FTPDorvakPacketRecvd(qint64 total, qint64 received);
 
 protected:
-    // Shows a message in a modal box; error boxes carry the error icon.
+    // Shows text in a modal box with an OK button, with the error icon when
+    // error is set; detail, the underlying cause, goes to standard error.
     virtual void showMessage(const QString& text, const QString& detail, bool error);
     // Asks the program to end (once this window's handler returns).
     virtual void endProgram();
