@@ -31,7 +31,7 @@ public:
     // Downloads remotePath (an absolute path on the server, sent as given)
     // into localFile, replacing it, byte for byte. Needs a connection. On
     // failure (missing file, cut transfer, local write error) localFile may
-    // hold a part of the file; removing it is the caller's choice.
+    // hold the first bytes of the file; removing it is the caller's choice.
     IoResult download(const QString& remotePath, const QString& localFile, const BlockReceived& onBlock);
 
     // Sends QUIT and closes the connection; nothing happens when none is open.

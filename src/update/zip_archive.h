@@ -39,7 +39,7 @@ public:
     IoResult readEntries(std::vector<ZipEntry>& entries) const;
 
     // Writes a file entry's data to file (created or truncated) and checks it
-    // against the stored size and CRC. On failure file may hold part of the data.
+    // against the stored size and CRC. On failure file may hold some of the data.
     IoResult extract(const ZipEntry& entry, const QString& file) const;
 
 private:

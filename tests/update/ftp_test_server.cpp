@@ -130,7 +130,7 @@ void FtpTestServer::writeFiles(const Options& options) const {
              dir.filePath(QStringLiteral("cert.pem"))});
 }
 
-bool FtpTestServer::tryStart(int port, const Options& options) {
+QStringList FtpTestServer::configuration(int port, const Options& options) const {
     const QDir dir(dir_->path());
     QStringList lines = {
         QStringLiteral("listen=YES"), QStringLiteral("listen_ipv6=NO"), QStringLiteral("listen_address=127.0.0.1"),
@@ -151,9 +151,14 @@ bool FtpTestServer::tryStart(int port, const Options& options) {
         lines << QStringLiteral("ssl_enable=YES") << QStringLiteral("rsa_cert_file=") + dir.filePath(QStringLiteral("cert.pem"))
               << QStringLiteral("rsa_private_key_file=") + dir.filePath(QStringLiteral("key.pem"))
               << QStringLiteral("force_local_logins_ssl=NO") << QStringLiteral("force_local_data_ssl=NO");
-    writeFile(dir.filePath(QStringLiteral("vsftpd.conf")), lines.join(u'\n').toUtf8() + '\n', kReadable);
+    return lines;
+}
+
+bool FtpTestServer::tryStart(int port, const Options& options) {
+    const QString config = QDir(dir_->path()).filePath(QStringLiteral("vsftpd.conf"));
+    writeFile(config, configuration(port, options).join(u'\n').toUtf8() + '\n', kReadable);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
-    process_.start(vsftpdPath(), {dir.filePath(QStringLiteral("vsftpd.conf"))});
+    process_.start(vsftpdPath(), {config});
     const QDeadlineTimer deadline(10000);
     while (process_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         if (connectable(port)) {

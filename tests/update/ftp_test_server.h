@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -44,6 +45,7 @@ public:
 
 private:
     void writeFiles(const Options& options) const;
+    QStringList configuration(int port, const Options& options) const;
     bool tryStart(int port, const Options& options);
 
     std::unique_ptr<QTemporaryDir> dir_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -140,8 +141,16 @@ TEST_F(UpdateWindowTest, ASuccessfulUpdateEndsTheProgramAndStartsTheUpdateProgra
     const QByteArray package = test::goodPackage();
     server_->put(VersionUpdate::kRemotePackage, package);
     RecordingWindow window(dir_.path(), configuration(server_->servidor()));
+    std::vector<Qt::CursorShape> cursors;
+    QObject::connect(window.gauge(), &QProgressBar::valueChanged, [&cursors] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursors.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
+    });
     window.show();
     window.Timer1Timer();
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(std::count(cursors.begin(), cursors.end(), Qt::WaitCursor), std::ssize(cursors))
+        << "the hourglass while the package arrives";
     EXPECT_TRUE(window.messages.empty()) << window.messages.front().text.toStdString();
     EXPECT_EQ(window.endRequests, 1);
     EXPECT_EQ(window.result(), QDialog::Accepted);
