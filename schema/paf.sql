@@ -213,6 +213,7 @@ CREATE TABLE ECF_Venda_Cabecalho (
 ) {{TABLE_OPTIONS}};
 CREATE INDEX IX_ECF_Venda_Cabecalho_Sincronizado ON ECF_Venda_Cabecalho (Sincronizado);
 CREATE INDEX IX_ECF_Venda_Cabecalho_COO ON ECF_Venda_Cabecalho (COO);
+CREATE INDEX IX_ECF_Venda_Cabecalho_Cancelado ON ECF_Venda_Cabecalho (CUPOM_CANCELADO);
 
 CREATE TABLE ECF_Venda_Detalhe (
   ID INTEGER NOT NULL PRIMARY KEY,

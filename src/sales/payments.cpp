@@ -6,7 +6,12 @@ namespace zelvar::sales {
 
 namespace {
 
-QString totalsSql() {
+// The payment totals of several receipts: the totals query of one receipt,
+// its header condition widened to a list of headers.
+QString totalsSql(const QString& headers) {
+    const QString groups = QStringLiteral(
+        "ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, ECF_TOTAL_TIPO_PGTO.Valor, "
+        "ECF_TIPO_PAGAMENTO.Gera_Parcelas");
     return QStringList{
         QStringLiteral("SELECT ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID ID_Pagamento, "
                        "ECF_TOTAL_TIPO_PGTO.Valor, ECF_TIPO_PAGAMENTO.Gera_Parcelas, (SELECT MAX(Troco) FROM "
@@ -14,18 +19,25 @@ QString totalsSql() {
         QStringLiteral("FROM ECF_TOTAL_TIPO_PGTO"),
         QStringLiteral("  INNER JOIN ECF_TIPO_PAGAMENTO"),
         QStringLiteral("  ON ECF_TOTAL_TIPO_PGTO.ID_ECF_Tipo_Pagamento = ECF_TIPO_PAGAMENTO.ID"),
-        QStringLiteral("WHERE ID_ECF_Venda_Cabecalho = :ID"),
+        QStringLiteral("WHERE ID_ECF_Venda_Cabecalho IN (%1)").arg(headers),
         QStringLiteral("  AND ECF_TOTAL_TIPO_PGTO.Valor > 0"),
-        QStringLiteral("GROUP BY ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, "
-                       "ECF_TOTAL_TIPO_PGTO.Valor, ECF_TIPO_PAGAMENTO.Gera_Parcelas"),
+        QStringLiteral("GROUP BY ") + groups,
+        QStringLiteral("ORDER BY ") + groups,
     }
         .join(u'\n');
 }
 
-QString instalmentsSql() {
+// The instalments of several receipts: the instalments query of one receipt,
+// with the header among its groups so that two receipts' instalments never
+// merge.
+QString instalmentsSql(const QString& headers) {
+    const QString groups = QStringLiteral(
+        "ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, "
+        "contas_parcelas.Data_Vencimento, contas_parcelas.Numero_Parcela, contas_parcelas.Valor");
     return QStringList{
-        QStringLiteral("SELECT ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID ID_Pagamento, "
-                       "contas_parcelas.Data_Vencimento, contas_parcelas.Numero_Parcela, contas_parcelas.Valor ValorParcela"),
+        QStringLiteral("SELECT ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, "
+                       "ECF_TIPO_PAGAMENTO.ID ID_Pagamento, contas_parcelas.Data_Vencimento, "
+                       "contas_parcelas.Numero_Parcela, contas_parcelas.Valor ValorParcela"),
         QStringLiteral("FROM contas_parcelas"),
         QStringLiteral("  INNER JOIN contas_pagar_receber"),
         QStringLiteral("  ON contas_parcelas.ID_Contas_Pagar_Receber = contas_pagar_receber.ID"),
@@ -33,13 +45,20 @@ QString instalmentsSql() {
         QStringLiteral("  ON contas_pagar_receber.ID_ECF_Venda_Cabecalho = ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho"),
         QStringLiteral("  INNER JOIN ECF_TIPO_PAGAMENTO"),
         QStringLiteral("  ON ECF_TOTAL_TIPO_PGTO.ID_ECF_Tipo_Pagamento = ECF_TIPO_PAGAMENTO.ID"),
-        QStringLiteral("WHERE ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho = :ID"),
+        QStringLiteral("WHERE ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho IN (%1)").arg(headers),
         QStringLiteral("  AND ECF_TIPO_PAGAMENTO.Gera_Parcelas = 'S'"),
-        QStringLiteral("GROUP BY ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, contas_parcelas.Data_Vencimento, "
-                       "contas_parcelas.Numero_Parcela, contas_parcelas.Valor"),
+        QStringLiteral("GROUP BY ") + groups,
+        QStringLiteral("ORDER BY ") + groups,
         QString(),
     }
         .join(u'\n');
+}
+
+QString headerMarkers(qsizetype count) {
+    QStringList markers;
+    for (qsizetype i = 0; i < count; ++i)
+        markers << QStringLiteral(":h%1").arg(i);
+    return markers.join(QStringLiteral(", "));
 }
 
 QList<BatchColumn> invoicingColumns() {
@@ -81,24 +100,44 @@ QString instalmentDocument(const Receipt& receipt, const Instalment& instalment,
 
 }  // namespace
 
-PaymentSource::PaymentSource(store::Connection& pointOfSale)
-    : totals_(pointOfSale, totalsSql()), instalments_(pointOfSale, instalmentsSql()) {}
+PaymentSource::PaymentSource(store::Connection& pointOfSale) : pointOfSale_(pointOfSale) {}
 
-ReceiptPayments PaymentSource::read(qint64 receiptId) {
-    ReceiptPayments payments;
-    totals_.bind(QStringLiteral("ID"), receiptId).exec();
-    while (totals_.next()) {
-        const store::Record row = totals_.record();
-        payments.totals.append({row.value(QStringLiteral("CodigoDorvak")), row.integer(QStringLiteral("ID_Pagamento")),
-                                row.number(QStringLiteral("Valor")), row.text(QStringLiteral("Gera_Parcelas")).trimmed(),
-                                row.number(QStringLiteral("Troco"))});
+store::Query& PaymentSource::statement(bool instalments, qsizetype headers) {
+    const qint64 slot = headers * 2 + (instalments ? 1 : 0);
+    auto found = statements_.find(slot);
+    if (found == statements_.end()) {
+        const QString markers = headerMarkers(headers);
+        found = statements_.insert(slot, std::make_shared<store::Query>(
+                                             pointOfSale_, instalments ? instalmentsSql(markers) : totalsSql(markers)));
     }
-    instalments_.bind(QStringLiteral("ID"), receiptId).exec();
-    while (instalments_.next()) {
-        const store::Record row = instalments_.record();
-        payments.instalments.append({row.value(QStringLiteral("CodigoDorvak")),
-                                     row.dateTime(QStringLiteral("Data_Vencimento")),
-                                     row.value(QStringLiteral("Numero_Parcela")), row.number(QStringLiteral("ValorParcela"))});
+    return **found;
+}
+
+store::Query& PaymentSource::run(bool instalments, const QList<qint64>& receiptIds) {
+    store::Query& query = statement(instalments, receiptIds.size());
+    for (qsizetype i = 0; i < receiptIds.size(); ++i)
+        query.bind(QStringLiteral("h%1").arg(i), receiptIds.at(i));
+    return query.exec();
+}
+
+QHash<qint64, ReceiptPayments> PaymentSource::read(const QList<qint64>& receiptIds) {
+    QHash<qint64, ReceiptPayments> payments;
+    if (receiptIds.isEmpty())
+        return payments;
+    store::Query& totals = run(false, receiptIds);
+    while (totals.next()) {
+        const store::Record row = totals.record();
+        payments[row.integer(QStringLiteral("ID_ECF_Venda_Cabecalho"))].totals.append(
+            {row.value(QStringLiteral("CodigoDorvak")), row.integer(QStringLiteral("ID_Pagamento")),
+             row.number(QStringLiteral("Valor")), row.text(QStringLiteral("Gera_Parcelas")).trimmed(),
+             row.number(QStringLiteral("Troco"))});
+    }
+    store::Query& instalments = run(true, receiptIds);
+    while (instalments.next()) {
+        const store::Record row = instalments.record();
+        payments[row.integer(QStringLiteral("ID_ECF_Venda_Cabecalho"))].instalments.append(
+            {row.value(QStringLiteral("CodigoDorvak")), row.dateTime(QStringLiteral("Data_Vencimento")),
+             row.value(QStringLiteral("Numero_Parcela")), row.number(QStringLiteral("ValorParcela"))});
     }
     return payments;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include "sales/back_office_lookups.h"
 #include "sales/receipt.h"
@@ -37,16 +39,22 @@ struct ReceiptPayments {
 };
 
 // Reads the payment totals (those above 0) and the instalments of receipts on
-// the point-of-sale connection (PAF2), each query prepared once. Throws
-// store::DbError.
+// the point-of-sale connection (PAF2): two statements for a whole batch of
+// receipts, each prepared once per batch size. Rows of a receipt come in the
+// order of their groups, as the one-receipt queries return them.
 class PaymentSource {
 public:
     explicit PaymentSource(store::Connection& pointOfSale);
-    ReceiptPayments read(qint64 receiptId);
+    // The payments by receipt header ID; a receipt without any is absent.
+    // Throws store::DbError.
+    QHash<qint64, ReceiptPayments> read(const QList<qint64>& receiptIds);
 
 private:
-    store::Query totals_;
-    store::Query instalments_;
+    store::Query& statement(bool instalments, qsizetype headers);
+    store::Query& run(bool instalments, const QList<qint64>& receiptIds);
+
+    store::Connection& pointOfSale_;
+    QHash<qint64, std::shared_ptr<store::Query>> statements_;
 };
 
 // Turns a receipt's payments into back-office rows, kept in memory until

@@ -22,13 +22,14 @@ ReceiptImporter::ReceiptImporter(store::Connection& backOffice, store::Connectio
       cleanup_(backOffice, ManterOS, today) {}
 
 BatchResult ReceiptImporter::importBatch(const QList<Receipt>& receipts) {
-    QList<ReceiptPayments> payments;
+    QList<qint64> ids;
     QStringList products;
     for (const Receipt& receipt : receipts) {
-        payments.append(source_.read(receipt.ID));
+        ids << receipt.ID;
         for (const SaleItem& item : receipt.items)
             products << item.Codigo_Interno;
     }
+    const QHash<qint64, ReceiptPayments> payments = source_.read(ids);
     lookups_.prefetchProducts(products);
     const QSet<qint64> held = alreadyImported(backOffice_, receipts);
     QList<Receipt> waiting;
@@ -36,7 +37,7 @@ BatchResult ReceiptImporter::importBatch(const QList<Receipt>& receipts) {
     for (qsizetype i = 0; i < receipts.size(); ++i) {
         if (!held.contains(receipts.at(i).ID)) {
             waiting.append(receipts.at(i));
-            waitingPayments.append(payments.at(i));
+            waitingPayments.append(payments.value(receipts.at(i).ID));
         }
     }
     BatchResult result;

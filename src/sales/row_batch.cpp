@@ -9,7 +9,7 @@ namespace zelvar::sales {
 
 namespace {
 
-constexpr int rowsPerStatement = 200;
+constexpr int rowsPerStatement = 50;
 
 }  // namespace
 

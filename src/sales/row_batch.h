@@ -21,7 +21,7 @@ struct BatchColumn {
 };
 
 // Rows for one table, kept in memory and written together by multi-row INSERT
-// statements ("INSERT INTO T(a, b) VALUES(...), (...)"), a few hundred rows a
+// statements ("INSERT INTO T(a, b) VALUES(...), (...)"), tens of rows a
 // statement, each statement prepared once and reused. Texts are cut to their
 // columns' widths in characters; values are always bound. Rows keep the order
 // in which they were added.
