@@ -1,3 +1,6 @@
+#include "app/app_state.h"
+#include "app/cycle.h"
+#include "sales/steps.h"
 #include "sales_fixture.h"
 #include "store/error.h"
 
@@ -61,6 +64,30 @@ TEST_P(ReceiptWalk, AKeyPastSixDigitsIsRefusedAndNothingIsWritten) {
     EXPECT_TRUE(rows(db().confeccao, t("SELECT * FROM Faturamento")).isEmpty());
     EXPECT_EQ(numeracao(), t("999999"));
     EXPECT_TRUE(mark(id).isNull());
+}
+
+class NoonClock final : public app::Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 12), QTime(12, 0)); }
+};
+
+TEST_P(ReceiptWalk, AFailedRunLeavesTheSalesButtonEnabledAndTheBusyFlagClear) {
+    rows(db().confeccao, t("UPDATE Numeracao SET Chave = '999999'"));
+    const int id = addReceipt(ReceiptSpec{});
+    app::AppState state;
+    state.databases.confeccao.setAlias(t("Retaguarda"));
+    state.databases.confeccao.setParams({t("USER NAME=root")});
+    NoonClock clock;
+    app::Cycle cycle(state, clock);
+    installSalesSteps(cycle);
+    EXPECT_FALSE(cycle.click(app::StepId::Vendas));
+    EXPECT_TRUE(cycle.isEnabled(app::StepId::Vendas));
+    EXPECT_FALSE(state.Sincronizando);
+    EXPECT_EQ(cycle.caption(app::StepId::Vendas), t("Vendas"));
+    rows(db().confeccao, t("UPDATE Numeracao SET Chave = '000041'"));
+    EXPECT_TRUE(cycle.click(app::StepId::Vendas));
+    EXPECT_EQ(cycle.caption(app::StepId::Vendas), t("Vendas (12/03 12:00)"));
+    EXPECT_EQ(mark(id).toString(), t("T"));
 }
 
 TEST_P(ReceiptWalk, ASecondRunImportsNothing) {
