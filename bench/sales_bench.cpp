@@ -36,7 +36,8 @@ class TsvFile {
 public:
     explicit TsvFile(const QString& path) : file_(path) {
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(QString(QStringLiteral("não foi possível gravar ") + path).toStdString());
+            throw std::runtime_error(
+                QString(QStringLiteral("não foi possível gravar ") + path).toStdString());
         out_.setDevice(&file_);
         out_.setEncoding(QStringConverter::Utf8);
     }
@@ -65,7 +66,9 @@ private:
         if (value.typeId() == QMetaType::QDate)
             return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         QString text = value.toString();
-        text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
+        text.replace(u'\\', QStringLiteral("\\\\"))
+            .replace(u'\t', QStringLiteral("\\t"))
+            .replace(u'\n', QStringLiteral("\\n"));
         return text;
     }
 
@@ -78,7 +81,8 @@ private:
 // by default) and for the benchmark's own statements.
 class RawConnection {
 public:
-    RawConnection(const demo::ServerInstallation& server, const QString& database) : name_(QStringLiteral("bench-") + database) {
+    RawConnection(const demo::ServerInstallation& server, const QString& database)
+        : name_(QStringLiteral("bench-") + database) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
         db.setHostName(server.host);
         db.setPort(server.port);
@@ -96,7 +100,8 @@ public:
     QSqlQuery run(const QString& sql) {
         QSqlQuery query(QSqlDatabase::database(name_, false));
         if (!query.exec(sql))
-            throw std::runtime_error(QString(sql.left(200) + QStringLiteral(": ") + query.lastError().text()).toStdString());
+            throw std::runtime_error(
+                QString(sql.left(200) + QStringLiteral(": ") + query.lastError().text()).toStdString());
         return query;
     }
     void load(const TsvFile& file, const QString& table, const QStringList& columns) {
@@ -108,9 +113,13 @@ private:
     QString name_;
 };
 
-QStringList columnsOf(const char* list) { return QString::fromLatin1(list).split(u','); }
+QStringList columnsOf(const char* list) {
+    return QString::fromLatin1(list).split(u',');
+}
 
-QString yesNo(bool yes, const char* ifYes, const char* ifNo) { return QString::fromLatin1(yes ? ifYes : ifNo); }
+QString yesNo(bool yes, const char* ifYes, const char* ifNo) {
+    return QString::fromLatin1(yes ? ifYes : ifNo);
+}
 
 struct Catalogue {
     QList<int> products;  // point-of-sale product IDs with a price
@@ -119,7 +128,8 @@ struct Catalogue {
 
 Catalogue readCatalogue(RawConnection& pointOfSale) {
     Catalogue c;
-    QSqlQuery products = pointOfSale.run(QStringLiteral("SELECT ID FROM Produto WHERE VALOR_VENDA > 0 ORDER BY ID"));
+    QSqlQuery products =
+        pointOfSale.run(QStringLiteral("SELECT ID FROM Produto WHERE VALOR_VENDA > 0 ORDER BY ID"));
     while (products.next())
         c.products << products.value(0).toInt();
     QSqlQuery clients = pointOfSale.run(QStringLiteral("SELECT ID FROM Cliente ORDER BY ID"));
@@ -128,7 +138,9 @@ Catalogue readCatalogue(RawConnection& pointOfSale) {
     return c;
 }
 
-QString serialOf(int receipt) { return receipt % 2 ? QStringLiteral("BE091010100011223344") : QStringLiteral("DR0313BR000000412345"); }
+QString serialOf(int receipt) {
+    return receipt % 2 ? QStringLiteral("BE091010100011223344") : QStringLiteral("DR0313BR000000412345");
+}
 
 // Receipts imported before: one item and one cash payment each, marked; the
 // back office holds their movement and invoicing row.
@@ -143,22 +155,27 @@ void writeImported(const QString& folder, RawConnection& pos, RawConnection& bo,
         const QString key = QStringLiteral("%1").arg(r % 900000, 6, 10, QChar(u'0'));
         headers.add({r, 1, 1, QVariant(), 0, coo, coo, sold, QStringLiteral("10:00:00"), 30.0, 30.0, 0.0,
                      yesNo(cancelled, "S", "N"), QStringLiteral("T")});
-        items.add({r, c.products.at(r % c.products.size()), r, 1, 1.0, 30.0, 18.0, coo, coo, serialOf(r), QStringLiteral("N"),
-                   cancelled ? QVariant(QStringLiteral("T")) : QVariant()});
+        items.add({r, c.products.at(r % c.products.size()), r, 1, 1.0, 30.0, 18.0, coo, coo, serialOf(r),
+                   QStringLiteral("N"), cancelled ? QVariant(QStringLiteral("T")) : QVariant()});
         totals.add({r, r, 1, 30.0});
-        stock.add({key, QStringLiteral("P%1").arg(r % 1000), -1.0, 30.0, sold, QStringLiteral("Saída"), QString::number(coo),
-                   serialOf(r), QStringLiteral("10:00:00"), yesNo(cancelled, "T", "F")});
+        stock.add({key, QStringLiteral("P%1").arg(r % 1000), -1.0, 30.0, sold, QStringLiteral("Saída"),
+                   QString::number(coo), serialOf(r), QStringLiteral("10:00:00"),
+                   yesNo(cancelled, "T", "F")});
         bills.add({key, sold, 30.0, QString::number(coo), yesNo(cancelled, "T", "F")});
     }
     for (TsvFile* f : {&headers, &items, &totals, &stock, &bills})
         f->close();
-    pos.load(headers, QStringLiteral("ECF_Venda_Cabecalho"),
-             columnsOf("ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
-                       "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
-    pos.load(items, QStringLiteral("ECF_Venda_Detalhe"),
-             columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
-                       "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
-    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"), columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
+    pos.load(
+        headers, QStringLiteral("ECF_Venda_Cabecalho"),
+        columnsOf(
+            "ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
+            "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
+    pos.load(
+        items, QStringLiteral("ECF_Venda_Detalhe"),
+        columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
+                  "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
+    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"),
+             columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
     bo.load(stock, QStringLiteral("Estoque"),
             columnsOf("Chave1,Produto,Quantidade,Preco,Data,Tipo,Documento,SERIALECF,Placa,Cancelado"));
     bo.load(bills, QStringLiteral("Faturamento"), columnsOf("Chave,Data,Dinheiro,Pedido,Cancelado"));
@@ -166,7 +183,8 @@ void writeImported(const QString& folder, RawConnection& pos, RawConnection& bo,
 
 // Waiting receipts: three items; cash, or cash and card; one in ten from a
 // pre-sale whose order the back office holds.
-void writeWaiting(const QString& folder, RawConnection& pos, RawConnection& bo, RawConnection& counter, const Catalogue& c) {
+void writeWaiting(const QString& folder, RawConnection& pos, RawConnection& bo, RawConnection& counter,
+                  const Catalogue& c) {
     TsvFile headers(folder + QStringLiteral("/h2.tsv")), items(folder + QStringLiteral("/d2.tsv")),
         totals(folder + QStringLiteral("/t2.tsv")), preSales(folder + QStringLiteral("/p2.tsv")),
         orders(folder + QStringLiteral("/o2.tsv")), lines(folder + QStringLiteral("/m2.tsv"));
@@ -176,32 +194,39 @@ void writeWaiting(const QString& folder, RawConnection& pos, RawConnection& bo, 
         const int id = firstWaitingId + w, coo = importedReceipts / 2 + 10 + w / 2;
         const int preSale = w % 10 == 0 ? 500000 + w : 0;
         headers.add({id, 1, 1 + w % 3, c.clients.at(w % c.clients.size()), preSale, coo, coo, sold,
-                     QStringLiteral("11:%1:00").arg(w % 60, 2, 10, QChar(u'0')), 90.0, w % 4 ? 90.0 : 85.0, 0.0, QStringLiteral("N"), QVariant()});
+                     QStringLiteral("11:%1:00").arg(w % 60, 2, 10, QChar(u'0')), 90.0, w % 4 ? 90.0 : 85.0,
+                     0.0, QStringLiteral("N"), QVariant()});
         for (int n = 0; n < 3; ++n)
-            items.add({item++, c.products.at((w * 3 + n) % c.products.size()), id, n + 1, 1.0 + n % 2, 30.0 / (1.0 + n % 2),
-                       18.0, coo, coo, serialOf(w), QStringLiteral("N"), QVariant()});
+            items.add({item++, c.products.at((w * 3 + n) % c.products.size()), id, n + 1, 1.0 + n % 2,
+                       30.0 / (1.0 + n % 2), 18.0, coo, coo, serialOf(w), QStringLiteral("N"), QVariant()});
         totals.add({total++, id, 1, w % 2 ? 40.0 : 90.0});
         if (w % 2)
             totals.add({total++, id, 3, 50.0});
         if (preSale) {
             const QString key = QStringLiteral("%1").arg(preSale % 100000, 5, 10, QChar(u'0'));
             preSales.add({preSale, QStringLiteral("F"), key});
-            orders.add({key, QStringLiteral("PV-%1").arg(preSale), QStringLiteral("01"), QStringLiteral("T"), QStringLiteral("F")});
+            orders.add({key, QStringLiteral("PV-%1").arg(preSale), QStringLiteral("01"), QStringLiteral("T"),
+                        QStringLiteral("F")});
             lines.add({key, preSale, QStringLiteral("Saída2"), QStringLiteral("01"), 3.0});
         }
     }
     for (TsvFile* f : {&headers, &items, &totals, &preSales, &orders, &lines})
         f->close();
-    pos.load(headers, QStringLiteral("ECF_Venda_Cabecalho"),
-             columnsOf("ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
-                       "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
-    pos.load(items, QStringLiteral("ECF_Venda_Detalhe"),
-             columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
-                       "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
-    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"), columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
+    pos.load(
+        headers, QStringLiteral("ECF_Venda_Cabecalho"),
+        columnsOf(
+            "ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
+            "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
+    pos.load(
+        items, QStringLiteral("ECF_Venda_Detalhe"),
+        columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
+                  "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
+    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"),
+             columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
     counter.load(preSales, QStringLiteral("Pre_Venda_Cabecalho"), columnsOf("ID,SITUACAO,PreVendaDorvak"));
     bo.load(orders, QStringLiteral("Pedidos"), columnsOf("Chave,Documento,Vendedor,ER,Atendido"));
-    bo.load(lines, QStringLiteral("MovimentoPedidos"), columnsOf("Chave1,Chave2,Tipo,Vendedor,ComissVendedor"));
+    bo.load(lines, QStringLiteral("MovimentoPedidos"),
+            columnsOf("Chave1,Chave2,Tipo,Vendedor,ComissVendedor"));
 }
 
 // Lets the server write out the pages of the bulk load before anything is
@@ -211,7 +236,8 @@ void settle(RawConnection& server) {
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 120000) {
-        QSqlQuery dirty = server.run(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'"));
+        QSqlQuery dirty =
+            server.run(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'"));
         if (dirty.next() && dirty.value(1).toLongLong() < 100)
             break;
         QThread::msleep(500);
@@ -239,7 +265,8 @@ double runStep(store::Databases& db, int& statements, QString& note) {
     db.paf2.setStatementHook(count);
     BenchClock clock;
     const QString manterOS = QStringLiteral("Não");
-    app::StepContext context{db, 0, manterOS, clock, [&note](const QString& text) { note = text; }, std::nullopt};
+    app::StepContext context{db,          0, manterOS, clock, [&note](const QString& text) { note = text; },
+                             std::nullopt};
     QElapsedTimer timer;
     timer.start();
     sales::SalesStep().run(context);
@@ -253,11 +280,14 @@ double runStep(store::Databases& db, int& statements, QString& note) {
 QList<std::pair<std::shared_ptr<TsvFile>, QString>> exportWritten(const QString& folder, RawConnection& bo,
                                                                   const QString& firstKey) {
     QList<std::pair<std::shared_ptr<TsvFile>, QString>> files;
-    const std::pair<const char*, const char*> tables[] = {{"Estoque", "Chave1"}, {"Faturamento", "Chave"}, {"CAReceber", "Chave"}};
+    const std::pair<const char*, const char*> tables[] = {
+        {"Estoque", "Chave1"}, {"Faturamento", "Chave"}, {"CAReceber", "Chave"}};
     for (const auto& [table, keyColumn] : tables) {
-        auto file = std::make_shared<TsvFile>(folder + QStringLiteral("/x-%1.tsv").arg(QString::fromLatin1(table)));
-        QSqlQuery rows = bo.run(QStringLiteral("SELECT * FROM %1 WHERE %2 >= '%3'").arg(QString::fromLatin1(table),
-                                                                                       QString::fromLatin1(keyColumn), firstKey));
+        auto file =
+            std::make_shared<TsvFile>(folder + QStringLiteral("/x-%1.tsv").arg(QString::fromLatin1(table)));
+        QSqlQuery rows =
+            bo.run(QStringLiteral("SELECT * FROM %1 WHERE %2 >= '%3'")
+                       .arg(QString::fromLatin1(table), QString::fromLatin1(keyColumn), firstKey));
         QStringList columns;
         for (int i = 0; i < rows.record().count(); ++i)
             columns << rows.record().fieldName(i);
@@ -274,15 +304,18 @@ QList<std::pair<std::shared_ptr<TsvFile>, QString>> exportWritten(const QString&
 }
 
 // LOAD DATA of the same rows into the same tables, in a transaction rolled back afterwards.
-double loadAnchor(RawConnection& bo, const QList<std::pair<std::shared_ptr<TsvFile>, QString>>& files, qint64& rows) {
+double loadAnchor(RawConnection& bo, const QList<std::pair<std::shared_ptr<TsvFile>, QString>>& files,
+                  qint64& rows) {
     rows = 0;
     bo.run(QStringLiteral("START TRANSACTION"));
     QElapsedTimer timer;
     timer.start();
-    const QStringList tables{QStringLiteral("Estoque"), QStringLiteral("Faturamento"), QStringLiteral("CAReceber")};
+    const QStringList tables{QStringLiteral("Estoque"), QStringLiteral("Faturamento"),
+                             QStringLiteral("CAReceber")};
     for (int i = 0; i < files.size(); ++i) {
         QStringList columns = files.at(i).second.split(u',');
-        columns.replaceInStrings(QRegularExpression(QStringLiteral("^Chave2$")), QStringLiteral("@Chave2"));  // numbered by the engine
+        columns.replaceInStrings(QRegularExpression(QStringLiteral("^Chave2$")),
+                                 QStringLiteral("@Chave2"));  // numbered by the engine
         const QString path = files.at(i).first->path();
         bo.run(QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4 (%3)")
                    .arg(path, tables.at(i), columns.join(QStringLiteral(", "))));
@@ -311,11 +344,12 @@ ZELVAR_BENCHMARK("sales") {
     app::upgradePointOfSaleSchema(db);
     app::upgradeCounterSchema(db);
     {
-        RawConnection pos(context.server, context.server.pointOfSale), bo(context.server, context.server.backOffice),
-            counter(context.server, context.server.counter);
-        for (const char* table : {"ECF_Venda_Cabecalho", "ECF_Venda_Detalhe", "ECF_TOTAL_TIPO_PGTO", "contas_pagar_receber",
-                                  "contas_parcelas"})
-            pos.run(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));  // the demo's own receipts
+        RawConnection pos(context.server, context.server.pointOfSale),
+            bo(context.server, context.server.backOffice), counter(context.server, context.server.counter);
+        for (const char* table : {"ECF_Venda_Cabecalho", "ECF_Venda_Detalhe", "ECF_TOTAL_TIPO_PGTO",
+                                  "contas_pagar_receber", "contas_parcelas"})
+            pos.run(
+                QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));  // the demo's own receipts
         pos.run(QStringLiteral("UPDATE ECF_TIPO_PAGAMENTO SET CodigoDorvak = '03' WHERE ID = 3"));
         // The test server's 128 MB pool is smaller than these tables; a
         // production server holds them in memory.
@@ -334,7 +368,10 @@ ZELVAR_BENCHMARK("sales") {
     qint64 rows = 0;
     const double anchor = loadAnchor(bo, files, rows);
     out << "  " << note << ", " << statements << " comandos\n";
-    report(out, QStringLiteral("importação de %1 cupons (%2 cupons/s)").arg(waitingReceipts).arg(waitingReceipts / seconds, 0, 'f', 0),
+    report(out,
+           QStringLiteral("importação de %1 cupons (%2 cupons/s)")
+               .arg(waitingReceipts)
+               .arg(waitingReceipts / seconds, 0, 'f', 0),
            seconds, QStringLiteral("LOAD DATA de %1 linhas").arg(rows), anchor);
     const double idle = runStep(db, statements, note);
     out << QStringLiteral("execução sem cupons à espera: %1 comandos, %2 ms (%3)\n")

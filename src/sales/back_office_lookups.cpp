@@ -21,9 +21,12 @@ ProductData productOf(const store::Record& row) {
 }
 
 OrderData orderOf(const store::Record& row) {
-    return {row.text(QStringLiteral("Chave")),           row.text(QStringLiteral("Documento")),
-            row.text(QStringLiteral("Vendedor")),        row.text(QStringLiteral("Vendedor02")),
-            row.number(QStringLiteral("ComissVendedor")), row.number(QStringLiteral("ComissVendedor2"))};
+    return {row.text(QStringLiteral("Chave")),
+            row.text(QStringLiteral("Documento")),
+            row.text(QStringLiteral("Vendedor")),
+            row.text(QStringLiteral("Vendedor02")),
+            row.number(QStringLiteral("ComissVendedor")),
+            row.number(QStringLiteral("ComissVendedor2"))};
 }
 
 // A LIKE pattern that every document of that pre-sale number matches: its
@@ -69,9 +72,10 @@ void BackOfficeLookups::prefetchChunk(const QStringList& codes) {
     QStringList markers;
     for (qsizetype i = 0; i < codes.size(); ++i)
         markers << QStringLiteral(":p%1").arg(i);
-    store::Query& q = query(QStringLiteral("SELECT Produto, Referencia, Custo, ST, Comissao FROM Cad_Produtos "
-                                           "WHERE Produto IN (%1)")
-                                .arg(markers.join(QStringLiteral(", "))));
+    store::Query& q =
+        query(QStringLiteral("SELECT Produto, Referencia, Custo, ST, Comissao FROM Cad_Produtos "
+                             "WHERE Produto IN (%1)")
+                  .arg(markers.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < codes.size(); ++i)
         q.bind(QStringLiteral("p%1").arg(i), codes.at(i));
     q.exec();
@@ -89,7 +93,8 @@ const ProductData& BackOfficeLookups::product(const QString& code) {
     auto found = products_.constFind(code);
     if (found != products_.constEnd())
         return *found;
-    store::Query& q = query(QStringLiteral("SELECT Referencia, Custo, ST, Comissao FROM Cad_Produtos WHERE Produto = :Produto"));
+    store::Query& q = query(
+        QStringLiteral("SELECT Referencia, Custo, ST, Comissao FROM Cad_Produtos WHERE Produto = :Produto"));
     q.bind(QStringLiteral("Produto"), code).exec();
     ProductData data;
     if (q.next())
@@ -107,7 +112,8 @@ std::optional<double> BackOfficeLookups::sellerCommission(const QString& seller)
     q.bind(QStringLiteral("Vendedor"), seller).exec();
     std::optional<double> commission;
     if (q.next())
-        commission = q.record().isNull(QStringLiteral("Comissao")) ? 0.0 : q.number(QStringLiteral("Comissao"));
+        commission =
+            q.record().isNull(QStringLiteral("Comissao")) ? 0.0 : q.number(QStringLiteral("Comissao"));
     while (q.next()) {
     }
     return *sellers_.insert(seller, commission);
@@ -131,7 +137,8 @@ int BackOfficeLookups::collectorTerm(const QString& collector) {
     auto found = collectors_.constFind(collector);
     if (found != collectors_.constEnd())
         return *found;
-    store::Query& q = query(QStringLiteral("SELECT Prazo01 FROM Cad_Faturadores WHERE Faturador = :Faturador"));
+    store::Query& q =
+        query(QStringLiteral("SELECT Prazo01 FROM Cad_Faturadores WHERE Faturador = :Faturador"));
     q.bind(QStringLiteral("Faturador"), collector).exec();
     int term = 0;
     if (q.next())
@@ -150,8 +157,9 @@ std::optional<OrderData> BackOfficeLookups::order(qint64 preSale, const QString&
 }
 
 std::optional<OrderData> BackOfficeLookups::orderByKey(const QString& orderKey) {
-    store::Query& q = query(QString::fromLatin1(orderSelect) +
-                            QStringLiteral("Pedidos.Chave = :Chave ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
+    store::Query& q =
+        query(QString::fromLatin1(orderSelect) +
+              QStringLiteral("Pedidos.Chave = :Chave ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
     q.bind(QStringLiteral("Chave"), orderKey).exec();
     std::optional<OrderData> found;
     while (q.next()) {
@@ -164,8 +172,9 @@ std::optional<OrderData> BackOfficeLookups::orderByKey(const QString& orderKey) 
 // The pattern narrows the search to documents holding the number's digits in
 // order; the number itself is compared here, as the pre-sales export reads it.
 std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
-    store::Query& q = query(QString::fromLatin1(orderSelect) +
-                            QStringLiteral("Pedidos.Documento LIKE :Digitos ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
+    store::Query& q = query(
+        QString::fromLatin1(orderSelect) +
+        QStringLiteral("Pedidos.Documento LIKE :Digitos ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
     q.bind(QStringLiteral("Digitos"), digitsPattern(preSale)).exec();
     std::optional<OrderData> found;
     while (q.next()) {

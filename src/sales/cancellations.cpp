@@ -28,7 +28,8 @@ QList<CancelledReceipt> readPending(store::Connection& pointOfSale) {
         auto found = std::find_if(receipts.begin(), receipts.end(),
                                   [header](const CancelledReceipt& r) { return r.header == header; });
         if (found == receipts.end()) {
-            receipts.append({header, row.integer(QStringLiteral("COO")), row.text(QStringLiteral("Serie_ECF")), {}});
+            receipts.append(
+                {header, row.integer(QStringLiteral("COO")), row.text(QStringLiteral("Serie_ECF")), {}});
             found = receipts.end() - 1;
         }
         const qint64 product = row.integer(QStringLiteral("ID_ECF_Produto"));
@@ -46,26 +47,37 @@ const char* const receiptKeys =
 class CancellationWriter {
 public:
     CancellationWriter(store::Connection& backOffice, store::Connection& pointOfSale)
-        : serialWidth_(backOffice.table(QStringLiteral("Estoque")).column(QStringLiteral("SERIALECF"))->width),
-          movements_(backOffice, QStringLiteral("UPDATE Estoque SET Cancelado = 'T' WHERE Tipo = 'Saída' AND Documento = :R "
-                                                "AND SERIALECF = :S")),
-          receivables_(backOffice, QStringLiteral("UPDATE CAReceber SET Cancelado = 'T' WHERE Criador = 'P' AND Documento "
-                                                  "LIKE :Padrao AND Chave IN %1")
-                                       .arg(QString::fromUtf8(receiptKeys))),
-          invoicing_(backOffice, QStringLiteral("UPDATE Faturamento SET Cancelado = 'T' WHERE Pedido = :R AND Chave IN %1")
-                                     .arg(QString::fromUtf8(receiptKeys))),
-          mark_(pointOfSale, QStringLiteral("UPDATE ECF_Venda_Detalhe SET SincronizacaoCancelado = 'T' WHERE "
-                                            "ID_ECF_Venda_Cabecalho = :Cabecalho AND ID_ECF_Produto = :Produto")) {}
+        : serialWidth_(
+              backOffice.table(QStringLiteral("Estoque")).column(QStringLiteral("SERIALECF"))->width),
+          movements_(
+              backOffice,
+              QStringLiteral("UPDATE Estoque SET Cancelado = 'T' WHERE Tipo = 'Saída' AND Documento = :R "
+                             "AND SERIALECF = :S")),
+          receivables_(
+              backOffice,
+              QStringLiteral("UPDATE CAReceber SET Cancelado = 'T' WHERE Criador = 'P' AND Documento "
+                             "LIKE :Padrao AND Chave IN %1")
+                  .arg(QString::fromUtf8(receiptKeys))),
+          invoicing_(
+              backOffice,
+              QStringLiteral("UPDATE Faturamento SET Cancelado = 'T' WHERE Pedido = :R AND Chave IN %1")
+                  .arg(QString::fromUtf8(receiptKeys))),
+          mark_(pointOfSale,
+                QStringLiteral("UPDATE ECF_Venda_Detalhe SET SincronizacaoCancelado = 'T' WHERE "
+                               "ID_ECF_Venda_Cabecalho = :Cabecalho AND ID_ECF_Produto = :Produto")) {}
 
     void carryOver(const CancelledReceipt& receipt) {
         const QString number = QString::number(receipt.COO);
-        const QString serial = store::cutToWidth(receipt.serial.isNull() ? QStringLiteral("") : receipt.serial, serialWidth_);
+        const QString serial =
+            store::cutToWidth(receipt.serial.isNull() ? QStringLiteral("") : receipt.serial, serialWidth_);
         movements_.bind(QStringLiteral("R"), number).bind(QStringLiteral("S"), serial).exec();
         receivables_.bind(QStringLiteral("Padrao"), QString(number + QStringLiteral(" %")));
         receivables_.bind(QStringLiteral("R"), number).bind(QStringLiteral("S"), serial).exec();
         invoicing_.bind(QStringLiteral("R"), number).bind(QStringLiteral("S"), serial).exec();
         for (qint64 product : receipt.products)
-            mark_.bind(QStringLiteral("Cabecalho"), receipt.header).bind(QStringLiteral("Produto"), product).exec();
+            mark_.bind(QStringLiteral("Cabecalho"), receipt.header)
+                .bind(QStringLiteral("Produto"), product)
+                .exec();
     }
 
 private:
@@ -80,8 +92,9 @@ private:
 
 QString pendingCancellationsSql() {
     return QStringList{
-        QStringLiteral("SELECT ECF_Venda_Detalhe.COO, Produto.Codigo_Interno, ECF_Venda_Detalhe.ID_ECF_Produto, "
-                       "ECF_Venda_Detalhe.Serie_ECF, ECF_Venda_Detalhe.ID_ECF_Venda_Cabecalho"),
+        QStringLiteral(
+            "SELECT ECF_Venda_Detalhe.COO, Produto.Codigo_Interno, ECF_Venda_Detalhe.ID_ECF_Produto, "
+            "ECF_Venda_Detalhe.Serie_ECF, ECF_Venda_Detalhe.ID_ECF_Venda_Cabecalho"),
         QStringLiteral("FROM ECF_venda_detalhe"),
         QStringLiteral("  INNER JOIN ECF_Venda_Cabecalho"),
         QStringLiteral("  ON ECF_venda_detalhe.ID_ECF_Venda_Cabecalho = ECF_Venda_Cabecalho.ID"),

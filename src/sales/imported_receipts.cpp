@@ -18,8 +18,8 @@ QString markerOf(const QString& number, const QString& serial, const QDateTime& 
 QString markerOf(store::Connection& backOffice, const Receipt& receipt) {
     const store::TableInfo& estoque = backOffice.table(QStringLiteral("Estoque"));
     const auto width = [&](const char* column) { return estoque.column(QString::fromLatin1(column))->width; };
-    return markerOf(receipt.numberText(), store::cutToWidth(receipt.serial(), width("SERIALECF")), receipt.Data_venda,
-                    store::cutToWidth(receipt.Hora_Venda, width("Placa")));
+    return markerOf(receipt.numberText(), store::cutToWidth(receipt.serial(), width("SERIALECF")),
+                    receipt.Data_venda, store::cutToWidth(receipt.Hora_Venda, width("Placa")));
 }
 
 }  // namespace
@@ -34,9 +34,10 @@ QSet<qint64> alreadyImported(store::Connection& backOffice, const QList<Receipt>
         markers << QStringLiteral(":d%1").arg(i);
         numbers << receipts.at(i).numberText();
     }
-    store::Query query(backOffice, QStringLiteral("SELECT Documento, SERIALECF, Data, Placa FROM Estoque WHERE "
-                                                  "Tipo = 'Saída' AND Documento IN (%1)")
-                                       .arg(markers.join(QStringLiteral(", "))));
+    store::Query query(backOffice,
+                       QStringLiteral("SELECT Documento, SERIALECF, Data, Placa FROM Estoque WHERE "
+                                      "Tipo = 'Saída' AND Documento IN (%1)")
+                           .arg(markers.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < numbers.size(); ++i)
         query.bind(QStringLiteral("d%1").arg(i), numbers.at(i));
     query.exec();

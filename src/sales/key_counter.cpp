@@ -32,10 +32,11 @@ QString nextKey(const QVariant& stored) {
     }
     const qint64 next = text.toLongLong() + 1;
     if (next > largestKey) {
-        throw store::DbError(store::ErrorKind::Data,
-                             QStringLiteral("Numeracao.Chave %1 chegou ao fim: a próxima chave teria mais de seis "
-                                            "dígitos")
-                                 .arg(text));
+        throw store::DbError(
+            store::ErrorKind::Data,
+            QStringLiteral("Numeracao.Chave %1 chegou ao fim: a próxima chave teria mais de seis "
+                           "dígitos")
+                .arg(text));
     }
     app::TContarRegistro counter;
     counter.setCasasDecimais(static_cast<std::int32_t>(text.size()));
@@ -64,7 +65,8 @@ void KeyCounter::store() {
     store::Table numeracao(backOffice_, QStringLiteral("Numeracao"));
     if (!hasRow_) {
         numeracao.insert({{QStringLiteral("Chave"), last_}});
-    } else if (numeracao.update({{QStringLiteral("Chave"), last_}}, {{QStringLiteral("Chave"), read_}}) == 0) {
+    } else if (numeracao.update({{QStringLiteral("Chave"), last_}}, {{QStringLiteral("Chave"), read_}}) ==
+               0) {
         throw store::DbError(store::ErrorKind::Data,
                              QStringLiteral("Numeracao mudou durante a importação das vendas"));
     }

@@ -35,8 +35,8 @@ public:
 private:
     store::Connection& backOffice_;
     bool hasRow_ = false;
-    QVariant read_;                // the key as read
-    QVariant last_;                // the last key taken, or the key as read
+    QVariant read_;  // the key as read
+    QVariant last_;  // the last key taken, or the key as read
 };
 
 }  // namespace zelvar::sales

@@ -38,20 +38,27 @@ OrderKeyForms orderKeyForms(const QString& key) {
 OrderCleanup::OrderCleanup(store::Connection& backOffice, const QString& ManterOS, const QDate& today)
     : backOffice_(backOffice), ManterOS_(ManterOS), today_(today) {
     const QString kinds = QString::fromUtf8(orderLineKinds);
-    deletePdv_ = prepare(backOffice_, QStringLiteral("DELETE FROM PDV WHERE Data = :Hoje AND (Chave1 = :N OR Chave1 = :N5 "
-                                                     "OR Chave1 = :N6)"));
+    deletePdv_ = prepare(backOffice_,
+                         QStringLiteral("DELETE FROM PDV WHERE Data = :Hoje AND (Chave1 = :N OR Chave1 = :N5 "
+                                        "OR Chave1 = :N6)"));
     if (keepOrders()) {
-        order_ = prepare(backOffice_, QStringLiteral("UPDATE Pedidos SET Atendido = 'T' WHERE (Chave = :N OR Chave = :N5)"));
-        lines_ = prepare(backOffice_, QStringLiteral("UPDATE MovimentoPedidos SET Cancelado = 'T' WHERE %1 AND "
-                                                     "(Chave1 = :N OR Chave1 = :N5)")
-                                          .arg(kinds));
+        order_ =
+            prepare(backOffice_,
+                    QStringLiteral("UPDATE Pedidos SET Atendido = 'T' WHERE (Chave = :N OR Chave = :N5)"));
+        lines_ =
+            prepare(backOffice_, QStringLiteral("UPDATE MovimentoPedidos SET Cancelado = 'T' WHERE %1 AND "
+                                                "(Chave1 = :N OR Chave1 = :N5)")
+                                     .arg(kinds));
     } else {
-        order_ = prepare(backOffice_, QStringLiteral("DELETE FROM Pedidos WHERE (Chave = :N OR Chave = :N5)"));
-        lines_ = prepare(backOffice_, QStringLiteral("DELETE FROM MovimentoPedidos WHERE %1 AND Chave1 NOT IN "
-                                                     "(SELECT Chave FROM Pedidos)")
-                                          .arg(kinds));
+        order_ =
+            prepare(backOffice_, QStringLiteral("DELETE FROM Pedidos WHERE (Chave = :N OR Chave = :N5)"));
+        lines_ =
+            prepare(backOffice_, QStringLiteral("DELETE FROM MovimentoPedidos WHERE %1 AND Chave1 NOT IN "
+                                                "(SELECT Chave FROM Pedidos)")
+                                     .arg(kinds));
     }
-    instalments_ = prepare(backOffice_, QStringLiteral("DELETE FROM CARPedidos WHERE (Chave = :N OR Chave = :N5)"));
+    instalments_ =
+        prepare(backOffice_, QStringLiteral("DELETE FROM CARPedidos WHERE (Chave = :N OR Chave = :N5)"));
 }
 
 void OrderCleanup::tidy(const QString& orderKey) {

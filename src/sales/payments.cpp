@@ -10,10 +10,12 @@ namespace {
 // its header condition widened to a list of headers.
 QString totalsSql(const QString& headers) {
     const QString groups = QStringLiteral(
-        "ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, ECF_TOTAL_TIPO_PGTO.Valor, "
+        "ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID, "
+        "ECF_TOTAL_TIPO_PGTO.Valor, "
         "ECF_TIPO_PAGAMENTO.Gera_Parcelas");
     return QStringList{
-        QStringLiteral("SELECT ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, ECF_TIPO_PAGAMENTO.ID ID_Pagamento, "
+        QStringLiteral("SELECT ID_ECF_Venda_Cabecalho, ECF_TIPO_PAGAMENTO.CodigoDorvak, "
+                       "ECF_TIPO_PAGAMENTO.ID ID_Pagamento, "
                        "ECF_TOTAL_TIPO_PGTO.Valor, ECF_TIPO_PAGAMENTO.Gera_Parcelas, (SELECT MAX(Troco) FROM "
                        "ECF_Venda_Cabecalho WHERE ECF_Venda_Cabecalho.ID = ID_ECF_Venda_Cabecalho) Troco"),
         QStringLiteral("FROM ECF_TOTAL_TIPO_PGTO"),
@@ -42,7 +44,8 @@ QString instalmentsSql(const QString& headers) {
         QStringLiteral("  INNER JOIN contas_pagar_receber"),
         QStringLiteral("  ON contas_parcelas.ID_Contas_Pagar_Receber = contas_pagar_receber.ID"),
         QStringLiteral("  INNER JOIN ECF_TOTAL_TIPO_PGTO"),
-        QStringLiteral("  ON contas_pagar_receber.ID_ECF_Venda_Cabecalho = ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho"),
+        QStringLiteral(
+            "  ON contas_pagar_receber.ID_ECF_Venda_Cabecalho = ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho"),
         QStringLiteral("  INNER JOIN ECF_TIPO_PAGAMENTO"),
         QStringLiteral("  ON ECF_TOTAL_TIPO_PGTO.ID_ECF_Tipo_Pagamento = ECF_TIPO_PAGAMENTO.ID"),
         QStringLiteral("WHERE ECF_TOTAL_TIPO_PGTO.ID_ECF_Venda_Cabecalho IN (%1)").arg(headers),
@@ -63,16 +66,16 @@ QString headerMarkers(qsizetype count) {
 
 QList<BatchColumn> invoicingColumns() {
     QList<BatchColumn> columns;
-    for (const char* name : {"Data", "Chave", "PreVenda", "ComissVendedor", "Responsavel", "Dinheiro", "Cheque", "Cartao",
-                             "Faturador", "Pedido", "Cancelado", "Vendedor"})
+    for (const char* name : {"Data", "Chave", "PreVenda", "ComissVendedor", "Responsavel", "Dinheiro",
+                             "Cheque", "Cartao", "Faturador", "Pedido", "Cancelado", "Vendedor"})
         columns.append({QString::fromLatin1(name), {}});
     return columns;
 }
 
 QList<BatchColumn> receivableColumns() {
     QList<BatchColumn> columns;
-    for (const char* name : {"Documento", "Vencimento", "Emissao", "VLOriginal", "Valor2", "Valor", "Responsavel",
-                             "Cliente", "Chave", "Tipo"})
+    for (const char* name : {"Documento", "Vencimento", "Emissao", "VLOriginal", "Valor2", "Valor",
+                             "Responsavel", "Cliente", "Chave", "Tipo"})
         columns.append({QString::fromLatin1(name), {}});
     columns.append({QStringLiteral("PP"), QStringLiteral("'T'")});
     columns.append({QStringLiteral("Criador"), QStringLiteral("'P'")});
@@ -95,7 +98,10 @@ QVariant invoicingSeller(const Receipt& receipt, const ReceiptContext& context) 
 QString instalmentDocument(const Receipt& receipt, const Instalment& instalment, qint64 count) {
     if (instalment.Numero_Parcela.isNull())
         return receipt.numberText() + QStringLiteral(" 1/1");
-    return QStringLiteral("%1 %2/%3").arg(receipt.numberText()).arg(instalment.Numero_Parcela.toLongLong()).arg(count);
+    return QStringLiteral("%1 %2/%3")
+        .arg(receipt.numberText())
+        .arg(instalment.Numero_Parcela.toLongLong())
+        .arg(count);
 }
 
 }  // namespace
@@ -107,8 +113,9 @@ store::Query& PaymentSource::statement(bool instalments, qsizetype headers) {
     auto found = statements_.find(slot);
     if (found == statements_.end()) {
         const QString markers = headerMarkers(headers);
-        found = statements_.insert(slot, std::make_shared<store::Query>(
-                                             pointOfSale_, instalments ? instalmentsSql(markers) : totalsSql(markers)));
+        found = statements_.insert(
+            slot, std::make_shared<store::Query>(pointOfSale_,
+                                                 instalments ? instalmentsSql(markers) : totalsSql(markers)));
     }
     return **found;
 }
@@ -147,18 +154,20 @@ PaymentWriter::PaymentWriter(store::Connection& backOffice, BackOfficeLookups& l
       invoicing_(backOffice, QStringLiteral("Faturamento"), invoicingColumns()),
       receivables_(backOffice, QStringLiteral("CAReceber"), receivableColumns()) {}
 
-void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context, const ReceiptPayments& payments) {
+void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context,
+                          const ReceiptPayments& payments) {
     double lastCard = 0;
     for (const PaymentTotal& total : payments.totals) {
         lastCard = writeTotal(receipt, context, total);
         const bool cashOrCheque = total.ID_Pagamento == 1 || total.ID_Pagamento == 2;
         if (!cashOrCheque && total.Gera_Parcelas == u"N") {
             const int term = lookups_.collectorTerm(total.CodigoDorvak.toString());
-            writeReceivable(receipt, context, receipt.numberText() + QStringLiteral(" 1/1"), receipt.Data_venda.addDays(term),
-                            total.Valor, total.Valor, total.CodigoDorvak);
+            writeReceivable(receipt, context, receipt.numberText() + QStringLiteral(" 1/1"),
+                            receipt.Data_venda.addDays(term), total.Valor, total.Valor, total.CodigoDorvak);
         }
     }
-    const qint64 count = payments.instalments.isEmpty() ? 0 : payments.instalments.last().Numero_Parcela.toLongLong();
+    const qint64 count =
+        payments.instalments.isEmpty() ? 0 : payments.instalments.last().Numero_Parcela.toLongLong();
     for (const Instalment& instalment : payments.instalments) {
         const QDateTime due = instalment.Data_Vencimento.isValid() ? instalment.Data_Vencimento
                                                                    : receipt.Data_venda.addDays(30);
@@ -168,7 +177,8 @@ void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context,
 }
 
 // Returns the row's card amount (0 for cash and cheque).
-double PaymentWriter::writeTotal(const Receipt& receipt, const ReceiptContext& context, const PaymentTotal& total) {
+double PaymentWriter::writeTotal(const Receipt& receipt, const ReceiptContext& context,
+                                 const PaymentTotal& total) {
     QVariant cash, cheque, card, collector;
     if (total.ID_Pagamento == 1) {
         cash = total.Valor - total.Troco;
@@ -180,15 +190,17 @@ double PaymentWriter::writeTotal(const Receipt& receipt, const ReceiptContext& c
     }
     invoicing_.add({receipt.Data_venda, context.key, filled(context.orderDocument), context.commission,
                     filled(receipt.Login), cash, cheque, card, collector, receipt.numberText(),
-                    receipt.cancelled() ? QStringLiteral("T") : QStringLiteral("F"), invoicingSeller(receipt, context)});
+                    receipt.cancelled() ? QStringLiteral("T") : QStringLiteral("F"),
+                    invoicingSeller(receipt, context)});
     return card.isNull() ? 0.0 : total.Valor;
 }
 
-void PaymentWriter::writeReceivable(const Receipt& receipt, const ReceiptContext& context, const QString& document,
-                                    const QDateTime& due, double original, double value, const QVariant& type) {
+void PaymentWriter::writeReceivable(const Receipt& receipt, const ReceiptContext& context,
+                                    const QString& document, const QDateTime& due, double original,
+                                    double value, const QVariant& type) {
     const QVariant client = receipt.hasClientName() ? QVariant(filled(context.clientCode)) : QVariant();
-    receivables_.add({document, due, receipt.Data_venda, original, value, value, filled(receipt.Login), client, context.key, type,
-                      context.commission});
+    receivables_.add({document, due, receipt.Data_venda, original, value, value, filled(receipt.Login),
+                      client, context.key, type, context.commission});
 }
 
 void PaymentWriter::flush() {

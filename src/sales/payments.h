@@ -17,7 +17,7 @@ namespace zelvar::sales {
 
 // One payment total of a receipt (QFaturamentoPAF).
 struct PaymentTotal {
-    QVariant CodigoDorvak;  // the back-office collector code, or null
+    QVariant CodigoDorvak;    // the back-office collector code, or null
     qint64 ID_Pagamento = 0;  // 1 cash, 2 cheque, anything else card or other
     double Valor = 0;
     QString Gera_Parcelas;  // "S" when the type makes instalments

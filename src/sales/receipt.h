@@ -10,14 +10,16 @@ namespace zelvar::sales {
 
 // The text as a value to write: an empty text stays an empty text (a null
 // QString would be bound as NULL).
-inline QString filled(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+inline QString filled(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
 
 // One sold, non-cancelled, priced item of a waiting receipt.
 struct SaleItem {
     QString Lote;            // lot of the pre-sale line of the same product; empty when none
     QString Codigo_Interno;  // back-office product code
     QString Descricao;
-    QString Serie_ECF;       // serial number of the fiscal printer
+    QString Serie_ECF;  // serial number of the fiscal printer
     double Quantidade = 0;
     double Valor_Unitario = 0;
     double Taxa_ICMS = 0;
@@ -29,18 +31,18 @@ struct SaleItem {
 // is identified by its header ID; COO repeats across fiscal printers.
 struct Receipt {
     qint64 ID = 0;
-    QString Login;               // operator login: Responsavel everywhere
-    QVariant RG;                 // the client's back-office code, or null
-    QVariant Nome;               // the client's name, or null (no client)
-    QString Cupom_Cancelado;     // "S" for a cancelled receipt
+    QString Login;            // operator login: Responsavel everywhere
+    QVariant RG;              // the client's back-office code, or null
+    QVariant Nome;            // the client's name, or null (no client)
+    QString Cupom_Cancelado;  // "S" for a cancelled receipt
     QDateTime Data_venda;
     QString Hora_Venda;
     double Valor_Final = 0;
     qint64 ID_ECF_Pre_Venda_Cabecalho = 0;  // the pre-sale number; 0 without one
-    QString PreVendaDorvak;      // the pre-sale header's order key, when it keeps one
+    QString PreVendaDorvak;                 // the pre-sale header's order key, when it keeps one
     qint64 COO = 0;
     qint64 CCF = 0;
-    QString Telefone;            // the employee's Telefone: the back-office seller code
+    QString Telefone;  // the employee's Telefone: the back-office seller code
     double DescontoAcrescimo = 0;
     double TotalCalculado = 0;
     double TotalFaturado = 0;
@@ -57,14 +59,14 @@ struct Receipt {
 // What the import keeps for the receipt in progress; payments and stock
 // movements read it.
 struct ReceiptContext {
-    QString key;               // the back-office key from Numeracao (6 digits)
-    QString seller;            // the employee's Telefone, or the order's Vendedor
-    QString secondSeller;      // the order line's Vendedor
-    double commission = 0;     // order, seller or product commission; changed per item
+    QString key;            // the back-office key from Numeracao (6 digits)
+    QString seller;         // the employee's Telefone, or the order's Vendedor
+    QString secondSeller;   // the order line's Vendedor
+    double commission = 0;  // order, seller or product commission; changed per item
     double secondCommission = 0;
-    QString orderDocument;     // the order's Documento; empty without an order
-    QString orderKey;          // the order's Chave; empty when no order was found
-    QString clientCode;        // five characters of RG, or found by the client's name
+    QString orderDocument;  // the order's Documento; empty without an order
+    QString orderKey;       // the order's Chave; empty when no order was found
+    QString clientCode;     // five characters of RG, or found by the client's name
 };
 
 }  // namespace zelvar::sales

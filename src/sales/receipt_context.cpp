@@ -7,7 +7,8 @@ namespace {
 void applyOrder(const Receipt& receipt, BackOfficeLookups& lookups, ReceiptContext& context) {
     if (receipt.ID_ECF_Pre_Venda_Cabecalho <= 0)
         return;
-    const std::optional<OrderData> order = lookups.order(receipt.ID_ECF_Pre_Venda_Cabecalho, receipt.PreVendaDorvak);
+    const std::optional<OrderData> order =
+        lookups.order(receipt.ID_ECF_Pre_Venda_Cabecalho, receipt.PreVendaDorvak);
     if (!order)
         return;
     context.seller = order->Vendedor;

@@ -11,8 +11,8 @@
 
 namespace zelvar::sales {
 
-ReceiptImporter::ReceiptImporter(store::Connection& backOffice, store::Connection& pointOfSale, const QString& ManterOS,
-                                 const QDate& today)
+ReceiptImporter::ReceiptImporter(store::Connection& backOffice, store::Connection& pointOfSale,
+                                 const QString& ManterOS, const QDate& today)
     : backOffice_(backOffice),
       pointOfSale_(pointOfSale),
       lookups_(backOffice),
@@ -69,7 +69,8 @@ int ReceiptImporter::writeBatch(const QList<Receipt>& receipts, const QList<Rece
     return static_cast<int>(receipts.size());
 }
 
-void ReceiptImporter::writeReceipt(const Receipt& receipt, const ReceiptPayments& payments, KeyCounter& keys) {
+void ReceiptImporter::writeReceipt(const Receipt& receipt, const ReceiptPayments& payments,
+                                   KeyCounter& keys) {
     ReceiptContext context = resolveContext(receipt, lookups_);
     context.key = keys.take();
     payments_.write(receipt, context, payments);
@@ -82,8 +83,9 @@ void ReceiptImporter::markImported(const QList<Receipt>& receipts) {
     QStringList markers;
     for (qsizetype i = 0; i < receipts.size(); ++i)
         markers << QStringLiteral(":i%1").arg(i);
-    store::Query mark(pointOfSale_, QStringLiteral("UPDATE ECF_Venda_Cabecalho SET Sincronizado = 'T' WHERE ID IN (%1)")
-                                        .arg(markers.join(QStringLiteral(", "))));
+    store::Query mark(pointOfSale_,
+                      QStringLiteral("UPDATE ECF_Venda_Cabecalho SET Sincronizado = 'T' WHERE ID IN (%1)")
+                          .arg(markers.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < receipts.size(); ++i)
         mark.bind(QStringLiteral("i%1").arg(i), receipts.at(i).ID);
     mark.exec();

@@ -31,8 +31,9 @@ RowBatch::RowBatch(store::Connection& connection, const QString& table, QList<Ba
 
 void RowBatch::add(QList<QVariant> values) {
     if (values.size() != bound_) {
-        throw store::DbError(store::ErrorKind::Data,
-                             QStringLiteral("%1 valores para %2 campos de %3").arg(values.size()).arg(bound_).arg(table_));
+        throw store::DbError(
+            store::ErrorKind::Data,
+            QStringLiteral("%1 valores para %2 campos de %3").arg(values.size()).arg(bound_).arg(table_));
     }
     rows_.append(std::move(values));
 }

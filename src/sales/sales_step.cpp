@@ -26,7 +26,8 @@ BatchResult importAll(app::StepContext& context, const QList<Receipt>& waiting, 
 
 }  // namespace
 
-SalesStep::SalesStep(int receiptsPerTransaction) : receiptsPerTransaction_(std::max(1, receiptsPerTransaction)) {}
+SalesStep::SalesStep(int receiptsPerTransaction)
+    : receiptsPerTransaction_(std::max(1, receiptsPerTransaction)) {}
 
 void SalesStep::run(app::StepContext& context) {
     store::ConnectionUse pointOfSale(context.db.paf2);

@@ -6,8 +6,12 @@
 
 namespace zelvar::sales {
 
-void installSalesSteps(app::Cycle& cycle) { cycle.setStep(app::StepId::Vendas, std::make_unique<SalesStep>()); }
+void installSalesSteps(app::Cycle& cycle) {
+    cycle.setStep(app::StepId::Vendas, std::make_unique<SalesStep>());
+}
 
-std::function<void()> dailySummariesImport(app::AppState&, const app::Clock&, app::StartupUi&) { return {}; }
+std::function<void()> dailySummariesImport(app::AppState&, const app::Clock&, app::StartupUi&) {
+    return {};
+}
 
 }  // namespace zelvar::sales

@@ -16,13 +16,22 @@ QString without(QString text, const QString& characters) {
 // movement carries.
 QList<BatchColumn> movementColumns() {
     const QList<std::pair<const char*, const char*>> columns{
-        {"Descricao", ""},  {"Chave1", ""},      {"Produto", ""},    {"Quantidade", ""},   {"Preco", ""},
-        {"Custo", ""},      {"Cliente", ""},     {"Responsavel", ""}, {"ER", "'T'"},       {"Data", ""},
-        {"Tipo", "'Saída'"}, {"Historico", ""},  {"Faturado", "'1'"}, {"Documento", ""},   {"PCadastro", ""},
-        {"Referencia", ""}, {"IPI", "0"},        {"Cancelado", ""},  {"ST", ""},           {"ICMS", ""},
-        {"DAV", "NULL"},    {"CCF", ""},         {"Placa", ""},      {"Unidade", "NULL"},  {"DescontoItem", ""},
-        {"SERIALECF", ""},  {"Desconto", ""},    {"Lote", ""},       {"Vendedor", ""},     {"ComissVendedor", ""},
-        {"Vendedor2", ""},  {"ComissVendedor2", ""},
+        {"Descricao", ""},    {"Chave1", ""},
+        {"Produto", ""},      {"Quantidade", ""},
+        {"Preco", ""},        {"Custo", ""},
+        {"Cliente", ""},      {"Responsavel", ""},
+        {"ER", "'T'"},        {"Data", ""},
+        {"Tipo", "'Saída'"},  {"Historico", ""},
+        {"Faturado", "'1'"},  {"Documento", ""},
+        {"PCadastro", ""},    {"Referencia", ""},
+        {"IPI", "0"},         {"Cancelado", ""},
+        {"ST", ""},           {"ICMS", ""},
+        {"DAV", "NULL"},      {"CCF", ""},
+        {"Placa", ""},        {"Unidade", "NULL"},
+        {"DescontoItem", ""}, {"SERIALECF", ""},
+        {"Desconto", ""},     {"Lote", ""},
+        {"Vendedor", ""},     {"ComissVendedor", ""},
+        {"Vendedor2", ""},    {"ComissVendedor2", ""},
     };
     QList<BatchColumn> result;
     for (const auto& [name, constant] : columns)
@@ -53,9 +62,13 @@ double itemPrice(const Receipt& r, const SaleItem& item) {
     return unit;
 }
 
-QString movementDescription(const QString& description) { return without(description, QStringLiteral("\"'`")); }
+QString movementDescription(const QString& description) {
+    return without(description, QStringLiteral("\"'`"));
+}
 
-QString movementReference(const QString& reference) { return without(reference, QStringLiteral("'\"")); }
+QString movementReference(const QString& reference) {
+    return without(reference, QStringLiteral("'\""));
+}
 
 StockMovementWriter::StockMovementWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
     : lookups_(lookups), movements_(backOffice, QStringLiteral("Estoque"), movementColumns()) {}
@@ -67,14 +80,32 @@ void StockMovementWriter::write(const Receipt& r, const SaleItem& item, ReceiptC
         context.commission = product.Comissao;
     const bool secondSeller = !context.secondSeller.isEmpty();
     movements_.add({
-        filled(movementDescription(item.Descricao)), context.key, filled(item.Codigo_Interno), item.Quantidade * -1,
-        price, product.Custo, filled(context.clientCode), filled(r.Login), r.Data_venda,
-        r.Nome.isNull() ? QStringLiteral("") : r.Nome.toString(), r.numberText(), price,
-        filled(movementReference(product.Referencia)), r.cancelled() ? QStringLiteral("T") : QStringLiteral("F"),
-        filled(product.ST), product.ST == u"060" ? 0.0 : item.Taxa_ICMS, app::contarRegistro(static_cast<std::int32_t>(r.CCF), 6),
-        filled(r.Hora_Venda), item.Taxa_Desconto, filled(item.Serie_ECF), item.Taxa_Desconto,
-        item.Lote.isEmpty() ? QVariant() : QVariant(item.Lote), movementSeller(r, context), context.commission,
-        secondSeller ? context.secondSeller : QStringLiteral(""), secondSeller ? context.secondCommission : 0.0,
+        filled(movementDescription(item.Descricao)),
+        context.key,
+        filled(item.Codigo_Interno),
+        item.Quantidade * -1,
+        price,
+        product.Custo,
+        filled(context.clientCode),
+        filled(r.Login),
+        r.Data_venda,
+        r.Nome.isNull() ? QStringLiteral("") : r.Nome.toString(),
+        r.numberText(),
+        price,
+        filled(movementReference(product.Referencia)),
+        r.cancelled() ? QStringLiteral("T") : QStringLiteral("F"),
+        filled(product.ST),
+        product.ST == u"060" ? 0.0 : item.Taxa_ICMS,
+        app::contarRegistro(static_cast<std::int32_t>(r.CCF), 6),
+        filled(r.Hora_Venda),
+        item.Taxa_Desconto,
+        filled(item.Serie_ECF),
+        item.Taxa_Desconto,
+        item.Lote.isEmpty() ? QVariant() : QVariant(item.Lote),
+        movementSeller(r, context),
+        context.commission,
+        secondSeller ? context.secondSeller : QStringLiteral(""),
+        secondSeller ? context.secondCommission : 0.0,
     });
 }
 

@@ -52,18 +52,20 @@ Receipt receiptOf(const store::Record& row) {
 QString waitingReceiptsSql() {
     const QString total = QString::fromLatin1(itemsTotal);
     return QStringList{
-        QStringLiteral("SELECT (SELECT MAX(Pre_Venda_Detalhe.Lote) FROM mini.Pre_Venda_Detalhe Pre_Venda_Detalhe "
-                       "WHERE Pre_Venda_Detalhe.Id_Pre_Venda_Cabecalho = pre_venda_cabecalho.id "
-                       "AND Pre_Venda_Detalhe.ID_Produto = ECF_venda_detalhe.ID_ECF_Produto) Lote, "
-                       "ECF_venda_cabecalho.ID, ECF_Operador.Login, Cliente.RG, Cliente.Nome, "
-                       "ECF_venda_cabecalho.Cupom_Cancelado, ECF_venda_cabecalho.Data_venda, "
-                       "ECF_venda_cabecalho.Hora_Venda, ECF_Venda_Cabecalho.Valor_Final, "
-                       "ECF_venda_cabecalho.ID_ECF_Funcionario, ECF_venda_cabecalho.ID_ECF_Pre_Venda_Cabecalho, "
-                       "Produto.Codigo_Interno, Produto.Descricao, ECF_venda_detalhe.Serie_ECF, ECF_venda_detalhe.CFOP, "
-                       "ECF_venda_detalhe.Quantidade, ECF_venda_detalhe.Valor_Unitario, ECF_venda_detalhe.Taxa_ICMS, "
-                       "ECF_venda_detalhe.CST, ECF_Venda_Cabecalho.COO, ECF_Venda_Cabecalho.CCF, "
-                       "ECF_Venda_Detalhe.Taxa_Desconto, ECF_Funcionario.Telefone, ECF_venda_cabecalho.Troco,"),
-        QStringLiteral("  ECF_Venda_Cabecalho.Valor_Final - %1 DescontoAcrescimo, %1 TotalCalculado,").arg(total),
+        QStringLiteral(
+            "SELECT (SELECT MAX(Pre_Venda_Detalhe.Lote) FROM mini.Pre_Venda_Detalhe Pre_Venda_Detalhe "
+            "WHERE Pre_Venda_Detalhe.Id_Pre_Venda_Cabecalho = pre_venda_cabecalho.id "
+            "AND Pre_Venda_Detalhe.ID_Produto = ECF_venda_detalhe.ID_ECF_Produto) Lote, "
+            "ECF_venda_cabecalho.ID, ECF_Operador.Login, Cliente.RG, Cliente.Nome, "
+            "ECF_venda_cabecalho.Cupom_Cancelado, ECF_venda_cabecalho.Data_venda, "
+            "ECF_venda_cabecalho.Hora_Venda, ECF_Venda_Cabecalho.Valor_Final, "
+            "ECF_venda_cabecalho.ID_ECF_Funcionario, ECF_venda_cabecalho.ID_ECF_Pre_Venda_Cabecalho, "
+            "Produto.Codigo_Interno, Produto.Descricao, ECF_venda_detalhe.Serie_ECF, ECF_venda_detalhe.CFOP, "
+            "ECF_venda_detalhe.Quantidade, ECF_venda_detalhe.Valor_Unitario, ECF_venda_detalhe.Taxa_ICMS, "
+            "ECF_venda_detalhe.CST, ECF_Venda_Cabecalho.COO, ECF_Venda_Cabecalho.CCF, "
+            "ECF_Venda_Detalhe.Taxa_Desconto, ECF_Funcionario.Telefone, ECF_venda_cabecalho.Troco,"),
+        QStringLiteral("  ECF_Venda_Cabecalho.Valor_Final - %1 DescontoAcrescimo, %1 TotalCalculado,")
+            .arg(total),
         QStringLiteral("  (SELECT SUM(Valor) FROM ECF_TOTAL_TIPO_PGTO WHERE ID_ECF_Venda_Cabecalho = "
                        "ECF_venda_cabecalho.ID) TotalFaturado, Pre_Venda_Cabecalho.PreVendaDorvak"),
         QStringLiteral("FROM ECF_venda_cabecalho"),

@@ -5,7 +5,9 @@ namespace {
 
 using Cancellations = SalesTest;
 
-QString t(const char* text) { return QString::fromUtf8(text); }
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Cancelado of every back-office row of receipt coo, as "movements/bills/receivables".
 QString cancelledRows(SalesTest& test, int coo, const QString& serial = {}) {
@@ -39,7 +41,8 @@ TEST_P(Cancellations, AReceiptCancelledAfterItsImport) {
 }
 
 TEST_P(Cancellations, AReceiptImportedCancelledInTheSameRun) {
-    const int id = addReceipt(ReceiptSpec{.cancelled = true, .payments = {{4, 50}}, .instalments = {{QDate(2026, 4, 1), 1, 50}}});
+    const int id = addReceipt(
+        ReceiptSpec{.cancelled = true, .payments = {{4, 50}}, .instalments = {{QDate(2026, 4, 1), 1, 50}}});
     runStep();
     EXPECT_EQ(cancelledRows(*this, 1000), t("T/T/T"));
     EXPECT_EQ(itemMarks(*this, id), QVariant(t("T")));

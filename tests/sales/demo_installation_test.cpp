@@ -10,7 +10,9 @@
 namespace zelvar::sales::testing {
 namespace {
 
-QString t(const char* text) { return QString::fromUtf8(text); }
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 class Clock final : public app::Clock {
 public:
@@ -43,17 +45,21 @@ protected:
 TEST_P(DemoInstallation, EveryWaitingReceiptIsImportedOnceAndASecondRunImportsNothing) {
     store::Connection& paf = scratch_.paf();
     store::Connection& bo = scratch_.confeccao();
-    const qint64 items = count(paf, "SELECT COUNT(*) n FROM ECF_Venda_Detalhe d INNER JOIN ECF_Venda_Cabecalho h "
-                                    "ON d.ID_ECF_VENDA_CABECALHO = h.ID WHERE h.Sincronizado IS NULL "
-                                    "AND d.CANCELADO = 'N' AND d.VALOR_UNITARIO > 0");
-    const qint64 receipts = count(paf, "SELECT COUNT(*) n FROM ECF_Venda_Cabecalho WHERE Sincronizado IS NULL");
+    const qint64 items = count(paf,
+                               "SELECT COUNT(*) n FROM ECF_Venda_Detalhe d INNER JOIN ECF_Venda_Cabecalho h "
+                               "ON d.ID_ECF_VENDA_CABECALHO = h.ID WHERE h.Sincronizado IS NULL "
+                               "AND d.CANCELADO = 'N' AND d.VALOR_UNITARIO > 0");
+    const qint64 receipts =
+        count(paf, "SELECT COUNT(*) n FROM ECF_Venda_Cabecalho WHERE Sincronizado IS NULL");
     const qint64 movementsBefore = count(bo, "SELECT COUNT(*) n FROM Estoque");
     ASSERT_GT(receipts, 0);
 
     runStep();
     EXPECT_EQ(count(paf, "SELECT COUNT(*) n FROM ECF_Venda_Cabecalho WHERE Sincronizado IS NULL"), 0);
-    EXPECT_EQ(count(bo, "SELECT COUNT(*) n FROM Estoque"), movementsBefore + items) << "one movement per sale item";
-    const qint64 keys = count(bo, "SELECT COUNT(DISTINCT Chave1) n FROM Estoque WHERE Tipo = 'Saída' AND SERIALECF IS NOT NULL");
+    EXPECT_EQ(count(bo, "SELECT COUNT(*) n FROM Estoque"), movementsBefore + items)
+        << "one movement per sale item";
+    const qint64 keys = count(
+        bo, "SELECT COUNT(DISTINCT Chave1) n FROM Estoque WHERE Tipo = 'Saída' AND SERIALECF IS NOT NULL");
     EXPECT_EQ(keys, receipts + 2) << "one key per receipt, beside the two imported before";
     const qint64 movements = count(bo, "SELECT COUNT(*) n FROM Estoque");
     const qint64 bills = count(bo, "SELECT COUNT(*) n FROM Faturamento");

@@ -6,7 +6,9 @@
 namespace zelvar::sales::testing {
 namespace {
 
-QString t(const char* text) { return QString::fromUtf8(text); }
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Makes statements of a connection fail from the Nth on (counting from 0), as
 // a connection that drops; with no limit it only counts them.
@@ -35,25 +37,31 @@ protected:
     void arrange() {
         addOrder(t("00043"), t("PV-43"), t("05"), {{430, t("05"), 3, 0}});
         addPreSale(43, QVariant(), {{101, t("L1")}, {101, t("L2")}});
-        addReceipt(ReceiptSpec{.coo = 1000, .client = 1, .change = 20, .items = {ItemSpec{101, 1, 80}}, .payments = {{1, 100}}});
+        addReceipt(ReceiptSpec{
+            .coo = 1000, .client = 1, .change = 20, .items = {ItemSpec{101, 1, 80}}, .payments = {{1, 100}}});
         addReceipt(ReceiptSpec{.coo = 1001, .items = {ItemSpec{102, 2, 25}}, .payments = {{3, 50}}});
-        addReceipt(ReceiptSpec{.coo = 1002, .client = 2, .items = {ItemSpec{101, 1, 30}, ItemSpec{103, 1, 30}},
+        addReceipt(ReceiptSpec{.coo = 1002,
+                               .client = 2,
+                               .items = {ItemSpec{101, 1, 30}, ItemSpec{103, 1, 30}},
                                .payments = {{4, 60}},
                                .instalments = {{QDate(2026, 4, 10), 1, 30}, {QVariant(), 2, 30}}});
-        addReceipt(ReceiptSpec{.coo = 1003, .preSale = 43, .items = {ItemSpec{101, 2, 40}}, .payments = {{1, 80}}});
+        addReceipt(
+            ReceiptSpec{.coo = 1003, .preSale = 43, .items = {ItemSpec{101, 2, 40}}, .payments = {{1, 80}}});
         addReceipt(ReceiptSpec{.coo = 1004, .cancelled = true, .payments = {{3, 50}}});
         const int earlier = addReceipt(ReceiptSpec{.coo = 900, .cancelled = true, .payments = {{3, 50}}});
-        rows(db().paf, t("UPDATE ECF_Venda_Cabecalho SET Sincronizado = 'T' WHERE ID = :ID"), {{t("ID"), earlier}});
+        rows(db().paf, t("UPDATE ECF_Venda_Cabecalho SET Sincronizado = 'T' WHERE ID = :ID"),
+             {{t("ID"), earlier}});
     }
 
     // Every row the step writes, as sorted text; CAReceber without its engine-numbered key.
     QStringList snapshot() {
         QStringList lines;
         const QList<std::pair<store::Connection*, const char*>> tables{
-            {&db().confeccao, "Estoque"},  {&db().confeccao, "Faturamento"}, {&db().confeccao, "CAReceber"},
-            {&db().confeccao, "Numeracao"}, {&db().confeccao, "Pedidos"},     {&db().confeccao, "MovimentoPedidos"},
-            {&db().confeccao, "PDV"},       {&db().confeccao, "CARPedidos"},  {&db().paf, "ECF_Venda_Cabecalho"},
-            {&db().paf, "ECF_Venda_Detalhe"}};
+            {&db().confeccao, "Estoque"},       {&db().confeccao, "Faturamento"},
+            {&db().confeccao, "CAReceber"},     {&db().confeccao, "Numeracao"},
+            {&db().confeccao, "Pedidos"},       {&db().confeccao, "MovimentoPedidos"},
+            {&db().confeccao, "PDV"},           {&db().confeccao, "CARPedidos"},
+            {&db().paf, "ECF_Venda_Cabecalho"}, {&db().paf, "ECF_Venda_Detalhe"}};
         for (const auto& [connection, table] : tables) {
             for (const store::Record& row : rows(*connection, t("SELECT * FROM %1").arg(t(table))))
                 lines << t(table) + u':' + rowText(row, {t("Chave2")});
@@ -88,16 +96,20 @@ protected:
     void expectNothingHalfWritten(const QMap<int, QStringList>& whole, const QString& where) {
         for (int coo : receiptNumbers) {
             const QStringList found = receiptRows(coo);
-            EXPECT_TRUE(found.isEmpty() || found == whole.value(coo)) << where.toStdString() << ": receipt " << coo;
-            const QVariant marked = rows(db().paf, t("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"),
-                                         {{t("C"), coo}})
-                                        .value(0)
-                                        .value(t("Sincronizado"));
+            EXPECT_TRUE(found.isEmpty() || found == whole.value(coo))
+                << where.toStdString() << ": receipt " << coo;
+            const QVariant marked =
+                rows(db().paf, t("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"),
+                     {{t("C"), coo}})
+                    .value(0)
+                    .value(t("Sincronizado"));
             if (!marked.isNull()) {
-                EXPECT_FALSE(found.isEmpty()) << where.toStdString() << ": receipt " << coo << " marked, not written";
+                EXPECT_FALSE(found.isEmpty())
+                    << where.toStdString() << ": receipt " << coo << " marked, not written";
             }
             if (coo == 1003) {
-                const bool orderGone = rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = '00043'")).isEmpty();
+                const bool orderGone =
+                    rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = '00043'")).isEmpty();
                 EXPECT_EQ(orderGone, !found.isEmpty()) << where.toStdString();
             }
         }

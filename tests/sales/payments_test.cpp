@@ -7,8 +7,12 @@ namespace {
 
 using Payments = SalesTest;
 
-QString t(const char* text) { return QString::fromUtf8(text); }
-QDateTime at(int month, int dayOfMonth) { return QDateTime(QDate(2026, month, dayOfMonth), QTime(0, 0)); }
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
+QDateTime at(int month, int dayOfMonth) {
+    return QDateTime(QDate(2026, month, dayOfMonth), QTime(0, 0));
+}
 
 TEST_P(Payments, CashIsWrittenNetOfChangeWithoutReceivable) {
     addReceipt(ReceiptSpec{.change = 20, .items = {ItemSpec{101, 1, 80}}, .payments = {{1, 100}}});
@@ -53,7 +57,8 @@ TEST_P(Payments, ACardFallsDueAfterItsCollectorsTerm) {
     EXPECT_EQ(r.number(t("Valor2")), 200);
     EXPECT_EQ(r.text(t("Cliente")), t("01234"));
     EXPECT_EQ(r.text(t("Chave")), t("000042"));
-    EXPECT_EQ(r.text(t("PP")) + r.text(t("Criador")) + r.text(t("Origem")) + r.text(t("Portador")), t("TP101"));
+    EXPECT_EQ(r.text(t("PP")) + r.text(t("Criador")) + r.text(t("Origem")) + r.text(t("Portador")),
+              t("TP101"));
     EXPECT_EQ(r.number(t("ComissVendedor")), 2);
 }
 
@@ -65,25 +70,26 @@ TEST_P(Payments, ACollectorWithoutRowFallsDueOnTheDayOfSale) {
 }
 
 TEST_P(Payments, InstalmentsBecomeOneReceivableEach) {
-    addReceipt(ReceiptSpec{.client = 2,
-                           .items = {ItemSpec{101, 1, 90}},
-                           .payments = {{4, 90}},
-                           .instalments = {{QDate(2026, 4, 10), 1, 30},
-                                           {QVariant(), 2, 31},
-                                           {QDate(2026, 6, 10), 3, 29}}});
+    addReceipt(ReceiptSpec{
+        .client = 2,
+        .items = {ItemSpec{101, 1, 90}},
+        .payments = {{4, 90}},
+        .instalments = {{QDate(2026, 4, 10), 1, 30}, {QVariant(), 2, 31}, {QDate(2026, 6, 10), 3, 29}}});
     runStep();
     ASSERT_EQ(invoicing(1000).size(), 1);
     EXPECT_EQ(invoicing(1000).first().number(t("Cartao")), 90);
     QList<store::Record> due = receivables(1000);
     ASSERT_EQ(due.size(), 3) << "instalments only: the type makes instalments";
-    std::sort(due.begin(), due.end(),
-              [](const store::Record& a, const store::Record& b) { return a.text(t("Documento")) < b.text(t("Documento")); });
+    std::sort(due.begin(), due.end(), [](const store::Record& a, const store::Record& b) {
+        return a.text(t("Documento")) < b.text(t("Documento"));
+    });
     const QList<std::tuple<const char*, QDateTime, double>> expected{
         {"1000 1/3", at(4, 10), 30}, {"1000 2/3", at(4, 9), 31}, {"1000 3/3", at(6, 10), 29}};
     for (int i = 0; i < 3; ++i) {
         const auto& [document, vencimento, valor] = expected.at(i);
         EXPECT_EQ(due.at(i).text(t("Documento")), t(document));
-        EXPECT_EQ(due.at(i).dateTime(t("Vencimento")), vencimento) << "without a due date: 30 days after the sale";
+        EXPECT_EQ(due.at(i).dateTime(t("Vencimento")), vencimento)
+            << "without a due date: 30 days after the sale";
         EXPECT_EQ(due.at(i).number(t("Valor")), valor);
         EXPECT_EQ(due.at(i).number(t("VLOriginal")), 90);
         EXPECT_EQ(due.at(i).text(t("Tipo")), t("04"));

@@ -9,7 +9,9 @@ namespace {
 
 using ReceiptWalk = SalesTest;
 
-QString t(const char* text) { return QString::fromUtf8(text); }
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 TEST_P(ReceiptWalk, NoWaitingReceiptWritesNothingAndTakesNoKey) {
     runStep();
@@ -122,8 +124,8 @@ TEST_P(ReceiptWalk, AReceiptWithoutAnImportableItemIsLeftAlone) {
 
 TEST_P(ReceiptWalk, TwoPrintersWithTheSameNumberGiveTwoReceipts) {
     const int a = addReceipt(ReceiptSpec{.coo = 1000, .serial = t("PRINTER-A"), .payments = {{1, 50}}});
-    const int b = addReceipt(ReceiptSpec{.coo = 1000, .serial = t("PRINTER-B"), .items = {ItemSpec{102, 1, 70}},
-                                         .payments = {{2, 70}}});
+    const int b = addReceipt(ReceiptSpec{
+        .coo = 1000, .serial = t("PRINTER-B"), .items = {ItemSpec{102, 1, 70}}, .payments = {{2, 70}}});
     runStep();
     const QList<store::Record> stock = movements(1000);
     ASSERT_EQ(stock.size(), 2);
@@ -141,7 +143,8 @@ TEST_P(ReceiptWalk, TwoPrintersWithTheSameNumberGiveTwoReceipts) {
 
 TEST_P(ReceiptWalk, APreSaleWithTwoLinesOfOneProductGivesOneMovementPerSaleItem) {
     addPreSale(43, QVariant(), {{101, t("L1")}, {101, t("L2")}, {102, QVariant()}});
-    addReceipt(ReceiptSpec{.preSale = 43, .items = {ItemSpec{101, 2, 25}, ItemSpec{102, 1, 30}}, .payments = {{1, 80}}});
+    addReceipt(ReceiptSpec{
+        .preSale = 43, .items = {ItemSpec{101, 2, 25}, ItemSpec{102, 1, 30}}, .payments = {{1, 80}}});
     runStep();
     const QList<store::Record> stock = movements(1000);
     ASSERT_EQ(stock.size(), 2);
@@ -172,13 +175,17 @@ TEST_P(ReceiptContexts, SellerCommissionAndClientWithoutAPreSale) {
     };
     int coo = 2000;
     for (const ContextCase& c : cases) {
-        addReceipt(ReceiptSpec{.coo = ++coo, .client = c.client, .employee = c.employee,
-                               .items = {ItemSpec{c.firstProduct, 1, 50}}, .payments = {{5, 50}}});
+        addReceipt(ReceiptSpec{.coo = ++coo,
+                               .client = c.client,
+                               .employee = c.employee,
+                               .items = {ItemSpec{c.firstProduct, 1, 50}},
+                               .payments = {{5, 50}}});
         runStep();
         const store::Record bill = invoicing(coo).value(0);
         EXPECT_EQ(bill.text(t("Vendedor")), t(c.seller)) << c.name;
         EXPECT_EQ(bill.number(t("ComissVendedor")), c.commission) << c.name;
-        EXPECT_EQ(receivables(coo).value(0).value(t("Cliente")).toString(), c.clientCode.toString()) << c.name;
+        EXPECT_EQ(receivables(coo).value(0).value(t("Cliente")).toString(), c.clientCode.toString())
+            << c.name;
         EXPECT_EQ(receivables(coo).value(0).isNull(t("Cliente")), c.clientCode.isNull()) << c.name;
     }
 }

@@ -26,7 +26,8 @@ struct ItemSpec {
 };
 
 struct PaymentSpec {
-    int type = 1;  // 1 cash, 2 cheque, 3 card "03" (term 30), 4 instalments "04", 5 card "05" (no collector row)
+    int type =
+        1;  // 1 cash, 2 cheque, 3 card "03" (term 30), 4 instalments "04", 5 card "05" (no collector row)
     double value = 0;
 };
 
@@ -44,9 +45,9 @@ struct ReceiptSpec {
     QString serial = QStringLiteral("BE0001");
     QDate sold{2026, 3, 10};
     QString time = QStringLiteral("14:03:22");
-    QVariant client{};  // point-of-sale client ID (1 with RG, 2 with a name only) or null
+    QVariant client{};   // point-of-sale client ID (1 with RG, 2 with a name only) or null
     QVariant preSale{};  // the pre-sale number, or null
-    int employee = 1;  // 1 Telefone "07", 2 "12345", 3 "123"
+    int employee = 1;    // 1 Telefone "07", 2 "12345", 3 "123"
     bool cancelled = false;
     std::optional<double> finalValue{};  // default: the items' total
     double change = 0;
@@ -85,10 +86,12 @@ public:
     void addPreSale(int number, const QVariant& orderKey, const QList<std::pair<int, QVariant>>& lines);
     // Adds a back-office order with its lines, a CARPedidos row and a PDV row
     // dated today and one dated the day before.
-    void addOrder(const QString& key, const QString& document, const QString& seller, const QList<OrderLineSpec>& lines);
+    void addOrder(const QString& key, const QString& document, const QString& seller,
+                  const QList<OrderLineSpec>& lines);
 
     void insert(store::Connection& connection, const QString& table, const store::Assignments& values);
-    QList<store::Record> rows(store::Connection& connection, const QString& sql, const QVariantHash& values = {});
+    QList<store::Record> rows(store::Connection& connection, const QString& sql,
+                              const QVariantHash& values = {});
     // The stock movements of receipt coo, in insertion order.
     QList<store::Record> movements(int coo);
     QList<store::Record> invoicing(int coo);

@@ -73,7 +73,7 @@ TEST(NextKey, CountsOnFromTheStoredKeyKeepingItsWidth) {
 
 TEST(NextKey, RefusesKeysPastSixDigitsAndKeysThatAreNotNumbers) {
     const QVariant bad[] = {QStringLiteral("999999"), QStringLiteral("9999999"), QStringLiteral("12A"),
-                            QStringLiteral(""), QStringLiteral("-5"), QStringLiteral(" 41")};
+                            QStringLiteral(""),       QStringLiteral("-5"),      QStringLiteral(" 41")};
     for (const QVariant& stored : bad) {
         try {
             nextKey(stored);
@@ -106,7 +106,8 @@ TEST(OrderKeyForms, PlainAndZeroFilledForms) {
 }
 
 TEST(MovementTexts, QuotesAndBackquotesAreRemoved) {
-    EXPECT_EQ(movementDescription(QStringLiteral("Camisa \"Polo\" d'água `azul`")), QStringLiteral("Camisa Polo dágua azul"));
+    EXPECT_EQ(movementDescription(QStringLiteral("Camisa \"Polo\" d'água `azul`")),
+              QStringLiteral("Camisa Polo dágua azul"));
     EXPECT_EQ(movementReference(QStringLiteral("R'1\"A`")), QStringLiteral("R1A`"));
 }
 

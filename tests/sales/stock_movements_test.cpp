@@ -5,10 +5,13 @@ namespace {
 
 using StockMovements = SalesTest;
 
-QString t(const char* text) { return QString::fromUtf8(text); }
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 TEST_P(StockMovements, AnItemBecomesAnOutgoingMovementWithEveryColumn) {
-    addReceipt(ReceiptSpec{.client = 1, .items = {ItemSpec{101, 2, 25, t("N"), 18, 1.5}}, .payments = {{1, 50}}});
+    addReceipt(
+        ReceiptSpec{.client = 1, .items = {ItemSpec{101, 2, 25, t("N"), 18, 1.5}}, .payments = {{1, 50}}});
     runStep();
     const QList<store::Record> stock = movements(1000);
     ASSERT_EQ(stock.size(), 1);
@@ -64,8 +67,10 @@ TEST_P(StockMovements, TheReceiptDiscountIsSpreadOverThePrices) {
     };
     int coo = 3000;
     for (const SpreadCase& c : cases) {
-        addReceipt(ReceiptSpec{.coo = ++coo, .finalValue = c.finalValue,
-                               .items = {ItemSpec{101, 1, 50}, ItemSpec{102, 1, 50}}, .payments = c.payments});
+        addReceipt(ReceiptSpec{.coo = ++coo,
+                               .finalValue = c.finalValue,
+                               .items = {ItemSpec{101, 1, 50}, ItemSpec{102, 1, 50}},
+                               .payments = c.payments});
         runStep();
         const QList<store::Record> stock = movements(coo);
         ASSERT_EQ(stock.size(), 2) << c.name;
@@ -92,12 +97,14 @@ TEST_P(StockMovements, TaxSituation060HasNoIcmsAndAnUnknownProductHasNoData) {
 }
 
 TEST_P(StockMovements, AProductCommissionCarriesOnToTheFollowingItems) {
-    addReceipt(ReceiptSpec{.coo = 1000, .items = {ItemSpec{102, 1, 10}, ItemSpec{103, 1, 10}}, .payments = {{1, 20}}});
+    addReceipt(ReceiptSpec{
+        .coo = 1000, .items = {ItemSpec{102, 1, 10}, ItemSpec{103, 1, 10}}, .payments = {{1, 20}}});
     addReceipt(ReceiptSpec{.coo = 1001, .items = {ItemSpec{103, 1, 10}}, .payments = {{1, 10}}});
     runStep();
     for (const store::Record& m : movements(1000))
         EXPECT_EQ(m.number(t("ComissVendedor")), 5) << m.text(t("Produto")).toStdString();
-    EXPECT_EQ(invoicing(1000).value(0).number(t("ComissVendedor")), 2) << "payments keep the receipt's commission";
+    EXPECT_EQ(invoicing(1000).value(0).number(t("ComissVendedor")), 2)
+        << "payments keep the receipt's commission";
     EXPECT_EQ(movements(1001).value(0).number(t("ComissVendedor")), 2) << "the next receipt starts again";
 }
 
@@ -109,7 +116,8 @@ TEST_P(StockMovements, SellerOfAnOrderWithoutSeller) {
     addReceipt(ReceiptSpec{.coo = 1000, .preSale = 43, .employee = 2});
     addReceipt(ReceiptSpec{.coo = 1001, .preSale = 44, .employee = 3});
     runStep();
-    EXPECT_EQ(movements(1000).value(0).text(t("Vendedor")), QString()) << "a Telefone of 4 or more characters";
+    EXPECT_EQ(movements(1000).value(0).text(t("Vendedor")), QString())
+        << "a Telefone of 4 or more characters";
     EXPECT_EQ(movements(1000).value(0).text(t("Lote")), t("L7"));
     EXPECT_EQ(movements(1001).value(0).text(t("Vendedor")), t("123"));
 }
@@ -126,20 +134,24 @@ protected:
     // Order 00043 ("PV-43") behind pre-sale 43, another order 00050 with a
     // line, an orphan line of order 00099 and an order keyed 00000.
     void arrange() {
-        addOrder(t("00043"), t("PV-43"), t("05"), {{430, t("05"), 0, 0}, {431, t("05"), 0, 0, t("ProduçãoV")},
-                                                  {432, t("05"), 0, 0, t("Entrada")}});
+        addOrder(
+            t("00043"), t("PV-43"), t("05"),
+            {{430, t("05"), 0, 0}, {431, t("05"), 0, 0, t("ProduçãoV")}, {432, t("05"), 0, 0, t("Entrada")}});
         addOrder(t("00050"), t("50"), t("05"), {{500, t("05"), 0, 0}});
         addOrder(t("00000"), t("0"), t("05"), {{1, t("05"), 0, 0}});
-        insert(db().confeccao, t("MovimentoPedidos"), {{t("Chave1"), t("00099")}, {t("Chave2"), 990}, {t("Tipo"), t("ProduçãoM")}});
+        insert(db().confeccao, t("MovimentoPedidos"),
+               {{t("Chave1"), t("00099")}, {t("Chave2"), 990}, {t("Tipo"), t("ProduçãoM")}});
         addPreSale(43, QVariant(), {{101, QVariant()}});
         addReceipt(ReceiptSpec{.coo = 1000, .preSale = 43});
         addReceipt(ReceiptSpec{.coo = 1001, .preSale = 0});
     }
     QStringList lines(const char* key) {
         QStringList result;
-        for (const store::Record& row : rows(db().confeccao, t("SELECT Tipo, Cancelado FROM MovimentoPedidos WHERE Chave1 = :K "
-                                                                "ORDER BY Chave2"),
-                                             {{t("K"), t(key)}}))
+        for (const store::Record& row :
+             rows(db().confeccao,
+                  t("SELECT Tipo, Cancelado FROM MovimentoPedidos WHERE Chave1 = :K "
+                    "ORDER BY Chave2"),
+                  {{t("K"), t(key)}}))
             result << row.text(t("Tipo")) + u'/' + row.text(t("Cancelado"));
         return result;
     }
@@ -152,7 +164,8 @@ TEST_P(OrderCleanups, KeptOrdersAreMarkedServed) {
     ManterOS = t("Sim");
     arrange();
     runStep();
-    const QList<store::Record> order = rows(db().confeccao, t("SELECT Atendido FROM Pedidos WHERE Chave = '00043'"));
+    const QList<store::Record> order =
+        rows(db().confeccao, t("SELECT Atendido FROM Pedidos WHERE Chave = '00043'"));
     ASSERT_EQ(order.size(), 1);
     EXPECT_EQ(order.first().text(t("Atendido")), t("T"));
     EXPECT_EQ(lines("00043"), (QStringList{t("Saída2/T"), t("ProduçãoV/T"), t("Entrada/")}));
