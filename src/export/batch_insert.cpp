@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/error.h"
+#include "store/text_width.h"
 
 namespace zelvar::exporting {
 
@@ -10,50 +11,60 @@ namespace {
 
 // Well inside what both engines accept per statement, and large enough that
 // the round trips stop mattering.
-constexpr int kValuesPerStatement = 6000;
-constexpr int kMaxRowsPerStatement = 250;
+constexpr int kValuesPerStatement = 20000;
+constexpr int kMaxRowsPerStatement = 1000;
+
+const store::ColumnInfo& columnOf(const store::TableInfo& table, const QString& name) {
+    const store::ColumnInfo* column = table.column(name);
+    if (!column) {
+        throw store::DbError(store::ErrorKind::Data,
+                             QStringLiteral("campo %1 não existe na tabela %2").arg(name, table.name()));
+    }
+    return *column;
+}
 
 }  // namespace
 
-BatchInsert::BatchInsert(store::Table& table, const QStringList& columns) : table_(table) {
+BatchInsert::BatchInsert(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
+                         const QStringList& columns, const QList<Constant>& constants)
+    : connection_(connection), tableName_(tableName) {
     for (const QString& name : columns) {
-        const store::ColumnInfo* column = table.info().column(name);
-        if (!column) {
-            throw store::DbError(store::ErrorKind::Data,
-                                 QStringLiteral("campo %1 não existe na tabela %2").arg(name, table.info().name()));
-        }
-        columns_ << column->name;
+        const store::ColumnInfo& column = columnOf(table, name);
+        columns_ << column.name;
+        widths_ << column.width;
+    }
+    for (const auto& [name, literal] : constants) {
+        constantColumns_ << columnOf(table, name).name;
+        constantValues_ += QStringLiteral(", ") + literal;
     }
     const int width = std::max<int>(1, static_cast<int>(columns_.size()));
     rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, kMaxRowsPerStatement);
-    for (int i = 0; i < rowsPerStatement_ * width; ++i)
-        names_ << QStringLiteral("v%1").arg(i);
     pending_.reserve(rowsPerStatement_ * width);
 }
 
 BatchInsert::~BatchInsert() = default;
 
 QString BatchInsert::statementText(int rows) const {
-    QStringList tuples;
-    const qsizetype width = columns_.size();
-    for (int row = 0; row < rows; ++row) {
-        QStringList markers;
-        for (qsizetype column = 0; column < width; ++column)
-            markers << u':' + names_.at(row * width + column);
-        tuples << u'(' + markers.join(QStringLiteral(", ")) + u')';
-    }
+    QStringList markers;
+    for (qsizetype column = 0; column < columns_.size(); ++column)
+        markers << QStringLiteral("?");
+    const QString tuple = u'(' + markers.join(QStringLiteral(", ")) + constantValues_ + u')';
+    const QStringList tuples(rows, tuple);
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table_.info().name(), columns_.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
+        .arg(tableName_, (columns_ + constantColumns_).join(QStringLiteral(", ")),
+             tuples.join(QStringLiteral(", ")));
 }
 
-store::Query& BatchInsert::statementFor(int rows) {
+PositionalStatement& BatchInsert::statementFor(int rows) {
     if (rows == rowsPerStatement_) {
         if (!full_)
-            full_ = std::make_unique<store::Query>(table_.connection(), statementText(rows));
+            full_ = std::make_unique<PositionalStatement>(connection_, statementText(rows));
         return *full_;
     }
-    if (!partial_ || partial_->parameterNames().size() != rows * columns_.size())
-        partial_ = std::make_unique<store::Query>(table_.connection(), statementText(rows));
+    if (!partial_ || partialRows_ != rows) {
+        partial_ = std::make_unique<PositionalStatement>(connection_, statementText(rows));
+        partialRows_ = rows;
+    }
     return *partial_;
 }
 
@@ -62,10 +73,16 @@ void BatchInsert::add(const QVariantList& values) {
         throw store::DbError(store::ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
                                                          .arg(values.size())
                                                          .arg(columns_.size())
-                                                         .arg(table_.info().name()));
+                                                         .arg(tableName_));
     }
-    for (qsizetype i = 0; i < values.size(); ++i)
-        pending_ << table_.fit(columns_.at(i), values.at(i));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        const int width = widths_.at(i);
+        if (width > 0 && value.typeId() == QMetaType::QString && !value.isNull())
+            pending_ << store::cutToWidth(value.toString(), width);
+        else
+            pending_ << value;
+    }
     if (pending_.size() >= rowsPerStatement_ * columns_.size())
         flush();
 }
@@ -74,11 +91,11 @@ void BatchInsert::flush() {
     const int rows = static_cast<int>(pending_.size() / std::max<qsizetype>(1, columns_.size()));
     if (rows == 0)
         return;
-    store::Query& query = statementFor(rows);
+    PositionalStatement& statement = statementFor(rows);
     for (qsizetype i = 0; i < pending_.size(); ++i)
-        query.bind(names_.at(i), pending_.at(i));
+        statement.bind(static_cast<int>(i), pending_.at(i));
     pending_.clear();
-    query.exec();
+    statement.exec();
 }
 
 }  // namespace zelvar::exporting

@@ -1,23 +1,34 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <utility>
 
-#include "store/query.h"
-#include "store/table.h"
+#include "export/positional_statement.h"
+#include "store/catalogue.h"
 
 namespace zelvar::exporting {
 
 // Inserts rows into one table with multi-row INSERT statements, many rows per
-// round trip, every value bound and every text cut to its column's width as
-// the table would store it. Holds at most one statement's rows; the caller
-// owns the transaction around the writes.
+// round trip, every value bound and every text cut to its column's width in
+// characters, as the table would store it. Holds at most one statement's
+// rows; the caller owns the transaction around the writes.
 class BatchInsert {
 public:
-    // The columns every row assigns, in order. Throws store::DbError(Data)
-    // for a column the table lacks.
-    BatchInsert(store::Table& table, const QStringList& columns);
+    // A column that takes the same constant in every row, written in the
+    // statement as an SQL literal ("'T'"): the program's own constants only,
+    // never data.
+    using Constant = std::pair<QString, QString>;
+
+    // Writes into tableName (as the connection names it: "Produto", or
+    // "mini.Produto" for the counter reached from the point of sale), whose
+    // columns the catalogue entry table declares. columns: those each row
+    // gives a value for, in order. Throws store::DbError(Data) for a column
+    // the table lacks.
+    BatchInsert(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
+                const QStringList& columns, const QList<Constant>& constants = {});
     ~BatchInsert();
     BatchInsert(const BatchInsert&) = delete;
     BatchInsert& operator=(const BatchInsert&) = delete;
@@ -31,15 +42,19 @@ public:
 
 private:
     QString statementText(int rows) const;
-    store::Query& statementFor(int rows);
+    PositionalStatement& statementFor(int rows);
 
-    store::Table& table_;
+    store::Connection& connection_;
+    QString tableName_;
     QStringList columns_;
+    QList<int> widths_;      // per column: characters, 0 when not a sized text
+    QStringList constantColumns_;
+    QString constantValues_;  // ", 'T', 'F'": appended to every row
     int rowsPerStatement_;
     QVariantList pending_;  // queued rows, flattened
-    QStringList names_;     // parameter names of a full statement
-    std::unique_ptr<store::Query> full_;
-    std::unique_ptr<store::Query> partial_;
+    std::unique_ptr<PositionalStatement> full_;
+    std::unique_ptr<PositionalStatement> partial_;
+    int partialRows_ = 0;
 };
 
 }  // namespace zelvar::exporting

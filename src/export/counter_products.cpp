@@ -1,11 +1,65 @@
 #include "export/counter_products.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
+#include "store/query.h"
+
 namespace zelvar::exporting {
 
-CounterProducts::CounterProducts(store::Connection& counter)
-    : table_(counter, ProductTarget::Counter, false) {}
+namespace {
 
-bool CounterProducts::write(const ProductValues& product, Placement& placement) {
+constexpr qsizetype kIdsPerCopy = 5000;
+const QString kCounterFromPointOfSale = QStringLiteral("mini.Produto");
+
+QString serverHost(const store::AliasDefinition& alias) {
+    return alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host.toLower();
+}
+
+int serverPort(const store::AliasDefinition& alias) { return alias.port > 0 ? alias.port : 3306; }
+
+bool attachesAsMini(store::Connection& pointOfSale, const QString& counterFile) {
+    store::Query databases(pointOfSale, QStringLiteral("PRAGMA database_list"));
+    databases.exec();
+    while (databases.next()) {
+        if (databases.text(QStringLiteral("name")) == u"mini") {
+            const QString attached = QFileInfo(databases.text(QStringLiteral("file"))).canonicalFilePath();
+            return !attached.isEmpty() && attached == QFileInfo(counterFile).canonicalFilePath();
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool reachesCounterAsMini(store::Connection& pointOfSale, store::Connection& counter) {
+    store::ConnectionUse usePointOfSale(pointOfSale);
+    store::ConnectionUse useCounter(counter);
+    const QString engine = pointOfSale.dialect().name();
+    if (engine != counter.dialect().name())
+        return false;
+    const store::AliasDefinition& target = counter.aliasDefinition();
+    if (engine == u"SQLITE")
+        return attachesAsMini(pointOfSale, target.database);
+    const store::AliasDefinition& source = pointOfSale.aliasDefinition();
+    return target.database.compare(QStringLiteral("mini"), Qt::CaseInsensitive) == 0 &&
+           serverHost(target) == serverHost(source) && serverPort(target) == serverPort(source);
+}
+
+CounterProducts::CounterProducts(store::Connection& counter)
+    : writer_(counter),
+      throughPointOfSale_(false),
+      counterTable_(counter.table(QStringLiteral("Produto"))),
+      table_(counter, counterTable_, QStringLiteral("Produto"), ProductTarget::Counter, false) {}
+
+CounterProducts::CounterProducts(store::Connection& pointOfSale, store::Connection& counter)
+    : writer_(pointOfSale),
+      throughPointOfSale_(true),
+      counterTable_(counter.table(QStringLiteral("Produto"))),
+      pointOfSaleTable_(pointOfSale.table(QStringLiteral("Produto"))),
+      table_(pointOfSale, counterTable_, kCounterFromPointOfSale, ProductTarget::Counter, false) {}
+
+bool CounterProducts::write(const ProductValues& product, Placement& placement, bool insertedInPointOfSale) {
     if (placement.inCounter) {
         table_.rewrite(product);
         ++rewritten_;
@@ -13,10 +67,54 @@ bool CounterProducts::write(const ProductValues& product, Placement& placement) 
     }
     if (placement.counterIdTaken)
         return false;
-    table_.insert(product, placement.id);
+    if (throughPointOfSale_ && insertedInPointOfSale)
+        (product.scaleCode ? copiesWithScaleCode_ : copiesWithoutScaleCode_) << placement.id;
+    else
+        table_.insert(product, placement.id);
     placement.inCounter = true;
     ++inserted_;
     return true;
+}
+
+void CounterProducts::flush() {
+    table_.flush();
+    copyFromPointOfSale(copiesWithScaleCode_, true);
+    copyFromPointOfSale(copiesWithoutScaleCode_, false);
+    copiesWithScaleCode_.clear();
+    copiesWithoutScaleCode_.clear();
+}
+
+// Copies the point of sale's new rows into the counter on the server: the
+// columns a counter row takes, each text cut to the counter's width where
+// it is narrower (GTIN 14).
+void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode) {
+    if (ids.isEmpty())
+        return;
+    QStringList columns = productInsertColumns(ProductTarget::Counter, withScaleCode, false);
+    for (const auto& constant : productInsertConstants())
+        columns << constant.first;
+    QStringList sources;
+    for (const QString& column : columns) {
+        const store::ColumnInfo* target = counterTable_.column(column);
+        const store::ColumnInfo* source = pointOfSaleTable_.column(column);
+        const int width = target ? target->width : 0;
+        const bool narrower = width > 0 && (!source || source->width == 0 || source->width > width);
+        sources << (narrower ? QStringLiteral("SUBSTR(%1, 1, %2)").arg(column).arg(width) : column);
+    }
+    const qsizetype size = std::min(kIdsPerCopy, ids.size());
+    QStringList markers;
+    for (qsizetype i = 0; i < size; ++i)
+        markers << QStringLiteral("?");
+    PositionalStatement copy(writer_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
+                                          .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")),
+                                               sources.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    for (qsizetype start = 0; start < ids.size(); start += size) {
+        // The last statement repeats its last ID to keep the statement's shape.
+        const qsizetype end = std::min(ids.size(), start + size);
+        for (qsizetype i = 0; i < size; ++i)
+            copy.bind(static_cast<int>(i), ids.at(std::min(start + i, end - 1)));
+        copy.exec();
+    }
 }
 
 }  // namespace zelvar::exporting

@@ -1,31 +1,61 @@
 #pragma once
 
+#include <QList>
+#include <optional>
+
 #include "export/product_placement.h"
 #include "export/product_table.h"
 
 namespace zelvar::exporting {
 
+// Whether the point of sale's connection reaches the counter's own database
+// as the schema "mini": the database mini on the same server, or the
+// counter's SQLite file attached as mini. Both connections must be open.
+bool reachesCounterAsMini(store::Connection& pointOfSale, store::Connection& counter);
+
 // The counter's half of the products export: every product the point of sale
 // receives, under the point of sale's ID, with the counter's own widths (GTIN
 // 14). The counter keeps no stamp and no tax amount.
+//
+// Written either through the counter's own connection, or, when the point of
+// sale reaches the counter as mini, through the point of sale's connection,
+// inside its transaction; a product the point of sale has just received is
+// then copied from the point of sale's row on the server, since its counter
+// row holds the same values.
 class CounterProducts {
 public:
-    // Throws store::DbError when the counter has no Produto table.
+    // Writes through the counter's own connection. Throws store::DbError.
     explicit CounterProducts(store::Connection& counter);
+    // Writes through the point of sale's connection into mini.Produto.
+    // Throws store::DbError.
+    CounterProducts(store::Connection& pointOfSale, store::Connection& counter);
+
+    // Whether this writes through the point of sale's connection.
+    bool throughPointOfSale() const { return throughPointOfSale_; }
 
     // Writes one product after its point-of-sale write: rewrites the counter
-    // row with its code, or queues it under placement.id. A product whose ID
-    // the counter gave to another product is left out, and false returned.
-    // Marks the placement as held by the counter once written.
-    bool write(const ProductValues& product, Placement& placement);
-    // Sends the queued inserts. Throws store::DbError.
-    void flush() { table_.flush(); }
+    // row with its code, or adds it under placement.id (copied when the
+    // point of sale has just inserted it and writes go through the point of
+    // sale). A product whose ID the counter gave to another product is left
+    // out, and false returned. Marks the placement as held by the counter.
+    bool write(const ProductValues& product, Placement& placement, bool insertedInPointOfSale);
+    // Sends the queued inserts and copies: after the point of sale's own
+    // inserts, which copies read. Throws store::DbError.
+    void flush();
 
     int rewritten() const { return rewritten_; }
     int inserted() const { return inserted_; }
 
 private:
+    void copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode);
+
+    store::Connection& writer_;
+    bool throughPointOfSale_;
+    store::TableInfo counterTable_;
+    store::TableInfo pointOfSaleTable_;
     ProductTable table_;
+    QList<qint64> copiesWithScaleCode_;
+    QList<qint64> copiesWithoutScaleCode_;
     int rewritten_ = 0;
     int inserted_ = 0;
 };

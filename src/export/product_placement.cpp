@@ -1,5 +1,6 @@
 #include "export/product_placement.h"
 
+#include <QSqlRecord>
 #include <algorithm>
 
 #include "store/query.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr qint64 kFirstId = 10000;
 constexpr qsizetype kValuesPerStatement = 500;
+// Above this many codes a target's codes are read whole, once.
+constexpr qsizetype kReadWholeTableAbove = 5000;
 
 // Runs "head (:k0, :k1, ...)" for the values, a few hundred per statement;
 // the last statement repeats its last value to keep the statement's shape.
@@ -39,18 +42,27 @@ QHash<QString, qint64> findProductIds(store::Connection& connection, const QStri
     QHash<QString, qint64> found;
     // The engine may match regardless of case or trailing blanks: only an
     // exact match counts.
-    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"), codes,
-             [&](const store::Record& row) {
-                 const QString code = row.text(QStringLiteral("CODIGO_INTERNO"));
-                 if (!wanted.contains(code))
-                     return;
-                 const qint64 id = row.integer(QStringLiteral("ID"));
-                 auto it = found.find(code);
-                 if (it == found.end())
-                     found.insert(code, id);
-                 else
-                     *it = std::min(*it, id);
-             });
+    const auto keep = [&](const store::Record& row) {
+        const QSqlRecord& r = row.qtRecord();
+        const QString code = r.value(1).toString();
+        if (!wanted.contains(code))
+            return;
+        const qint64 id = store::asInteger(r.value(0));
+        auto it = found.find(code);
+        if (it == found.end())
+            found.insert(code, id);
+        else
+            *it = std::min(*it, id);
+    };
+    if (codes.size() > kReadWholeTableAbove) {
+        // Many codes: one pass over the table's codes beats many lookups.
+        store::Query all(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto"));
+        all.exec();
+        while (all.next())
+            keep(all.record());
+        return found;
+    }
+    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"), codes, keep);
     return found;
 }
 

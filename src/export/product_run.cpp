@@ -25,26 +25,30 @@ UnitTable readUnits(store::Connection& pointOfSale) {
 }  // namespace
 
 ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counter, std::int32_t installationNumber,
-                       const StateRates& rates, int batchProducts)
+                       const StateRates& rates, int batchProducts, CounterRoute route)
     : pointOfSale_(pointOfSale),
       counter_(counter),
       units_(readUnits(pointOfSale)),
       derivation_{installationNumber, rates, &units_},
       placement_(pointOfSale, counter),
-      pointOfSaleTable_(pointOfSale, ProductTarget::PointOfSale,
-                        installationNumber != kInstallationWithoutTaxAmount),
+      pointOfSaleTable_(pointOfSale, pointOfSale.table(QStringLiteral("Produto")), QStringLiteral("Produto"),
+                        ProductTarget::PointOfSale, installationNumber != kInstallationWithoutTaxAmount),
       batchSize_(std::max(1, batchProducts)) {
-    if (counter_)
+    if (!counter_)
+        return;
+    if (route == CounterRoute::Automatic && reachesCounterAsMini(pointOfSale, *counter_))
+        counterProducts_.emplace(pointOfSale, *counter_);
+    else
         counterProducts_.emplace(*counter_);
 }
 
 void ProductRun::place(const QStringList& codesInOrder) { placement_.place(codesInOrder); }
 
-void ProductRun::write(const store::Record& row) {
+void ProductRun::write(const PositionalStatement& row) {
     if (!columns_)
         columns_.emplace(row);
     const ProductValues product = columns_->derive(row, derivation_);
-    if (batchProducts_ >= batchSize_ && product.stamp != batchLastStamp_)
+    if (batchProducts_ >= batchSize_ && product.stampOrder != batchLastStamp_)
         commitBatch();
     if (!pointOfSaleTransaction_)
         beginBatch();
@@ -53,13 +57,14 @@ void ProductRun::write(const store::Record& row) {
     if (queuedCodes_.contains(product.code))
         flushQueued();
     Placement& placement = placement_.of(product.code);
-    const bool queuesInsert = !placement.inPointOfSale || (counterProducts_ && !placement.inCounter);
+    const bool newInPointOfSale = !placement.inPointOfSale;
+    const bool queuesInsert = newInPointOfSale || (counterProducts_ && !placement.inCounter);
     writePointOfSale(product, placement);
-    if (counterProducts_ && !counterProducts_->write(product, placement))
+    if (counterProducts_ && !counterProducts_->write(product, placement, newInPointOfSale))
         ++counterSkipped_;
     if (queuesInsert)
         queuedCodes_.insert(product.code);
-    batchLastStamp_ = product.stamp;
+    batchLastStamp_ = product.stampOrder;
     ++batchProducts_;
     ++products_;
 }
@@ -76,7 +81,7 @@ void ProductRun::writePointOfSale(const ProductValues& product, Placement& place
 }
 
 void ProductRun::beginBatch() {
-    if (counter_)
+    if (counterProducts_ && !counterProducts_->throughPointOfSale())
         counterTransaction_.emplace(*counter_);
     pointOfSaleTransaction_.emplace(pointOfSale_);
 }

@@ -16,28 +16,36 @@ namespace zelvar::exporting {
 // The writing half of one products run: derives each selected product's
 // values and writes it to the point of sale and, when given, the counter.
 //
-// Products are written in batches, each inside one transaction per target: a
-// product is written whole or not at all. A batch ends only between two
-// different back-office stamps, and products come in stamp order, so the
-// point of sale's largest stamp (the next run's threshold) never passes a
-// product that is not written yet: after a failure the next run selects
-// exactly what is missing. The counter commits before the point of sale: a
-// failure between the two commits leaves the batch in the counter only, and
-// the next run writes it again to both under the same IDs (see
-// ProductPlacement).
+// Products are written in batches inside transactions: a product is written
+// whole or not at all. A batch ends only between two different back-office
+// stamps, and products come in stamp order, so the point of sale's largest
+// stamp (the next run's threshold) never passes a product that is not
+// written yet: after a failure the next run selects exactly what is missing.
+//
+// When the point of sale reaches the counter as mini, both targets are
+// written in the point of sale's one transaction. Otherwise the counter has a
+// transaction of its own, committed first: a failure between the two commits
+// leaves the batch in the counter only, and the next run writes it again to
+// both under the same IDs (see ProductPlacement).
+// How the counter's products are written.
+enum class CounterRoute {
+    Automatic,      // through the point of sale when it reaches the counter as mini
+    OwnConnection,  // always through the counter's own connection
+};
+
 class ProductRun {
 public:
     // counter: nullptr when the counter is not in use. A batch holds at
     // least batchProducts products and runs on to the next change of stamp.
     // Reads the point of sale's units. Throws store::DbError.
     ProductRun(store::Connection& pointOfSale, store::Connection* counter, std::int32_t installationNumber,
-               const StateRates& rates, int batchProducts);
+               const StateRates& rates, int batchProducts, CounterRoute route = CounterRoute::Automatic);
 
     // Finds the run's products in the targets and numbers the new ones; codes
     // in code order.
     void place(const QStringList& codesInOrder);
     // Writes one selected product (a back-office row), in selection order.
-    void write(const store::Record& row);
+    void write(const PositionalStatement& row);
     // Commits the last batch.
     void finish();
 
@@ -63,7 +71,7 @@ private:
     QSet<QString> queuedCodes_;  // inserted in this batch, still queued
     int batchSize_;
     int batchProducts_ = 0;
-    QDateTime batchLastStamp_;
+    qint64 batchLastStamp_ = 0;
     int products_ = 0;
     int inserted_ = 0;
     int rewritten_ = 0;

@@ -41,8 +41,11 @@ QStringList ProductSelection::codes() const {
     return codes;
 }
 
-void ProductSelection::forEach(const std::function<void(const store::Record&)>& visit) const {
-    store::Query page(backOffice_, kPage);
+void ProductSelection::forEach(const std::function<void(const PositionalStatement&)>& visit) const {
+    PositionalStatement page(backOffice_, kPage);
+    const QList<int> threshold = page.positions(QStringLiteral("SincronizacaoMaxima"));
+    const QList<int> stampKey = page.positions(QStringLiteral("UltimaSincronizacao"));
+    const QList<int> codeKey = page.positions(QStringLiteral("UltimoProduto"));
     // The page key is bound as it was read, so that it compares exactly as
     // the engine keeps it.
     QVariant lastStamp = threshold_;
@@ -52,21 +55,20 @@ void ProductSelection::forEach(const std::function<void(const store::Record&)>& 
     for (;;) {
         const QVariant pageStamp = lastStamp;
         const QVariant pageCode = lastCode;
-        page.bind(QStringLiteral("SincronizacaoMaxima"), threshold_)
-            .bind(QStringLiteral("UltimaSincronizacao"), lastStamp)
-            .bind(QStringLiteral("UltimoProduto"), lastCode)
-            .exec();
+        page.bind(threshold, threshold_);
+        page.bind(stampKey, lastStamp);
+        page.bind(codeKey, lastCode);
+        page.exec();
         int rows = 0;
         while (page.next()) {
-            const store::Record row = page.record();
             if (produto < 0) {
-                produto = row.qtRecord().indexOf(QStringLiteral("Produto"));
-                sincronizacao = row.qtRecord().indexOf(QStringLiteral("Sincronizacao"));
+                produto = page.columnIndex(QStringLiteral("Produto"));
+                sincronizacao = page.columnIndex(QStringLiteral("Sincronizacao"));
             }
-            lastCode = row.qtRecord().value(produto);
-            lastStamp = row.qtRecord().value(sincronizacao);
+            lastCode = page.value(produto);
+            lastStamp = page.value(sincronizacao);
             ++rows;
-            visit(row);
+            visit(page);
         }
         if (rows < kPageRows)
             return;

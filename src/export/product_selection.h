@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "export/positional_statement.h"
 #include "store/connection.h"
-#include "store/record.h"
 
 namespace zelvar::exporting {
 
@@ -19,14 +19,15 @@ public:
     // their IDs. Reads the code column only. Throws store::DbError.
     QStringList codes() const;
 
-    // Hands every selected product's row (all columns) to visit, in order of
-    // stamp, then code, reading a page of rows at a time so that memory stays
-    // flat whatever the selection's size. A product changed meanwhile may come
-    // again later with its new stamp. Throws store::DbError.
-    void forEach(const std::function<void(const store::Record&)>& visit) const;
+    // Hands every selected product's row (all columns; the statement stands
+    // on it) to visit, in order of stamp, then code, reading a page of rows at
+    // a time so that memory stays flat whatever the selection's size. A
+    // product changed meanwhile may come again later with its new stamp.
+    // Throws store::DbError.
+    void forEach(const std::function<void(const PositionalStatement&)>& visit) const;
 
     // Rows per page.
-    static constexpr int kPageRows = 1000;
+    static constexpr int kPageRows = 5000;
 
 private:
     store::Connection& backOffice_;

@@ -6,121 +6,157 @@ namespace zelvar::exporting {
 
 namespace {
 
-QString text(const char* value) { return QString::fromLatin1(value); }
+// Columns a new row takes as the program's own constants: the fiscal
+// printer's truncation indicator, goods produced by others, the SPED item
+// type of a finished product, and the P/ST flag.
+const QList<BatchInsert::Constant> kInsertConstants{
+    {QStringLiteral("IAT"), QStringLiteral("'T'")},
+    {QStringLiteral("IPPT"), QStringLiteral("'T'")},
+    {QStringLiteral("TIPO_ITEM_SPED"), QStringLiteral("'04'")},
+    {QStringLiteral("PAF_P_ST"), QStringLiteral("'F'")},
+};
 
 }  // namespace
 
-ProductTable::ProductTable(store::Connection& connection, ProductTarget target, bool writesTaxAmount)
-    : target_(target),
-      writesTaxAmount_(target == ProductTarget::PointOfSale && writesTaxAmount),
-      table_(connection, QStringLiteral("Produto")) {}
+QStringList productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount) {
+    const bool counter = target == ProductTarget::Counter;
+    QStringList columns;
+    if (!counter)
+        columns << QStringLiteral("ID");
+    columns << QStringLiteral("CODIGO_INTERNO");
+    if (withScaleCode)
+        columns << QStringLiteral("CODIGO_BALANCA");
+    if (counter)
+        columns << QStringLiteral("ID");
+    columns << QStringLiteral("ID_UNIDADE_PRODUTO") << QStringLiteral("GTIN") << QStringLiteral("NOME")
+            << QStringLiteral("DESCRICAO") << QStringLiteral("DESCRICAO_PDV") << QStringLiteral("VALOR_VENDA")
+            << QStringLiteral("ESTOQUE_MIN") << QStringLiteral("ESTOQUE_MAX") << QStringLiteral("NCM")
+            << QStringLiteral("TAXA_IPI") << QStringLiteral("TAXA_ISSQN") << QStringLiteral("TAXA_PIS")
+            << QStringLiteral("TAXA_COFINS") << QStringLiteral("TAXA_ICMS") << QStringLiteral("CST")
+            << QStringLiteral("ECF_ICMS_ST");
+    if (!counter)
+        columns << QStringLiteral("SincronizacaoDorvak");
+    if (!counter && withTaxAmount)
+        columns << QStringLiteral("IMPOSTO");
+    return columns;
+}
+
+const QList<BatchInsert::Constant>& productInsertConstants() { return kInsertConstants; }
+
+ProductTable::ProductTable(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
+                           ProductTarget target, bool writesTaxAmount)
+    : connection_(connection),
+      table_(table),
+      tableName_(tableName),
+      target_(target),
+      writesTaxAmount_(target == ProductTarget::PointOfSale && writesTaxAmount) {}
 
 ProductTable::~ProductTable() = default;
 
-// The columns of the rewrite, in the order the statement lists them. Numbers
-// go as the statement's numeric text would carry them.
-store::Assignments ProductTable::rewriteValues(const ProductValues& p) const {
-    store::Assignments values{
-        {text("NOME"), p.cleanedDescription},
-        {text("GTIN"), p.barcode},
-        {text("DESCRICAO"), p.cleanedDescription},
-        {text("DESCRICAO_PDV"), store::cutToWidth(p.cleanedDescription, 30)},
-        {text("VALOR_VENDA"), asStatementNumber(p.salePrice)},
-        {text("ESTOQUE_MIN"), asStatementNumber(p.minimum)},
-        {text("ESTOQUE_MAX"), asStatementNumber(p.maximum)},
-        {text("NCM"), p.ncm},
-        {text("TAXA_IPI"), asStatementNumber(p.ipi)},
-        {text("TAXA_ISSQN"), asStatementNumber(p.iss)},
-        {text("TAXA_PIS"), asStatementNumber(p.pis)},
-        {text("TAXA_COFINS"), asStatementNumber(p.cofins)},
-    };
+// The columns of the rewrite, in the order the statement lists them.
+QStringList ProductTable::rewriteColumns() const {
+    QStringList columns{QStringLiteral("NOME"),        QStringLiteral("GTIN"),        QStringLiteral("DESCRICAO"),
+                        QStringLiteral("DESCRICAO_PDV"), QStringLiteral("VALOR_VENDA"), QStringLiteral("ESTOQUE_MIN"),
+                        QStringLiteral("ESTOQUE_MAX"), QStringLiteral("NCM"),         QStringLiteral("TAXA_IPI"),
+                        QStringLiteral("TAXA_ISSQN"),  QStringLiteral("TAXA_PIS"),    QStringLiteral("TAXA_COFINS")};
     if (writesTaxAmount_)
-        values.append({text("IMPOSTO"), asStatementNumber(p.taxAmount)});
-    values.append({text("TAXA_ICMS"), asStatementNumber(p.icmsRate)});
-    values.append({text("CST"), p.cst});
-    values.append({text("ECF_ICMS_ST"), p.substitutionCode});
+        columns << QStringLiteral("IMPOSTO");
+    columns << QStringLiteral("TAXA_ICMS") << QStringLiteral("CST") << QStringLiteral("ECF_ICMS_ST");
     if (target_ == ProductTarget::PointOfSale)
-        values.append({text("SincronizacaoDorvak"), p.stamp});
+        columns << QStringLiteral("SincronizacaoDorvak");
+    return columns;
+}
+
+// The values of rewriteColumns(), numbers as the statement's numeric text
+// would carry them.
+QVariantList ProductTable::rewriteValues(const ProductValues& p) const {
+    QVariantList values{p.cleanedDescription,
+                        p.barcode,
+                        p.cleanedDescription,
+                        store::cutToWidth(p.cleanedDescription, 30),
+                        asStatementNumber(p.salePrice),
+                        asStatementNumber(p.minimum),
+                        asStatementNumber(p.maximum),
+                        p.ncm,
+                        asStatementNumber(p.ipi),
+                        asStatementNumber(p.iss),
+                        asStatementNumber(p.pis),
+                        asStatementNumber(p.cofins)};
+    if (writesTaxAmount_)
+        values << asStatementNumber(p.taxAmount);
+    values << asStatementNumber(p.icmsRate) << p.cst << p.substitutionCode;
+    if (target_ == ProductTarget::PointOfSale)
+        values << p.stamp;
     return values;
 }
 
-int ProductTable::rewrite(const ProductValues& product) {
-    const store::Assignments values = rewriteValues(product);
-    if (!rewrite_) {
-        QString sql = QStringLiteral("UPDATE Produto SET \n");
-        for (qsizetype i = 0; i < values.size(); ++i)
-            sql += QStringLiteral("%1%2 = :%2\n").arg(i == 0 ? QString() : QStringLiteral(", "), values.at(i).first);
-        sql += QStringLiteral("WHERE ") +
-               table_.connection().dialect().exactEquals(QStringLiteral("Codigo_Interno"), QStringLiteral("Produto"));
-        rewrite_ = std::make_unique<store::Query>(table_.connection(), sql);
+void ProductTable::prepareRewrite() {
+    const QStringList columns = rewriteColumns();
+    QString sql = QStringLiteral("UPDATE %1 SET \n").arg(tableName_);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        sql += QStringLiteral("%1%2 = :%2\n").arg(i == 0 ? QString() : QStringLiteral(", "), columns.at(i));
+    sql += QStringLiteral("WHERE ") +
+           connection_.dialect().exactEquals(QStringLiteral("Codigo_Interno"), QStringLiteral("Produto"));
+    rewrite_ = std::make_unique<PositionalStatement>(connection_, sql);
+    for (const QString& name : columns) {
+        const store::ColumnInfo* column = table_.column(name);
+        rewriteWidths_ << (column ? column->width : 0);
+        rewritePositions_ << rewrite_->positions(name);
     }
-    for (const auto& [column, value] : values)
-        rewrite_->bind(column, table_.fit(column, value));
-    rewrite_->bind(QStringLiteral("Produto"), product.code);
+    codePositions_ = rewrite_->positions(QStringLiteral("Produto"));
+}
+
+int ProductTable::rewrite(const ProductValues& product) {
+    if (!rewrite_)
+        prepareRewrite();
+    const QVariantList values = rewriteValues(product);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        const int width = rewriteWidths_.at(i);
+        const bool text = width > 0 && value.typeId() == QMetaType::QString;
+        rewrite_->bind(rewritePositions_.at(i), text ? QVariant(store::cutToWidth(value.toString(), width)) : value);
+    }
+    rewrite_->bind(codePositions_, product.code);
     rewrite_->exec();
     return rewrite_->rowsAffected();
 }
 
-// The columns of a new row, in the order each target assigns them.
-store::Assignments ProductTable::insertValues(const ProductValues& p, qint64 id) const {
-    store::Assignments values;
+// A new row's values, in the order of productInsertColumns(): the
+// description as stored, numbers as they are.
+QVariantList ProductTable::insertValues(const ProductValues& p, qint64 id) const {
     const bool counter = target_ == ProductTarget::Counter;
+    QVariantList values;
+    values.reserve(22);
     if (!counter)
-        values.append({text("ID"), id});
-    values.append({text("CODIGO_INTERNO"), p.code});
+        values << id;
+    values << p.code;
     if (p.scaleCode)
-        values.append({text("CODIGO_BALANCA"), *p.scaleCode});
+        values << *p.scaleCode;
     if (counter)
-        values.append({text("ID"), id});
-    values << store::Assignments{
-        {text("ID_UNIDADE_PRODUTO"), p.unitId},
-        {text("GTIN"), p.barcode},
-        {text("NOME"), p.description},
-        {text("DESCRICAO"), p.description},
-        {text("DESCRICAO_PDV"), store::cutToWidth(p.description, 30)},
-        {text("VALOR_VENDA"), p.salePrice},
-        {text("ESTOQUE_MIN"), p.minimum},
-        {text("ESTOQUE_MAX"), p.maximum},
-        {text("IAT"), text("T")},
-        {text("IPPT"), text("T")},
-        {text("NCM"), p.ncm},
-        {text("TIPO_ITEM_SPED"), text("04")},
-        {text("TAXA_IPI"), p.ipi},
-        {text("TAXA_ISSQN"), p.iss},
-        {text("TAXA_PIS"), p.pis},
-        {text("TAXA_COFINS"), p.cofins},
-        {text("TAXA_ICMS"), p.icmsRate},
-        {text("CST"), p.cst},
-        {text("PAF_P_ST"), text("F")},
-        {text("ECF_ICMS_ST"), p.substitutionCode},
-    };
+        values << id;
+    values << p.unitId << p.barcode << p.description << p.description << store::cutToWidth(p.description, 30)
+           << p.salePrice << p.minimum << p.maximum << p.ncm << p.ipi << p.iss << p.pis << p.cofins << p.icmsRate
+           << p.cst << p.substitutionCode;
     if (!counter)
-        values.append({text("SincronizacaoDorvak"), p.stamp});
+        values << p.stamp;
     if (writesTaxAmount_)
-        values.append({text("IMPOSTO"), p.taxAmount});
+        values << p.taxAmount;
     return values;
 }
 
-BatchInsert& ProductTable::insertFor(const store::Assignments& row, bool withScaleCode) {
+BatchInsert& ProductTable::insertFor(bool withScaleCode) {
     std::unique_ptr<BatchInsert>& batch = withScaleCode ? withScaleCode_ : withoutScaleCode_;
-    if (!batch) {
-        QStringList columns;
-        for (const auto& assignment : row)
-            columns << assignment.first;
-        batch = std::make_unique<BatchInsert>(table_, columns);
-    }
+    if (!batch)
+        batch = std::make_unique<BatchInsert>(connection_, table_, tableName_,
+                                              productInsertColumns(target_, withScaleCode, writesTaxAmount_),
+                                              kInsertConstants);
     return *batch;
 }
 
 void ProductTable::insert(const ProductValues& product, qint64 id) {
-    const store::Assignments row = insertValues(product, id);
-    QVariantList values;
-    values.reserve(row.size());
-    for (const auto& assignment : row)
-        values << assignment.second;
     // A product without a scale code leaves CODIGO_BALANCA unassigned, so its
     // rows go in statements without that column.
-    insertFor(row, product.scaleCode.has_value()).add(values);
+    insertFor(product.scaleCode.has_value()).add(insertValues(product, id));
 }
 
 void ProductTable::flush() {

@@ -4,8 +4,9 @@
 
 #include "export/batch_insert.h"
 #include "export/product_values.h"
-#include "store/query.h"
-#include "store/table.h"
+#include "export/positional_statement.h"
+#include "store/catalogue.h"
+#include "store/connection.h"
 
 namespace zelvar::exporting {
 
@@ -15,16 +16,24 @@ enum class ProductTarget {
     Counter,      // Produto of Balcao: neither
 };
 
+// The columns a new row assigns, besides the constants, in the order the
+// target assigns them.
+QStringList productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount);
+// The columns every new row takes as the program's own constants.
+const QList<BatchInsert::Constant>& productInsertConstants();
+
 // One target's Produto as the products export writes it: a rewrite statement
 // for a product it holds, queued multi-row inserts for a new one. Every text
 // is cut to the target column's width, in the statement as in the insert, so
 // that a strict server never refuses a product for a long text.
 class ProductTable {
 public:
-    // writesTaxAmount: the point of sale's IMPOSTO is written (not in
-    // installation 521); ignored for the counter. Throws store::DbError when
-    // the table does not exist.
-    ProductTable(store::Connection& connection, ProductTarget target, bool writesTaxAmount);
+    // Writes through connection into tableName ("Produto", or "mini.Produto"
+    // for the counter reached from the point of sale), whose columns the
+    // catalogue entry table declares. writesTaxAmount: the point of sale's
+    // IMPOSTO is written (not in installation 521); ignored for the counter.
+    ProductTable(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
+                 ProductTarget target, bool writesTaxAmount);
     ~ProductTable();
     ProductTable(const ProductTable&) = delete;
     ProductTable& operator=(const ProductTable&) = delete;
@@ -39,14 +48,21 @@ public:
     void flush();
 
 private:
-    store::Assignments rewriteValues(const ProductValues& product) const;
-    store::Assignments insertValues(const ProductValues& product, qint64 id) const;
-    BatchInsert& insertFor(const store::Assignments& row, bool withScaleCode);
+    QStringList rewriteColumns() const;
+    QVariantList rewriteValues(const ProductValues& product) const;
+    QVariantList insertValues(const ProductValues& product, qint64 id) const;
+    BatchInsert& insertFor(bool withScaleCode);
+    void prepareRewrite();
 
+    store::Connection& connection_;
+    store::TableInfo table_;
+    QString tableName_;
     ProductTarget target_;
     bool writesTaxAmount_;
-    store::Table table_;
-    std::unique_ptr<store::Query> rewrite_;
+    std::unique_ptr<PositionalStatement> rewrite_;
+    QList<int> rewriteWidths_;            // per rewritten column
+    QList<QList<int>> rewritePositions_;  // per rewritten column
+    QList<int> codePositions_;
     std::unique_ptr<BatchInsert> withScaleCode_;
     std::unique_ptr<BatchInsert> withoutScaleCode_;
 };

@@ -1,18 +1,17 @@
 #include "export/product_values.h"
 
-#include <QSqlRecord>
-
 #include "app/sonumero.h"
 #include "store/dates.h"
 #include "store/error.h"
+#include "store/record.h"
 #include "store/text_width.h"
 
 namespace zelvar::exporting {
 
 namespace {
 
-int columnIndex(const store::Record& row, const char* name) {
-    const int index = row.qtRecord().indexOf(QLatin1String(name));
+int columnIndex(const PositionalStatement& rows, const char* name) {
+    const int index = rows.columnIndex(QLatin1String(name));
     if (index < 0) {
         throw store::DbError(store::ErrorKind::Data,
                              QStringLiteral("campo %1 não encontrado em Cad_Produtos").arg(QLatin1String(name)));
@@ -94,7 +93,26 @@ QString numericText(double value) {
 
 double asStatementNumber(double value) { return numericText(value).toDouble(); }
 
-ProductColumns::ProductColumns(const store::Record& row)
+QDateTime stampOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime) {
+        QDateTime stamp = value.toDateTime();
+        if (stamp.time().msec() == 0)
+            return stamp;
+    }
+    return store::dates::toSecond(store::asDateTime(value));
+}
+
+// The rates are few: their text is made once per run.
+QString ProductColumns::substitutionCodeFor(const QString& st, qint64 aliquotaIcms, double rate) const {
+    if (st == u"060" || st == u"500" || rate == 0.0)
+        return substitutionCode(st, rate);
+    auto found = rateTexts_.constFind(aliquotaIcms);
+    if (found == rateTexts_.constEnd())
+        found = rateTexts_.insert(aliquotaIcms, numericText(rate));
+    return *found;
+}
+
+ProductColumns::ProductColumns(const PositionalStatement& row)
     : produto_(columnIndex(row, "Produto")),
       descricao_(columnIndex(row, "Descricao")),
       codigoBarras_(columnIndex(row, "CodigoBarras")),
@@ -114,8 +132,7 @@ ProductColumns::ProductColumns(const store::Record& row)
       st_(columnIndex(row, "ST")),
       sincronizacao_(columnIndex(row, "Sincronizacao")) {}
 
-ProductValues ProductColumns::derive(const store::Record& row, const DerivationContext& context) const {
-    const QSqlRecord& r = row.qtRecord();
+ProductValues ProductColumns::derive(const PositionalStatement& r, const DerivationContext& context) const {
     const auto text = [&r](int i) { return store::asText(r.value(i)); };
     const auto number = [&r](int i) { return store::asNumber(r.value(i)); };
 
@@ -133,17 +150,18 @@ ProductValues ProductColumns::derive(const store::Record& row, const DerivationC
     v.iss = number(iss_);
     v.pis = number(pis_);
     v.cofins = number(cofins_);
-    v.icmsRate = context.rates.rate(store::asInteger(r.value(aliquotaIcms_)));
+    const qint64 aliquota = store::asInteger(r.value(aliquotaIcms_));
+    v.icmsRate = context.rates.rate(aliquota);
     const QString st = text(st_);
     v.cst = st.left(3);
-    v.substitutionCode = substitutionCode(st, v.icmsRate);
+    v.substitutionCode = substitutionCodeFor(st, aliquota, v.icmsRate);
     v.taxAmount = v.salePrice * number(transparencia_) / 100.0;
     const QVariant unidade = r.value(unidade_);
     v.unitId = context.units ? context.units->idFor(unidade.isNull() ? QString() : unidade.toString())
                              : UnitTable::kFallbackId;
     v.scaleCode = scaleCode(v.code);
-    v.stampKey = r.value(sincronizacao_);
-    v.stamp = store::dates::toSecond(store::asDateTime(v.stampKey));
+    v.stamp = stampOf(r.value(sincronizacao_));
+    v.stampOrder = v.stamp.isValid() ? v.stamp.date().toJulianDay() * 86400 + v.stamp.time().msecsSinceStartOfDay() / 1000 : 0;
     return v;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "store/record.h"
+#include "export/positional_statement.h"
 
 namespace zelvar::exporting {
 
@@ -61,7 +61,7 @@ struct ProductValues {
     qint64 unitId = UnitTable::kFallbackId;
     std::optional<qint64> scaleCode;  // CODIGO_BALANCA, absent when none
     QDateTime stamp;                  // the back office's Sincronizacao, to the second
-    QVariant stampKey;                // Sincronizacao exactly as read, to page on
+    qint64 stampOrder = 0;            // the stamp as seconds, for cheap comparisons
 };
 
 // What the derivations need besides the product row.
@@ -74,11 +74,16 @@ struct DerivationContext {
 // The column positions of a product row, resolved once per query.
 class ProductColumns {
 public:
-    // Throws store::DbError(Data) naming a column the row lacks.
-    explicit ProductColumns(const store::Record& row);
-    ProductValues derive(const store::Record& row, const DerivationContext& context) const;
+    // The columns of the statement's result. Throws store::DbError(Data)
+    // naming a column it lacks.
+    explicit ProductColumns(const PositionalStatement& rows);
+    // The values of the statement's current row.
+    ProductValues derive(const PositionalStatement& row, const DerivationContext& context) const;
 
 private:
+    QString substitutionCodeFor(const QString& st, qint64 aliquotaIcms, double rate) const;
+
+    mutable QHash<qint64, QString> rateTexts_;  // by AliquotaICMS: the rate as numeric text
     int produto_, descricao_, codigoBarras_, unidade_, promocao_, precoTabela_, grosso_, minimo_, maximo_, cf_,
         ipi_, iss_, pis_, cofins_, transparencia_, aliquotaIcms_, st_, sincronizacao_;
 };
@@ -99,6 +104,10 @@ QString substitutionCode(const QString& st, double icmsRate);
 // as an integer. None for a longer code, a code without digits, or one whose
 // digits are broken by a comma ("1,2"): it could not be read as an integer.
 std::optional<qint64> scaleCode(const QString& code);
+
+// A date and time to the second, read fast when the engine gives a whole
+// second already.
+QDateTime stampOf(const QVariant& value);
 
 // A number as statement text shows it: general form, 15 significant digits
 // ("7", "12.5", "0.35").

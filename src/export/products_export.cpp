@@ -44,9 +44,9 @@ void ProductsExport::run(app::StepContext& context) {
         context.note(QStringLiteral("nenhum produto alterado"));
         return;
     }
-    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_);
+    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_, route_);
     run.place(codes);
-    selection.forEach([&run](const store::Record& row) { run.write(row); });
+    selection.forEach([&run](const PositionalStatement& row) { run.write(row); });
     run.finish();
     context.note(run.summary());
 }

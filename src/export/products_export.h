@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "app/step.h"
+#include "export/product_run.h"
 #include "export/product_values.h"
 #include "store/connection.h"
 
@@ -19,14 +20,17 @@ namespace zelvar::exporting {
 // targets, and the next run completes the rest (see ProductRun).
 class ProductsExport final : public app::Step {
 public:
-    // batchProducts: products per batch at least (see ProductRun).
-    explicit ProductsExport(int batchProducts = kDefaultBatchProducts) : batchProducts_(batchProducts) {}
+    // batchProducts: products per batch at least; route: how the counter is
+    // written (see ProductRun).
+    explicit ProductsExport(int batchProducts = kDefaultBatchProducts, CounterRoute route = CounterRoute::Automatic)
+        : batchProducts_(batchProducts), route_(route) {}
     void run(app::StepContext& context) override;
 
-    static constexpr int kDefaultBatchProducts = 2000;
+    static constexpr int kDefaultBatchProducts = 10000;
 
 private:
     int batchProducts_;
+    CounterRoute route_;
 };
 
 // The ICMS rates of the company's state; all 0 when the state has no row.

@@ -122,6 +122,8 @@ StockTally writeQuantities(store::Databases& db, const QDate& today) {
 
 QDate stockRecountDate() { return store::dates::zeroDate().date(); }
 
+QString stockRecountSql() { return kRecountSql; }
+
 void StockExport::run(app::StepContext& context) {
     if (context.NFECF == kInstallationWithoutStock)
         return;

@@ -37,4 +37,8 @@ private:
 // would leave those products with a wrong quantity for good.
 QDate stockRecountDate();
 
+// The recount query: the stock of every product moved on or after :Data, as
+// the sum of its movements in force.
+QString stockRecountSql();
+
 }  // namespace zelvar::exporting

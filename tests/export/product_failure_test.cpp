@@ -41,56 +41,106 @@ protected:
 };
 
 TEST_P(ProductFailureTest, FailureMidRunKeepsWholeBatchesAndTheNextRunCompletesTheRest) {
-    StatementLog log;
-    log.failWhen = [&log](const QString& sql, int) {
-        return sql.startsWith(QStringLiteral("INSERT")) && log.count(QStringLiteral("COMMIT")) >= 1;
-    };
-    log.attach(pointOfSale());
-    EXPECT_THROW(runProducts(2), store::DbError);
+    for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
+        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale" : "over the counter's connection");
+        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        StatementLog log;
+        log.failWhen = [&log](const QString& sql, int) {
+            return sql.startsWith(QStringLiteral("INSERT")) && log.count(QStringLiteral("COMMIT")) >= 1;
+        };
+        log.attach(pointOfSale());
+        EXPECT_THROW(runProducts(2, route), store::DbError);
 
-    // The first batch, the two oldest changes, is in both; nothing else is
-    // anywhere.
-    const QStringList firstBatch{code(5), code(6)};
-    EXPECT_EQ(codesIn(pointOfSale()), firstBatch);
-    EXPECT_EQ(codesIn(counter()), firstBatch);
-    EXPECT_EQ(idIn(counter(), code(6)), idIn(pointOfSale(), code(6)));
+        // The first batch, the two oldest changes, is in both; nothing else
+        // is anywhere.
+        const QStringList firstBatch{code(5), code(6)};
+        EXPECT_EQ(codesIn(pointOfSale()), firstBatch);
+        EXPECT_EQ(codesIn(counter()), firstBatch);
+        EXPECT_EQ(idIn(counter(), code(6)), idIn(pointOfSale(), code(6)));
 
-    pointOfSale().setStatementHook({});
-    runProducts(2);
-    expectEveryProductWhole();
+        pointOfSale().setStatementHook({});
+        runProducts(2, route);
+        expectEveryProductWhole();
+    }
 }
 
-TEST_P(ProductFailureTest, FailureBetweenTheCountersCommitAndThePointOfSalesIsCompletedUnderTheSameIds) {
+TEST_P(ProductFailureTest, ThroughThePointOfSaleAFailedCommitLeavesTheBatchInNeitherTarget) {
     StatementLog log;
     log.failWhen = [&log](const QString& sql, int) {
         return sql == QStringLiteral("COMMIT") && log.count(QStringLiteral("COMMIT")) == 2;
     };
     log.attach(pointOfSale());
     EXPECT_THROW(runProducts(2), store::DbError);
+    EXPECT_EQ(codesIn(pointOfSale()), (QStringList{code(5), code(6)}));
+    EXPECT_EQ(codesIn(counter()), (QStringList{code(5), code(6)}));
 
-    // The second batch reached the counter only.
+    pointOfSale().setStatementHook({});
+    runProducts(2);
+    expectEveryProductWhole();
+}
+
+TEST_P(ProductFailureTest, OverTheCountersConnectionAFailureBetweenTheCommitsIsCompletedUnderTheSameIds) {
+    StatementLog log;
+    log.failWhen = [&log](const QString& sql, int) {
+        return sql == QStringLiteral("COMMIT") && log.count(QStringLiteral("COMMIT")) == 2;
+    };
+    log.attach(pointOfSale());
+    EXPECT_THROW(runProducts(2, CounterRoute::OwnConnection), store::DbError);
+
+    // The counter commits first: the second batch reached it alone.
     EXPECT_EQ(codesIn(pointOfSale()), (QStringList{code(5), code(6)}));
     EXPECT_EQ(codesIn(counter()), (QStringList{code(3), code(4), code(5), code(6)}));
     const qint64 p3 = idIn(counter(), code(3));
     const qint64 p4 = idIn(counter(), code(4));
 
     pointOfSale().setStatementHook({});
-    runProducts(2);
+    runProducts(2, CounterRoute::OwnConnection);
     expectEveryProductWhole();
     EXPECT_EQ(idIn(pointOfSale(), code(3)), p3);
     EXPECT_EQ(idIn(pointOfSale(), code(4)), p4);
 }
 
-TEST_P(ProductFailureTest, AFailedRunWritesNothingOfTheProductItFailedOn) {
-    StatementLog log;
-    log.failWhen = [](const QString& sql, int) { return sql.startsWith(QStringLiteral("INSERT")); };
-    log.attach(counter());
-    EXPECT_THROW(runProducts(2), store::DbError);
-    EXPECT_TRUE(codesIn(pointOfSale()).isEmpty());
-    EXPECT_TRUE(codesIn(counter()).isEmpty());
+struct CounterFailure {
+    const char* name;
+    CounterRoute route;
+    bool onPointOfSale;  // the statement that fails goes over the point of sale's connection
+    const char* statement;
+};
 
-    counter().setStatementHook({});
+TEST_P(ProductFailureTest, AFailureWritingTheCounterLeavesTheProductInNeitherTarget) {
+    const CounterFailure cases[] = {
+        {"through the point of sale", CounterRoute::Automatic, true, "INSERT INTO mini.Produto"},
+        {"over the counter's connection", CounterRoute::OwnConnection, false, "INSERT INTO Produto"},
+    };
+    for (const CounterFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        store::Connection& failing = c.onPointOfSale ? pointOfSale() : counter();
+        StatementLog log;
+        const QString statement = QString::fromLatin1(c.statement);
+        log.failWhen = [statement](const QString& sql, int) { return sql.startsWith(statement); };
+        log.attach(failing);
+        EXPECT_THROW(runProducts(2, c.route), store::DbError);
+        EXPECT_TRUE(codesIn(pointOfSale()).isEmpty());
+        EXPECT_TRUE(codesIn(counter()).isEmpty());
+
+        failing.setStatementHook({});
+        runProducts(2, c.route);
+        expectEveryProductWhole();
+    }
+}
+
+TEST_P(ProductFailureTest, ThroughThePointOfSaleTheCountersOwnConnectionOnlyReads) {
+    StatementLog counterLog;
+    counterLog.attach(counter());
+    StatementLog pointOfSaleLog;
+    pointOfSaleLog.attach(pointOfSale());
     runProducts(2);
+    for (const QString& sql : counterLog.statements)
+        EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT"))) << sql.toStdString();
+    EXPECT_GE(pointOfSaleLog.count(QStringLiteral("INSERT INTO mini.Produto")), 1);
     expectEveryProductWhole();
 }
 

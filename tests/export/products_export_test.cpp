@@ -33,60 +33,70 @@ TEST_P(ProductsExportTest, FirstRunCopiesEveryEligibleProductUnderIdsFrom10000In
     EXPECT_EQ(pointOfSaleProduct(QStringLiteral("D4")).dateTime(QStringLiteral("SincronizacaoDorvak")), at(9));
 }
 
-TEST_P(ProductsExportTest, NewProductTakesItsDerivedValuesInBothTargets) {
+TEST_P(ProductsExportTest, NewProductTakesItsDerivedValuesInBothTargetsOverEitherRoute) {
     const QString description = QStringLiteral("Blusa \"Verão\" d'água \\ `gola` `V` com acabamento de luxo");
-    addProduct(QStringLiteral("P1"), {{QStringLiteral("Descricao"), description},
-                                      {QStringLiteral("CodigoBarras"), QStringLiteral("7891234567890")},
-                                      {QStringLiteral("Unidade"), QStringLiteral("PC")},
-                                      {QStringLiteral("IPI"), 5.0},
-                                      {QStringLiteral("ISS"), 2.0},
-                                      {QStringLiteral("AliquotaICMS"), 2},
-                                      {QStringLiteral("Sincronizacao"), at(8, 15, 30)}});
-    runProducts();
+    const struct {
+        CounterRoute route;
+        const char* code;
+        qint64 id;
+    } routes[] = {{CounterRoute::Automatic, "P1", 10000}, {CounterRoute::OwnConnection, "P2", 10001}};
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.code);
+        const QString code = QString::fromLatin1(r.code);
+        addProduct(code, {{QStringLiteral("Descricao"), description},
+                          {QStringLiteral("CodigoBarras"), QStringLiteral("7891234567890123456")},
+                          {QStringLiteral("Unidade"), QStringLiteral("PC")},
+                          {QStringLiteral("IPI"), 5.0},
+                          {QStringLiteral("ISS"), 2.0},
+                          {QStringLiteral("AliquotaICMS"), 2},
+                          {QStringLiteral("Sincronizacao"), at(8, 15, static_cast<int>(r.id - 9970))}});
+        runProducts(0, r.route);
 
-    const QList<std::pair<const char*, QVariant>> shared{
-        {"ID", 10000},
-        {"CODIGO_INTERNO", QStringLiteral("P1")},
-        {"CODIGO_BALANCA", 1},
-        {"ID_UNIDADE_PRODUTO", 3},
-        {"GTIN", QStringLiteral("7891234567890")},
-        {"NOME", description},
-        {"DESCRICAO", description},
-        {"DESCRICAO_PDV", description.left(30)},
-        {"VALOR_VENDA", 10.0},
-        {"ESTOQUE_MIN", 1.0},
-        {"ESTOQUE_MAX", 20.0},
-        {"IAT", QStringLiteral("T")},
-        {"IPPT", QStringLiteral("T")},
-        {"NCM", QStringLiteral("61091000")},
-        {"TIPO_ITEM_SPED", QStringLiteral("04")},
-        {"TAXA_IPI", 5.0},
-        {"TAXA_ISSQN", 2.0},
-        {"TAXA_PIS", 0.65},
-        {"TAXA_COFINS", 3.0},
-        {"TAXA_ICMS", 12.0},
-        {"CST", QStringLiteral("000")},
-        {"PAF_P_ST", QStringLiteral("F")},
-        {"ECF_ICMS_ST", QStringLiteral("12")},
-        {"QTD_ESTOQUE", QVariant()},
-    };
-    const store::Record pos = pointOfSaleProduct(QStringLiteral("P1"));
-    const store::Record bal = counterProduct(QStringLiteral("P1"));
-    for (const auto& [column, value] : shared) {
-        SCOPED_TRACE(column);
-        for (const store::Record* row : {&pos, &bal}) {
-            const QVariant stored = row->value(QString::fromLatin1(column));
-            if (value.isNull()) {
-                EXPECT_TRUE(stored.isNull());
-            } else if (value.typeId() == QMetaType::QString) {
-                EXPECT_EQ(store::asText(stored), value.toString());
-            } else {
-                EXPECT_DOUBLE_EQ(store::asNumber(stored), value.toDouble());
+        const QList<std::pair<const char*, QVariant>> shared{
+            {"ID", r.id},
+            {"CODIGO_INTERNO", code},
+            {"CODIGO_BALANCA", code.mid(1).toInt()},
+            {"ID_UNIDADE_PRODUTO", 3},
+            {"NOME", description},
+            {"DESCRICAO", description},
+            {"DESCRICAO_PDV", description.left(30)},
+            {"VALOR_VENDA", 10.0},
+            {"ESTOQUE_MIN", 1.0},
+            {"ESTOQUE_MAX", 20.0},
+            {"IAT", QStringLiteral("T")},
+            {"IPPT", QStringLiteral("T")},
+            {"NCM", QStringLiteral("61091000")},
+            {"TIPO_ITEM_SPED", QStringLiteral("04")},
+            {"TAXA_IPI", 5.0},
+            {"TAXA_ISSQN", 2.0},
+            {"TAXA_PIS", 0.65},
+            {"TAXA_COFINS", 3.0},
+            {"TAXA_ICMS", 12.0},
+            {"CST", QStringLiteral("000")},
+            {"PAF_P_ST", QStringLiteral("F")},
+            {"ECF_ICMS_ST", QStringLiteral("12")},
+            {"QTD_ESTOQUE", QVariant()},
+        };
+        const store::Record pos = pointOfSaleProduct(code);
+        const store::Record bal = counterProduct(code);
+        for (const auto& [column, value] : shared) {
+            SCOPED_TRACE(column);
+            for (const store::Record* row : {&pos, &bal}) {
+                const QVariant stored = row->value(QString::fromLatin1(column));
+                if (value.isNull()) {
+                    EXPECT_TRUE(stored.isNull());
+                } else if (value.typeId() == QMetaType::QString) {
+                    EXPECT_EQ(store::asText(stored), value.toString());
+                } else {
+                    EXPECT_DOUBLE_EQ(store::asNumber(stored), value.toDouble());
+                }
             }
         }
+        EXPECT_EQ(pos.text(QStringLiteral("GTIN")), QStringLiteral("7891234567890123456"));
+        EXPECT_EQ(bal.text(QStringLiteral("GTIN")), QStringLiteral("78912345678901"));
+        EXPECT_DOUBLE_EQ(pos.number(QStringLiteral("IMPOSTO")), 3.0);  // 10 x 30%
+        EXPECT_EQ(pos.dateTime(QStringLiteral("SincronizacaoDorvak")), at(8, 15, static_cast<int>(r.id - 9970)));
     }
-    EXPECT_DOUBLE_EQ(pos.number(QStringLiteral("IMPOSTO")), 3.0);  // 10 x 30%
-    EXPECT_EQ(pos.dateTime(QStringLiteral("SincronizacaoDorvak")), at(8, 15, 30));
 }
 
 TEST_P(ProductsExportTest, QuotesStayInAnInsertedRowAndGoFromARewrittenOne) {

@@ -65,8 +65,8 @@ void ProductsTest::changeProduct(const QString& code, const QVariantHash& column
     store::Table(backOffice(), QStringLiteral("Cad_Produtos")).update(values, {{QStringLiteral("Produto"), code}});
 }
 
-void ProductsTest::runProducts(int batchProducts) {
-    ProductsExport step(batchProducts > 0 ? batchProducts : ProductsExport::kDefaultBatchProducts);
+void ProductsTest::runProducts(int batchProducts, CounterRoute route) {
+    ProductsExport step(batchProducts > 0 ? batchProducts : ProductsExport::kDefaultBatchProducts, route);
     runStep(step);
 }
 

@@ -20,7 +20,7 @@ protected:
     void changeProduct(const QString& code, const QVariantHash& columns);
 
     // Runs the products step (with small batches when given).
-    void runProducts(int batchProducts = 0);
+    void runProducts(int batchProducts = 0, CounterRoute route = CounterRoute::Automatic);
 
     // The first row with that code in a product table, or nothing.
     std::optional<store::Record> productIn(store::Connection& connection, const QString& code);

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the export benchmarks share: one installation at benchmark scale per
+// process, an installation's connections to it, the server's counters.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <memory>
+#include <functional>
+
+#include "app/clock.h"
+#include "app/step.h"
+#include "bench.h"
+#include "demo/installation.h"
+#include "store/databases.h"
+#include "store/query.h"
+
+namespace zelvar::bench::exporting {
+
+// Makes the benchmark-scale installation (100,000 products, 1,000,000 stock
+// movements) on the server the first time a benchmark of this process asks,
+// and points the alias lookup at it for the rest of the process. With
+// ZELVAR_BENCH_REUSE=1 the installation a previous run left on the server is
+// used as it is.
+inline void ensureInstallation(BenchContext& context) {
+    static bool made = qEnvironmentVariableIntValue("ZELVAR_BENCH_REUSE") == 1;
+    const QString aliases = QDir(context.workFolder).filePath(QStringLiteral("aliases.ini"));
+    demo::writeServerAliases(aliases, context.server);
+    qputenv("ZELVAR_ALIASES", QFile::encodeName(aliases));
+    if (made)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    demo::createServerInstallation(context.server, aliases, demo::Scale::benchmark());
+    context.out << QStringLiteral("instalação de teste gerada em %1 s\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    context.out.flush();
+    made = true;
+}
+
+// The installation's four connections, as the program configures them.
+inline std::unique_ptr<store::Databases> connect() {
+    auto db = std::make_unique<store::Databases>();
+    db->confeccao.setAlias(QStringLiteral("Retaguarda"));
+    return db;
+}
+
+// Runs a step as the cycle does, on the system clock.
+inline void runStep(app::Step& step, store::Databases& db, std::int32_t installationNumber = 0) {
+    static const app::SystemClock clock;
+    const QString manterOs = QStringLiteral("Não");
+    app::StepContext context{db, installationNumber, manterOs, clock, [](const QString&) {}, std::nullopt};
+    step.run(context);
+}
+
+// Wall-clock seconds a piece of work takes.
+inline double secondsOf(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// A server-wide status counter ("Questions", "Com_update", "Innodb_rows_read").
+inline qint64 serverCounter(store::Connection& connection, const QString& name) {
+    store::Query query(connection, QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                                  "WHERE VARIABLE_NAME = :Nome"));
+    query.bind(QStringLiteral("Nome"), name.toUpper()).exec();
+    return query.next() ? query.integer(QStringLiteral("VARIABLE_VALUE")) : -1;
+}
+
+// The difference of some server counters across a piece of work, less the
+// statements that read them.
+struct CounterDelta {
+    qint64 statements = 0;
+    qint64 updates = 0;
+    qint64 rowsRead = 0;
+};
+
+inline CounterDelta countersAcross(store::Connection& connection, const std::function<void()>& work) {
+    const qint64 questions = serverCounter(connection, QStringLiteral("Questions"));
+    const qint64 updates = serverCounter(connection, QStringLiteral("Com_update"));
+    const qint64 rows = serverCounter(connection, QStringLiteral("Innodb_rows_read"));
+    work();
+    CounterDelta delta;
+    // The three readings before the work, and the first one after it.
+    delta.statements = serverCounter(connection, QStringLiteral("Questions")) - questions - 3;
+    delta.updates = serverCounter(connection, QStringLiteral("Com_update")) - updates;
+    delta.rowsRead = serverCounter(connection, QStringLiteral("Innodb_rows_read")) - rows;
+    return delta;
+}
+
+}  // namespace zelvar::bench::exporting

@@ -1,0 +1,136 @@
+// The products step at 100,000 products on MariaDB: the first export into
+// empty point-of-sale and counter tables, beside LOAD DATA LOCAL INFILE of the
+// same rows into the same tables; and a run with nothing changed, beside one
+// single-row query (the threshold's).
+
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+
+#include "export/products_export.h"
+#include "export_bench.h"
+#include "store/error.h"
+
+namespace zelvar::bench {
+namespace {
+
+// A value as LOAD DATA reads it with its default escapes.
+QString loadDataField(const QVariant& value) {
+    if (value.isNull())
+        return QStringLiteral("\\N");
+    switch (value.typeId()) {
+        case QMetaType::QDateTime:
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        case QMetaType::Double:
+            return QString::number(value.toDouble(), 'g', 17);
+        default:
+            break;
+    }
+    QString text = value.toString();
+    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
+    return text;
+}
+
+// Writes every row of Produto to a file as LOAD DATA reads it, a page at a
+// time. Returns the rows written.
+qint64 dumpProducts(store::Connection& connection, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + path.toStdString());
+    QTextStream out(&file);
+    store::Query page(connection, QStringLiteral("SELECT * FROM Produto WHERE ID > :Ultimo ORDER BY ID LIMIT 10000"));
+    qint64 last = -1;
+    qint64 rows = 0;
+    for (bool more = true; more;) {
+        page.bind(QStringLiteral("Ultimo"), last).exec();
+        more = false;
+        while (page.next()) {
+            const QSqlRecord row = page.record().qtRecord();
+            QStringList fields;
+            for (int i = 0; i < row.count(); ++i)
+                fields << loadDataField(row.value(i));
+            out << fields.join(u'\t') << u'\n';
+            last = row.value(QStringLiteral("ID")).toLongLong();
+            ++rows;
+            more = true;
+        }
+    }
+    return rows;
+}
+
+// Seconds the mariadb client takes to run the statements.
+double clientSeconds(const BenchContext& context, const QString& sql) {
+    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--local-infile=1"),
+                          QStringLiteral("-h"), context.server.host, QStringLiteral("-P"), QString::number(context.server.port),
+                          QStringLiteral("-u"), context.server.user, QStringLiteral("-e"), sql};
+    if (!context.server.password.isEmpty())
+        arguments << QStringLiteral("-p") + context.server.password;
+    QProcess client;
+    const double seconds = exporting::secondsOf([&] {
+        client.start(QStringLiteral("mariadb"), arguments);
+        client.waitForFinished(-1);
+    });
+    if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0)
+        throw std::runtime_error("mariadb: " + client.readAllStandardError().toStdString());
+    return seconds;
+}
+
+// LOAD DATA LOCAL INFILE of both files into the emptied tables, less the
+// client's own start.
+double loadDataSeconds(BenchContext& context, store::Databases& db, const QString& pointOfSaleFile,
+                       const QString& counterFile) {
+    store::Query::execute(db.paf, QStringLiteral("TRUNCATE TABLE Produto"));
+    store::Query::execute(db.balcao, QStringLiteral("TRUNCATE TABLE Produto"));
+    const QString load = QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2.Produto CHARACTER SET utf8mb4;");
+    const double start = clientSeconds(context, QStringLiteral("SELECT 1"));
+    return clientSeconds(context, load.arg(pointOfSaleFile, context.server.pointOfSale) +
+                                      load.arg(counterFile, context.server.counter)) -
+           start;
+}
+
+qint64 productRows(store::Connection& connection) {
+    store::Query count(connection, QStringLiteral("SELECT COUNT(*) N FROM Produto"));
+    count.exec();
+    return count.next() ? count.integer(QStringLiteral("N")) : 0;
+}
+
+}  // namespace
+
+ZELVAR_BENCHMARK("products") {
+    exporting::ensureInstallation(context);
+    std::unique_ptr<store::Databases> db = exporting::connect();
+    store::Query::execute(db->paf, QStringLiteral("TRUNCATE TABLE Produto"));
+    store::Query::execute(db->balcao, QStringLiteral("TRUNCATE TABLE Produto"));
+
+    const double exported = exporting::secondsOf([&] {
+        zelvar::exporting::ProductsExport step;
+        exporting::runStep(step, *db);
+    });
+    const qint64 rows = productRows(db->paf);
+    if (productRows(db->balcao) != rows)
+        context.out << "ERRO: o balcão não recebeu os mesmos produtos que o PAF\n";
+    const QString pointOfSaleFile = QDir(context.workFolder).filePath(QStringLiteral("paf_produto.tsv"));
+    const QString counterFile = QDir(context.workFolder).filePath(QStringLiteral("mini_produto.tsv"));
+    dumpProducts(db->paf, pointOfSaleFile);
+    dumpProducts(db->balcao, counterFile);
+    const double loaded = loadDataSeconds(context, *db, pointOfSaleFile, counterFile);
+    report(context.out, QStringLiteral("exportação inicial, %1 produtos x 2").arg(rows), exported,
+           QStringLiteral("LOAD DATA"), loaded);
+
+    double idle = 0;
+    const exporting::CounterDelta counters = exporting::countersAcross(db->paf, [&] {
+        idle = exporting::secondsOf([&] {
+            zelvar::exporting::ProductsExport step;
+            exporting::runStep(step, *db);
+        });
+    });
+    const double oneQuery = exporting::secondsOf([&] { zelvar::exporting::readProductThreshold(db->paf); });
+    report(context.out, QStringLiteral("execução sem alterações"), idle, QStringLiteral("1 consulta"), oneQuery);
+    context.out << QStringLiteral("  comandos enviados: %1, linhas lidas pelo servidor: %2\n")
+                       .arg(counters.statements)
+                       .arg(counters.rowsRead);
+    context.out << QStringLiteral("  pico de memória até aqui: %1 MB\n").arg(peakMemoryMb(), 0, 'f', 1);
+    return 0;
+}
+
+}  // namespace zelvar::bench

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "store/connection.h"
+
+namespace zelvar::exporting {
+
+// A statement whose values are bound by position. The bulk paths of the
+// products export bind millions of values in a run, where the cost of
+// binding a value weighs more than the server's work: here the positions of
+// each ":Name" marker are found once, every marker gets a name of its own
+// made in advance, and a value goes straight to its marker.
+// Otherwise as store::Query: values never become text (dates take the
+// engine's form), the connection's statement hook runs before every
+// execution, rows are read forward only, failures throw store::DbError naming
+// the statement, and the connection stays open while the statement lives.
+class PositionalStatement {
+public:
+    // sql may hold ":Name" markers (outside quoted text) and "?" markers.
+    // Throws store::DbError(Statement) when the engine cannot prepare it.
+    PositionalStatement(store::Connection& connection, const QString& sql);
+    ~PositionalStatement();
+    PositionalStatement(const PositionalStatement&) = delete;
+    PositionalStatement& operator=(const PositionalStatement&) = delete;
+
+    // The positions (from 0) of a ":Name" marker, letter case ignored.
+    QList<int> positions(const QString& name) const;
+    // Binds the value of the marker at a position.
+    void bind(int position, const QVariant& value);
+    // Binds the value to every position of a ":Name" marker.
+    void bind(const QList<int>& positions, const QVariant& value);
+
+    // Runs the statement with the values bound. Throws store::DbError.
+    void exec();
+    // Rows the last execution changed (matched, on a server that says so).
+    int rowsAffected() const { return query_.numRowsAffected(); }
+    // Moves to the next row; false at the end. Throws on a fetch error.
+    bool next();
+    // The value of a column of the current row, by position.
+    QVariant value(int column) const { return query_.value(column); }
+    // The column's position in the result, or -1.
+    int columnIndex(const QString& name) const;
+
+    const QString& sql() const { return sql_; }
+
+private:
+    QString translate();
+
+    store::Connection& connection_;
+    store::ConnectionUse use_;
+    QString sql_;
+    QStringList markerNames_;  // per marker position: the lower-case name, or empty for "?"
+    QStringList placeholders_;  // per marker position: the marker sent to the engine
+    QSqlQuery query_;
+};
+
+}  // namespace zelvar::exporting
