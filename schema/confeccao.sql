@@ -145,8 +145,11 @@ CREATE TABLE Estoque (
   Vendedor2 VARCHAR(3),
   ComissVendedor2 DOUBLE
 ) {{TABLE_OPTIONS}};
-CREATE INDEX IX_Estoque_Produto ON Estoque (Produto);
-CREATE INDEX IX_Estoque_Data ON Estoque (Data);
+-- The stock recount sums the movements in force per product and selects the
+-- products moved since a date: both read these two indexes alone, never the
+-- rows, so the recount of a million movements stays in memory.
+CREATE INDEX IX_Estoque_Produto ON Estoque (Produto, Cancelado, Quantidade);
+CREATE INDEX IX_Estoque_Data ON Estoque (Data, Produto);
 CREATE INDEX IX_Estoque_Documento ON Estoque (Documento);
 CREATE INDEX IX_Estoque_Chave1 ON Estoque (Chave1);
 

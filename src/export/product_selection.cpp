@@ -1,9 +1,6 @@
 #include "export/product_selection.h"
 
-#include <QSqlRecord>
-
 #include "store/error.h"
-#include "store/query.h"
 
 namespace zelvar::exporting {
 
@@ -33,11 +30,12 @@ ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTim
     : backOffice_(backOffice), threshold_(threshold) {}
 
 QStringList ProductSelection::codes() const {
-    store::Query query(backOffice_, QStringLiteral("SELECT Produto \n") + kConditions + QStringLiteral("ORDER BY Produto"));
-    query.bind(QStringLiteral("SincronizacaoMaxima"), threshold_).exec();
+    PositionalStatement query(backOffice_, QStringLiteral("SELECT Produto \n") + kConditions + QStringLiteral("ORDER BY Produto"));
+    query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), threshold_);
+    query.exec();
     QStringList codes;
     while (query.next())
-        codes << query.record().qtRecord().value(0).toString();
+        codes << query.value(0).toString();
     return codes;
 }
 

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <optional>
 
+#include "export/positional_statement.h"
 #include "export/product_values.h"
 #include "store/dates.h"
 #include "store/error.h"
@@ -81,11 +82,42 @@ struct StockTally {
 // Writes every recounted quantity that differs; a refused statement is
 // skipped. Throws store::DbError when the recount cannot be read or a
 // transaction cannot be committed.
+// The guarded statement of one product, its markers found once.
+class StockUpdate {
+public:
+    StockUpdate(store::Connection& pointOfSale, const QDate& today)
+        : statement_(pointOfSale, stockUpdateSql(pointOfSale)),
+          quantity_(statement_.positions(QStringLiteral("Estoque"))),
+          code_(statement_.positions(QStringLiteral("Produto"))) {
+        statement_.bind(statement_.positions(QStringLiteral("Hoje")), today);
+    }
+
+    // Writes the quantity; false when the point of sale refuses it.
+    bool write(const QString& code, double quantity) {
+        statement_.bind(quantity_, quantity);
+        statement_.bind(code_, code);
+        try {
+            statement_.exec();
+            return true;
+        } catch (const store::DbError&) {
+            return false;  // one product never stops the recount
+        }
+    }
+
+private:
+    PositionalStatement statement_;
+    QList<int> quantity_;
+    QList<int> code_;
+};
+
+// Writes every recounted quantity that differs; a refused statement is
+// skipped. Throws store::DbError when the recount cannot be read or a
+// transaction cannot be committed.
 StockTally writeQuantities(store::Databases& db, const QDate& today) {
     const QuantitiesOnHand onHand(db.paf);
     store::Query recount(db.confeccao, kRecountSql);
     recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
-    store::Query update(db.paf, stockUpdateSql(db.paf));
+    StockUpdate update(db.paf, today);
     std::optional<store::Transaction> transaction;
     int inTransaction = 0;
     StockTally tally;
@@ -98,15 +130,7 @@ StockTally writeQuantities(store::Databases& db, const QDate& today) {
             continue;
         if (!transaction)
             transaction.emplace(db.paf);
-        try {
-            update.bind(QStringLiteral("Hoje"), today)
-                .bind(QStringLiteral("Estoque"), quantity)
-                .bind(QStringLiteral("Produto"), code)
-                .exec();
-            ++tally.written;
-        } catch (const store::DbError&) {
-            ++tally.refused;  // one product never stops the recount
-        }
+        ++(update.write(code, quantity) ? tally.written : tally.refused);
         if (++inTransaction >= kStatementsPerTransaction) {
             transaction->commit();
             transaction.reset();
