@@ -1,7 +1,7 @@
 // The products step at 100,000 products on MariaDB: the first export into
 // empty point-of-sale and counter tables, beside LOAD DATA LOCAL INFILE of the
 // same rows into the same tables; and a run with nothing changed, beside one
-// single-row query (the threshold's).
+// single-row query.
 
 #include <QFile>
 #include <QProcess>
@@ -88,6 +88,14 @@ double loadDataSeconds(BenchContext& context, store::Databases& db, const QStrin
            start;
 }
 
+// The largest point-of-sale ID: one single-row query, the anchor of a run
+// with nothing to do.
+qint64 largestId(store::Connection& connection) {
+    store::Query largest(connection, QStringLiteral("SELECT MAX(ID) ID FROM Produto"));
+    largest.exec();
+    return largest.next() ? largest.integer(QStringLiteral("ID")) : 0;
+}
+
 qint64 productRows(store::Connection& connection) {
     store::Query count(connection, QStringLiteral("SELECT COUNT(*) N FROM Produto"));
     count.exec();
@@ -102,10 +110,9 @@ ZELVAR_BENCHMARK("products") {
     store::Query::execute(db->paf, QStringLiteral("TRUNCATE TABLE Produto"));
     store::Query::execute(db->balcao, QStringLiteral("TRUNCATE TABLE Produto"));
 
-    const double exported = exporting::secondsOf([&] {
-        zelvar::exporting::ProductsExport step;
-        exporting::runStep(step, *db);
-    });
+    // One step object for both runs, as the program keeps it.
+    zelvar::exporting::ProductsExport step;
+    const double exported = exporting::secondsOf([&] { exporting::runStep(step, *db); });
     const qint64 rows = productRows(db->paf);
     if (productRows(db->balcao) != rows)
         context.out << "ERRO: o balcão não recebeu os mesmos produtos que o PAF\n";
@@ -118,13 +125,9 @@ ZELVAR_BENCHMARK("products") {
            QStringLiteral("LOAD DATA"), loaded);
 
     double idle = 0;
-    const exporting::CounterDelta counters = exporting::countersAcross(db->paf, [&] {
-        idle = exporting::secondsOf([&] {
-            zelvar::exporting::ProductsExport step;
-            exporting::runStep(step, *db);
-        });
-    });
-    const double oneQuery = exporting::secondsOf([&] { zelvar::exporting::readProductThreshold(db->paf); });
+    const exporting::CounterDelta counters = exporting::countersAcross(
+        db->paf, [&] { idle = exporting::secondsOf([&] { exporting::runStep(step, *db); }); });
+    const double oneQuery = exporting::secondsOf([&] { largestId(db->paf); });
     report(context.out, QStringLiteral("execução sem alterações"), idle, QStringLiteral("1 consulta"), oneQuery);
     context.out << QStringLiteral("  comandos enviados: %1, linhas lidas pelo servidor: %2\n")
                        .arg(counters.statements)

@@ -1,5 +1,6 @@
 #include "export/product_selection.h"
 
+#include "export/product_values.h"
 #include "store/error.h"
 
 namespace zelvar::exporting {
@@ -29,17 +30,18 @@ const QString kPage = QStringLiteral("SELECT * \n") + kConditions +
 ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold)
     : backOffice_(backOffice), threshold_(threshold) {}
 
-QStringList ProductSelection::codes() const {
-    PositionalStatement query(backOffice_, QStringLiteral("SELECT Produto \n") + kConditions + QStringLiteral("ORDER BY Produto"));
+QList<SelectedProduct> ProductSelection::products() const {
+    PositionalStatement query(backOffice_, QStringLiteral("SELECT Produto, Sincronizacao \n") + kConditions +
+                                               QStringLiteral("ORDER BY Produto"));
     query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), threshold_);
     query.exec();
-    QStringList codes;
+    QList<SelectedProduct> products;
     while (query.next())
-        codes << query.value(0).toString();
-    return codes;
+        products.append({query.value(0).toString(), stampOf(query.value(1))});
+    return products;
 }
 
-void ProductSelection::forEach(const std::function<void(const PositionalStatement&)>& visit) const {
+void ProductSelection::forEach(const std::function<void(const PositionalStatement&, const QString&)>& visit) const {
     PositionalStatement page(backOffice_, kPage);
     const QList<int> threshold = page.positions(QStringLiteral("SincronizacaoMaxima"));
     const QList<int> stampKey = page.positions(QStringLiteral("UltimaSincronizacao"));
@@ -66,7 +68,7 @@ void ProductSelection::forEach(const std::function<void(const PositionalStatemen
             lastCode = page.value(produto);
             lastStamp = page.value(sincronizacao);
             ++rows;
-            visit(page);
+            visit(page, lastCode.toString());
         }
         if (rows < kPageRows)
             return;

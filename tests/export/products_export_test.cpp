@@ -263,7 +263,7 @@ TEST_P(ProductsExportTest, BarCodeFallsBackToTheCodeAndTextsAreCutToEachTargetsW
     }
 }
 
-TEST_P(ProductsExportTest, OnlyProductsStampedAfterThePointOfSalesLatestStampAreSelected) {
+TEST_P(ProductsExportTest, LaterRunsSelectOnlyProductsStampedAfterTheNewestStampWritten) {
     addProduct(QStringLiteral("A"), {{QStringLiteral("Sincronizacao"), at(8)}});
     addProduct(QStringLiteral("B"), {{QStringLiteral("Sincronizacao"), at(9)}});
     runProducts();
@@ -337,9 +337,9 @@ TEST_P(ProductsExportTest, ARunWithNothingChangedSendsAHandfulOfStatementsAndRea
     pointOfSaleLog.attach(pointOfSale());
     counterLog.attach(counter());
     runProducts();
-    // The state rates, the stamping of unstamped products, the threshold and
-    // the selection of codes, which finds none.
-    EXPECT_EQ(backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 4)
+    // The state rates, the stamping of unstamped products and the selection
+    // of codes, which finds none.
+    EXPECT_EQ(backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 3)
         << (backOfficeLog.statements + pointOfSaleLog.statements + counterLog.statements).join(u'\n').toStdString();
     EXPECT_EQ(backOfficeLog.count(QStringLiteral("SELECT *")), 0);
     EXPECT_EQ(counterLog.statements.size(), 0);

@@ -66,8 +66,12 @@ void ProductsTest::changeProduct(const QString& code, const QVariantHash& column
 }
 
 void ProductsTest::runProducts(int batchProducts, CounterRoute route) {
-    ProductsExport step(batchProducts > 0 ? batchProducts : ProductsExport::kDefaultBatchProducts, route);
-    runStep(step);
+    const int batch = batchProducts > 0 ? batchProducts : ProductsExport::kDefaultBatchProducts;
+    if (!step_ || settings_ != std::make_pair(batch, route)) {
+        step_ = std::make_unique<ProductsExport>(batch, route);
+        settings_ = {batch, route};
+    }
+    runStep(*step_);
 }
 
 std::optional<store::Record> ProductsTest::productIn(store::Connection& connection, const QString& code) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "export/products_export.h"
 #include "export_fixture.h"
 
@@ -19,8 +22,12 @@ protected:
     // Changes a back-office product's columns.
     void changeProduct(const QString& code, const QVariantHash& columns);
 
-    // Runs the products step (with small batches when given).
+    // Runs the products step (with small batches when given). One step
+    // object serves every run, as in the program, until restartProgram() or a
+    // run with other settings.
     void runProducts(int batchProducts = 0, CounterRoute route = CounterRoute::Automatic);
+    // Forgets the step's memory, as a new start of the program does.
+    void restartProgram() { step_.reset(); }
 
     // The first row with that code in a product table, or nothing.
     std::optional<store::Record> productIn(store::Connection& connection, const QString& code);
@@ -28,6 +35,10 @@ protected:
     store::Record counterProduct(const QString& code);
     // ID of the product with that code, or -1.
     qint64 idIn(store::Connection& connection, const QString& code);
+
+private:
+    std::unique_ptr<ProductsExport> step_;
+    std::pair<int, CounterRoute> settings_{0, CounterRoute::Automatic};
 };
 
 }  // namespace zelvar::exporting::testing
