@@ -4,6 +4,7 @@
 #include <QSqlRecord>
 
 #include "store/error.h"
+#include "store/markers.h"
 
 namespace zelvar::exporting {
 
@@ -15,9 +16,6 @@ store::DbError errorOf(const QSqlQuery& query, const QString& sql) {
         error.type() == QSqlError::ConnectionError ? store::ErrorKind::Connection : store::ErrorKind::Statement;
     return store::DbError(kind, error.text(), sql);
 }
-
-bool startsName(QChar c) { return c.isLetter() || c == u'_'; }
-bool continuesName(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
@@ -34,35 +32,12 @@ PositionalStatement::~PositionalStatement() { query_ = QSqlQuery(); }
 // ":p0", ":p1", ...; the names written in the text are kept by position.
 // Binding to a ready-made name spares the driver formatting one per value.
 QString PositionalStatement::translate() {
-    QString positional;
-    const qsizetype n = sql_.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql_.at(i);
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            const qsizetype close = sql_.indexOf(c, i + 1);
-            const qsizetype end = close < 0 ? n : close + 1;
-            positional += QStringView(sql_).mid(i, end - i);
-            i = end;
-        } else if (c == u'?') {
-            markerNames_ << QString();
-            placeholders_ << QStringLiteral(":p%1").arg(placeholders_.size());
-            positional += placeholders_.last();
-            ++i;
-        } else if (c == u':' && i + 1 < n && startsName(sql_.at(i + 1)) && (i == 0 || sql_.at(i - 1) != u':')) {
-            qsizetype end = i + 1;
-            while (end < n && continuesName(sql_.at(end)))
-                ++end;
-            markerNames_ << sql_.mid(i + 1, end - i - 1).toLower();
-            placeholders_ << QStringLiteral(":p%1").arg(placeholders_.size());
-            positional += placeholders_.last();
-            i = end;
-        } else {
-            positional += c;
-            ++i;
-        }
-    }
-    return positional;
+    store::MarkedSql marked =
+        store::replaceMarkers(sql_, true, [](int position) { return QStringLiteral(":p%1").arg(position); });
+    markerNames_ = std::move(marked.names);
+    for (qsizetype i = 0; i < markerNames_.size(); ++i)
+        placeholders_ << QStringLiteral(":p%1").arg(i);
+    return marked.text;
 }
 
 QList<int> PositionalStatement::positions(const QString& name) const {

@@ -3,15 +3,9 @@
 #include <QSqlError>
 
 #include "store/error.h"
+#include "store/markers.h"
 
 namespace zelvar::store {
-
-namespace {
-
-bool startsName(QChar c) { return c.isLetter() || c == u'_'; }
-bool continuesName(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-
-}  // namespace
 
 Query::Query(Connection& connection, const QString& sql) : connection_(&connection) {
     connection_->acquire();
@@ -35,29 +29,9 @@ void Query::setSql(const QString& sql) {
 
 // Rewrites ":Name" markers outside quoted text into "?" and remembers the order.
 void Query::translate() {
-    positionalSql_.clear();
-    positionalNames_.clear();
-    const qsizetype n = sql_.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql_.at(i);
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            const qsizetype close = sql_.indexOf(c, i + 1);
-            const qsizetype end = close < 0 ? n : close + 1;
-            positionalSql_ += QStringView(sql_).mid(i, end - i);
-            i = end;
-        } else if (c == u':' && i + 1 < n && startsName(sql_.at(i + 1)) && (i == 0 || sql_.at(i - 1) != u':')) {
-            qsizetype end = i + 1;
-            while (end < n && continuesName(sql_.at(end)))
-                ++end;
-            positionalNames_.append(sql_.mid(i + 1, end - i - 1).toLower());
-            positionalSql_ += u'?';
-            i = end;
-        } else {
-            positionalSql_ += c;
-            ++i;
-        }
-    }
+    MarkedSql marked = replaceMarkers(sql_, false, [](int) { return QStringLiteral("?"); });
+    positionalSql_ = std::move(marked.text);
+    positionalNames_ = std::move(marked.names);
 }
 
 QStringList Query::parameterNames() const {
