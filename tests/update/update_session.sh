@@ -13,70 +13,22 @@ set -euo pipefail
 
 zelvar=$(realpath "$1")
 ftp_server=$(realpath "$2")
-artefacts=$(realpath -m "$3")
-mkdir -p "$artefacts"
-work=$(mktemp -d "${TMPDIR:-/tmp}/zelvar-update-session.XXXXXX")
-pids=()
-
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "update_session: $*" >&2
-  [[ -n ${DISPLAY:-} ]] && import -window root "$artefacts/failure.png" 2>/dev/null || true
-  [[ -f $work/zelvar.log ]] && sed 's/^/zelvar: /' "$work/zelvar.log" >&2
-  exit 1
-}
-
-# Retries a command for up to $1 tenths of a second.
-wait_for() {
-  local tenths=$1
-  shift
-  local i
-  for ((i = 0; i < tenths; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../session/x_session.sh"
+session_begin update_session "$3"
 
 if ! PATH="$PATH:/usr/sbin:/sbin" command -v vsftpd >/dev/null; then
   echo "update_session: vsftpd is not installed" >&2
   exit 77
 fi
-for tool in Xvfb xdpyinfo xdotool xwininfo trayer openbox wmctrl import; do
-  command -v "$tool" >/dev/null || { echo "update_session: $tool is not installed" >&2; exit 1; }
-done
+require_tools
 
 "$ftp_server" >"$work/servidor" 2>"$work/ftp.log" &
 pids+=($!)
 wait_for 300 test -s "$work/servidor" || fail "the FTP server did not start: $(cat "$work/ftp.log")"
 servidor=$(head -n1 "$work/servidor")
 
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-wait_for 100 xdpyinfo || fail "the X server does not answer"
-
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 100 wmctrl -m || fail "the window manager did not start"
-
-trayer --edge top --align right --widthtype request --height 32 --transparent false \
-  --SetDockType true --SetPartialStrut true >"$work/trayer.log" 2>&1 &
-pids+=($!)
-wait_for 100 xdotool search --onlyvisible --class trayer || fail "the tray host did not start"
-panel=$(xdotool search --onlyvisible --class trayer | head -n1)
+start_x
+start_tray
 
 "$zelvar" --demo "$work/demo" >/dev/null 2>&1 || fail "no demo installation"
 cd "$work/demo"
@@ -90,14 +42,10 @@ export XDG_CONFIG_HOME="$work/demo/.config"
 zelvar_pid=$!
 pids+=("$zelvar_pid")
 
-tray_icon() {
-  xwininfo -tree -id "$panel" | awk '/"zelvar"/ && !found {print $1; found = 1}' | grep .
-}
 wait_for 200 tray_icon || fail "no icon in the tray"
 icon=$(tray_icon)
 sleep 1
 windows_before=$(xdotool search --onlyvisible --class zelvar | wc -l)
-menu_open() { (($(xdotool search --onlyvisible --class zelvar | wc -l) > windows_before)); }
 
 # "Atualizar versão" is the menu's first item.
 choose_update() {
