@@ -143,6 +143,22 @@ QString serialOf(int receipt) {
 }
 
 // Receipts imported before: one item and one cash payment each, marked; the
+
+// Loads receipt headers, items and payment totals into the point of sale.
+void loadReceipts(RawConnection& pos, TsvFile& headers, TsvFile& items, TsvFile& totals) {
+    pos.load(
+        headers, QStringLiteral("ECF_Venda_Cabecalho"),
+        columnsOf(
+            "ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
+            "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
+    pos.load(
+        items, QStringLiteral("ECF_Venda_Detalhe"),
+        columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
+                  "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
+    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"),
+             columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
+}
+
 // back office holds their movement and invoicing row.
 void writeImported(const QString& folder, RawConnection& pos, RawConnection& bo, const Catalogue& c) {
     TsvFile headers(folder + QStringLiteral("/h1.tsv")), items(folder + QStringLiteral("/d1.tsv")),
@@ -165,17 +181,7 @@ void writeImported(const QString& folder, RawConnection& pos, RawConnection& bo,
     }
     for (TsvFile* f : {&headers, &items, &totals, &stock, &bills})
         f->close();
-    pos.load(
-        headers, QStringLiteral("ECF_Venda_Cabecalho"),
-        columnsOf(
-            "ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
-            "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
-    pos.load(
-        items, QStringLiteral("ECF_Venda_Detalhe"),
-        columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
-                  "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
-    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"),
-             columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
+    loadReceipts(pos, headers, items, totals);
     bo.load(stock, QStringLiteral("Estoque"),
             columnsOf("Chave1,Produto,Quantidade,Preco,Data,Tipo,Documento,SERIALECF,Placa,Cancelado"));
     bo.load(bills, QStringLiteral("Faturamento"), columnsOf("Chave,Data,Dinheiro,Pedido,Cancelado"));
@@ -212,17 +218,7 @@ void writeWaiting(const QString& folder, RawConnection& pos, RawConnection& bo, 
     }
     for (TsvFile* f : {&headers, &items, &totals, &preSales, &orders, &lines})
         f->close();
-    pos.load(
-        headers, QStringLiteral("ECF_Venda_Cabecalho"),
-        columnsOf(
-            "ID,ID_ECF_MOVIMENTO,ID_ECF_FUNCIONARIO,ID_CLIENTE,ID_ECF_PRE_VENDA_CABECALHO,COO,CCF,DATA_VENDA,"
-            "HORA_VENDA,VALOR_VENDA,VALOR_FINAL,TROCO,CUPOM_CANCELADO,Sincronizado"));
-    pos.load(
-        items, QStringLiteral("ECF_Venda_Detalhe"),
-        columnsOf("ID,ID_ECF_PRODUTO,ID_ECF_VENDA_CABECALHO,ITEM,QUANTIDADE,VALOR_UNITARIO,TAXA_ICMS,COO,CCF,"
-                  "SERIE_ECF,CANCELADO,SincronizacaoCancelado"));
-    pos.load(totals, QStringLiteral("ECF_TOTAL_TIPO_PGTO"),
-             columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
+    loadReceipts(pos, headers, items, totals);
     counter.load(preSales, QStringLiteral("Pre_Venda_Cabecalho"), columnsOf("ID,SITUACAO,PreVendaDorvak"));
     bo.load(orders, QStringLiteral("Pedidos"), columnsOf("Chave,Documento,Vendedor,ER,Atendido"));
     bo.load(lines, QStringLiteral("MovimentoPedidos"),
