@@ -142,8 +142,6 @@ QString serialOf(int receipt) {
     return receipt % 2 ? QStringLiteral("BE091010100011223344") : QStringLiteral("DR0313BR000000412345");
 }
 
-// Receipts imported before: one item and one cash payment each, marked; the
-
 // Loads receipt headers, items and payment totals into the point of sale.
 void loadReceipts(RawConnection& pos, TsvFile& headers, TsvFile& items, TsvFile& totals) {
     pos.load(
@@ -159,6 +157,7 @@ void loadReceipts(RawConnection& pos, TsvFile& headers, TsvFile& items, TsvFile&
              columnsOf("ID,ID_ECF_VENDA_CABECALHO,ID_ECF_TIPO_PAGAMENTO,VALOR"));
 }
 
+// Receipts imported before: one item and one cash payment each, marked; the
 // back office holds their movement and invoicing row.
 void writeImported(const QString& folder, RawConnection& pos, RawConnection& bo, const Catalogue& c) {
     TsvFile headers(folder + QStringLiteral("/h1.tsv")), items(folder + QStringLiteral("/d1.tsv")),
