@@ -24,9 +24,11 @@ private:
     bool previous_;
 };
 
+}  // namespace
+
 // The error's message, followed by the statement that failed (shortened), so
 // whoever reads it knows what and where.
-QString messageOf(const std::exception& e) {
+QString errorMessage(const std::exception& e) {
     const auto* db = dynamic_cast<const store::DbError*>(&e);
     if (!db)
         return QString::fromUtf8(e.what());
@@ -37,8 +39,6 @@ QString messageOf(const std::exception& e) {
         statement = statement.left(200) + QStringLiteral("...");
     return QStringLiteral("%1 [%2]").arg(db->message().trimmed(), statement);
 }
-
-}  // namespace
 
 QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > u'.')
@@ -89,7 +89,7 @@ bool Cycle::click(StepId id) {
             step->run(context);
     } catch (const std::exception& e) {
         if (observer_)
-            observer_->stepFailed(id, errorBoxText(messageOf(e)));
+            observer_->stepFailed(id, errorBoxText(errorMessage(e)));
         return false;
     }
     captions_[index(id)] = QStringLiteral("%1 (%2)").arg(

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <exception>
 #include <memory>
 
 #include "app/app_state.h"
@@ -21,6 +22,10 @@ public:
     virtual void buttonEnabled(StepId, bool enabled) = 0;
     virtual void note(StepId, const QString& text) = 0;
 };
+
+// What an error says to whoever reads it: its message and, for a database
+// error, the statement that failed (shortened).
+QString errorMessage(const std::exception& e);
 
 // The error box text: the message, with a full stop added when its last
 // character sorts after ".".

@@ -20,16 +20,6 @@ const QString StartUp::kBackOfficeMessage =
 const QString StartUp::kPointOfSaleMessage = QStringLiteral("Sincronização impossível, falha ao acessar BD do PAF");
 const QString StartUp::kCounterMessage = QStringLiteral("Sincronização impossível, falha ao acessar BD do Balcão");
 
-namespace {
-
-QString errorText(const std::exception& e) {
-    if (const auto* db = dynamic_cast<const store::DbError*>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
-
 QString StartUp::message(const QString& text, const QString& error) {
     return text + QStringLiteral("\r\n\r\nErro: ") + error;
 }
@@ -57,7 +47,7 @@ StartupOutcome StartUp::run() {
             dailySummaries_();
     } catch (const std::exception& e) {
         outcome_.unexpectedError = true;
-        ui_.showError(errorBoxText(errorText(e)));
+        ui_.showError(errorBoxText(errorMessage(e)));
     }
     return outcome_;
 }
@@ -69,7 +59,7 @@ void StartUp::registerAutostart() {
         Autostart::ensureEntry(executable, QDir::currentPath());
     } catch (const std::exception& e) {
         ++outcome_.messagesShown;
-        ui_.showMessage(message(kAutostartMessage, errorText(e)));
+        ui_.showMessage(message(kAutostartMessage, errorMessage(e)));
     }
 }
 

@@ -58,13 +58,6 @@ tray_icon >/dev/null || fail "the icon went away with the window"
 xdotool mousemove --window "$icon" 11 15 click 3
 wait_for 50 menu_open || fail "a right click opened no menu the second time"
 xdotool key Up Return
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$zelvar_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$zelvar_pid" 2>/dev/null && fail "Sair did not end the program"
-status=0
-wait "$zelvar_pid" || status=$?
-((status == 0)) || fail "the program ended with status $status"
+expect_clean_end "$zelvar_pid" 100 "Sair"
 tray_icon >/dev/null && fail "the icon stayed after the program ended"
 echo "tray_session: passed"

@@ -6,6 +6,7 @@
 #   start_tray                     the tray host; $panel is its window
 #   tray_icon                      prints the program's icon window in the tray
 #   menu_open                      true while the program shows more windows than $windows_before
+#   expect_clean_end PID TENTHS WHAT  waits for the program to end, with status 0
 
 session_begin() {
   session_name=$1
@@ -77,3 +78,14 @@ tray_icon() {
 }
 
 menu_open() { (($(xdotool search --onlyvisible --class zelvar | wc -l) > windows_before)); }
+
+expect_clean_end() {
+  local pid=$1 tenths=$2 what=$3 i status=0
+  for ((i = 0; i < tenths; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not end after $what"
+  wait "$pid" || status=$?
+  ((status == 0)) || fail "the program ended with status $status after $what"
+}

@@ -78,6 +78,22 @@ TEST_P(DatasetTest, UpdateCountsMatchedRowsEvenWhenNothingChanges) {
     EXPECT_EQ(live.post(same), 1);
 }
 
+// Receivables are appended to a table whose key the engine numbers.
+TEST_P(DatasetTest, AppendReturnsTheKeyTheEngineGave) {
+    store::Connection& db = scratch().confeccao();
+    const QString key = engine() == Engine::MariaDb ? QStringLiteral("Chave2 INTEGER AUTO_INCREMENT PRIMARY KEY")
+                                                    : QStringLiteral("Chave2 INTEGER PRIMARY KEY AUTOINCREMENT");
+    run(db, QStringLiteral("CREATE TABLE Receber (%1, Documento VARCHAR(10))").arg(key));
+    Table table(db, QStringLiteral("Receber"));
+    EXPECT_EQ(table.info().autoIncrementColumn(), QStringLiteral("Chave2"));
+    const QVariant first = table.append({{QStringLiteral("Documento"), QStringLiteral("4512 1/2")}});
+    const QVariant second = table.append({{QStringLiteral("Documento"), QStringLiteral("4512 2/2 e mais")}});
+    EXPECT_EQ(store::asInteger(second), store::asInteger(first) + 1);
+    const std::optional<store::Record> row = table.locate(QStringLiteral("Chave2"), second);
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->text(QStringLiteral("Documento")), QStringLiteral("4512 2/2 e")) << "cut to its width";
+}
+
 TEST_P(DatasetTest, LiveQueryPostsToTheCurrentRowOfATableWithoutKey) {
     store::Connection& db = scratch().balcao();
     run(db, QStringLiteral("CREATE TABLE SemChave (Codigo VARCHAR(5), Nome VARCHAR(20), Valor DOUBLE, Quando DATETIME)"));

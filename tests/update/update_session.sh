@@ -72,14 +72,7 @@ use_server "$servidor"
 choose_update
 sleep 0.5
 import -window root "$artefacts/update-window.png"
-for ((i = 0; i < 300; i++)); do
-  kill -0 "$zelvar_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$zelvar_pid" 2>/dev/null && fail "the program did not end after the update"
-status=0
-wait "$zelvar_pid" || status=$?
-((status == 0)) || fail "the program ended with status $status"
+expect_clean_end "$zelvar_pid" 300 "the update"
 wait_for 100 test -s atualizador-executou.txt || fail "the update program did not run"
 [[ $(cat atualizador-executou.txt) == "$PWD" ]] || fail "the update program ran in $(cat atualizador-executou.txt)"
 [[ ! -f antigo-executou.txt ]] || fail "the stale update program ran"
