@@ -100,7 +100,7 @@ QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale) {
     query.exec();
     QList<Receipt> receipts;
     while (query.next()) {
-        const store::Record row = query.record();  // read once: a record per value would be slow
+        const store::Record row = query.record();
         const qint64 id = row.integer(QStringLiteral("ID"));
         if (receipts.isEmpty() || receipts.last().ID != id)
             receipts.append(receiptOf(row));

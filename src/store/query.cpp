@@ -50,6 +50,7 @@ Query& Query::bind(const QString& name, const QVariant& value) {
 }
 
 Query& Query::exec() {
+    current_ = Record();
     connection_->beforeStatement(sql_);
     bool ok = false;
     if (positionalNames_.isEmpty()) {
@@ -80,15 +81,16 @@ Query& Query::exec() {
 }
 
 bool Query::next() {
-    if (query_.next())
+    if (query_.next()) {
+        current_ = Record(query_.record());
         return true;
+    }
+    current_ = Record();
     const QSqlError error = query_.lastError();
     if (error.isValid())
         throw DbError(ErrorKind::Statement, error.text(), sql_);
     return false;
 }
-
-Record Query::record() const { return Record(query_.record()); }
 
 int Query::execute(Connection& connection, const QString& sql, const QVariantHash& values) {
     Query query(connection, sql);

@@ -39,9 +39,9 @@ public:
     // Moves to the next row; false at the end. Throws on a fetch error.
     bool next();
 
-    // Values of the current row (see Record for the readings).
-    Record record() const;
-    QVariant value(const QString& column) const { return record().value(column); }
+    // Values of the current row (see Record for the readings), read once per row.
+    const Record& record() const { return current_; }
+    QVariant value(const QString& column) const { return current_.value(column); }
     bool isNull(const QString& column) const { return value(column).isNull(); }
     QString text(const QString& column) const { return asText(value(column)); }
     double number(const QString& column) const { return asNumber(value(column)); }
@@ -64,6 +64,7 @@ private:
     QStringList positionalNames_;  // lower-case name per marker
     QVariantHash values_;          // by lower-case name
     QSqlQuery query_;
+    Record current_;
     bool prepared_ = false;
 };
 
