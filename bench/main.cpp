@@ -13,6 +13,7 @@
 #include <map>
 #include <sys/resource.h>
 
+#include "app/time_zone.h"
 #include "bench.h"
 
 namespace zelvar::bench {
@@ -49,6 +50,7 @@ double peakMemoryMb() {
 }  // namespace zelvar::bench
 
 int main(int argc, char* argv[]) {
+    zelvar::app::readTimeZoneOnce();
     std::setlocale(LC_ALL, "C");
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());

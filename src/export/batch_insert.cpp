@@ -27,7 +27,7 @@ const store::ColumnInfo& columnOf(const store::TableInfo& table, const QString& 
 
 BatchInsert::BatchInsert(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
                          const QStringList& columns, const QList<Constant>& constants)
-    : connection_(connection), tableName_(tableName) {
+    : connection_(connection), tableName_(tableName), constants_(constants) {
     for (const QString& name : columns) {
         const store::ColumnInfo& column = columnOf(table, name);
         columns_ << column.name;
@@ -38,8 +38,14 @@ BatchInsert::BatchInsert(store::Connection& connection, const store::TableInfo& 
         constantValues_ += QStringLiteral(", ") + literal;
     }
     const int width = std::max<int>(1, static_cast<int>(columns_.size()));
-    rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, kMaxRowsPerStatement);
-    pending_.reserve(rowsPerStatement_ * width);
+    setRowsPerStatement(kValuesPerStatement / width);
+}
+
+void BatchInsert::setRowsPerStatement(int rows) {
+    flush();
+    full_.reset();
+    rowsPerStatement_ = std::clamp(rows, 1, kMaxRowsPerStatement);
+    pending_.reserve(rowsPerStatement_ * columns_.size());
 }
 
 BatchInsert::~BatchInsert() = default;
@@ -75,19 +81,40 @@ void BatchInsert::add(const QVariantList& values) {
                                                          .arg(columns_.size())
                                                          .arg(tableName_));
     }
+    QVariantList row;
+    row.reserve(values.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant& value = values.at(i);
         const int width = widths_.at(i);
         if (width > 0 && value.typeId() == QMetaType::QString && !value.isNull())
-            pending_ << store::cutToWidth(value.toString(), width);
+            row << store::cutToWidth(value.toString(), width);
         else
-            pending_ << value;
+            row << value;
     }
-    if (pending_.size() >= rowsPerStatement_ * columns_.size())
+    if (bulk_) {
+        bulk_->add(row);
+        return;
+    }
+    pending_ << row;
+    if (pending_.size() >= rowsPerStatement_ * columns_.size() && !switchedToBulkLoad())
         flush();
 }
 
+// Moves the queued rows into a bulk load when the connection has one.
+bool BatchInsert::switchedToBulkLoad() {
+    if (!store::BulkLoad::available(connection_, tableName_))
+        return false;
+    bulk_ = std::make_unique<store::BulkLoad>(connection_, tableName_, columns_, constants_);
+    const qsizetype width = columns_.size();
+    for (qsizetype start = 0; start < pending_.size(); start += width)
+        bulk_->add(pending_.mid(start, width));
+    pending_.clear();
+    return true;
+}
+
 void BatchInsert::flush() {
+    if (bulk_)
+        bulk_->load();
     const int rows = static_cast<int>(pending_.size() / std::max<qsizetype>(1, columns_.size()));
     if (rows == 0)
         return;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "export/positional_statement.h"
+#include "store/bulk_load.h"
 #include "store/catalogue.h"
 
 namespace zelvar::exporting {
@@ -15,12 +16,16 @@ namespace zelvar::exporting {
 // round trip, every value bound and every text cut to its column's width in
 // characters, as the table would store it. Holds at most one statement's
 // rows; the caller owns the transaction around the writes.
+//
+// Once more rows come than one statement holds, and the engine has a bulk
+// loader the connection may use, the rows gather in a file instead and go to
+// the server in one load at flush (see store::BulkLoad).
 class BatchInsert {
 public:
     // A column that takes the same constant in every row, written in the
     // statement as an SQL literal ("'T'"): the program's own constants only,
     // never data.
-    using Constant = std::pair<QString, QString>;
+    using Constant = store::BulkLoad::Constant;
 
     // Writes into tableName (as the connection names it: "Produto", or
     // "mini.Produto" for the counter reached from the point of sale), whose
@@ -40,14 +45,19 @@ public:
     // dropped: flush before committing.
     void flush();
 
+    // Rows per INSERT statement (the bulk loader takes over past it); for tests.
+    void setRowsPerStatement(int rows);
+
 private:
     QString statementText(int rows) const;
     PositionalStatement& statementFor(int rows);
+    bool switchedToBulkLoad();
 
     store::Connection& connection_;
     QString tableName_;
     QStringList columns_;
     QList<int> widths_;      // per column: characters, 0 when not a sized text
+    QList<Constant> constants_;
     QStringList constantColumns_;
     QString constantValues_;  // ", 'T', 'F'": appended to every row
     int rowsPerStatement_;
@@ -55,6 +65,7 @@ private:
     std::unique_ptr<PositionalStatement> full_;
     std::unique_ptr<PositionalStatement> partial_;
     int partialRows_ = 0;
+    std::unique_ptr<store::BulkLoad> bulk_;
 };
 
 }  // namespace zelvar::exporting

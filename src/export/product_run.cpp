@@ -65,10 +65,6 @@ void ProductRun::write(const PositionalStatement& row) {
     if (queuesInsert)
         queuedCodes_.insert(product.code);
     batchLastStamp_ = product.stampOrder;
-    if (product.stampOrder > newestStampOrder_) {
-        newestStampOrder_ = product.stampOrder;
-        newestStamp_ = product.stamp;
-    }
     ++batchProducts_;
     ++products_;
 }

@@ -51,8 +51,6 @@ public:
 
     // What the run wrote, for the window.
     QString summary() const;
-    // The newest back-office stamp written; invalid when nothing was.
-    QDateTime newestStamp() const { return newestStamp_; }
 
 private:
     void writePointOfSale(const ProductValues& product, Placement& placement);
@@ -73,8 +71,6 @@ private:
     QSet<QString> queuedCodes_;  // inserted in this batch, still queued
     int batchSize_;
     int batchProducts_ = 0;
-    QDateTime newestStamp_;
-    qint64 newestStampOrder_ = 0;
     qint64 batchLastStamp_ = 0;
     int products_ = 0;
     int inserted_ = 0;

@@ -30,18 +30,18 @@ const QString kPage = QStringLiteral("SELECT * \n") + kConditions +
 ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold)
     : backOffice_(backOffice), threshold_(threshold) {}
 
-QList<SelectedProduct> ProductSelection::products() const {
-    PositionalStatement query(backOffice_, QStringLiteral("SELECT Produto, Sincronizacao \n") + kConditions +
+QStringList ProductSelection::codes() const {
+    PositionalStatement query(backOffice_, QStringLiteral("SELECT Produto \n") + kConditions +
                                                QStringLiteral("ORDER BY Produto"));
     query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), threshold_);
     query.exec();
-    QList<SelectedProduct> products;
+    QStringList codes;
     while (query.next())
-        products.append({query.value(0).toString(), stampOf(query.value(1))});
-    return products;
+        codes.append(query.value(0).toString());
+    return codes;
 }
 
-void ProductSelection::forEach(const std::function<void(const PositionalStatement&, const QString&)>& visit) const {
+void ProductSelection::forEach(const std::function<void(const PositionalStatement&)>& visit) const {
     PositionalStatement page(backOffice_, kPage);
     const QList<int> threshold = page.positions(QStringLiteral("SincronizacaoMaxima"));
     const QList<int> stampKey = page.positions(QStringLiteral("UltimaSincronizacao"));
@@ -68,7 +68,7 @@ void ProductSelection::forEach(const std::function<void(const PositionalStatemen
             lastCode = page.value(produto);
             lastStamp = page.value(sincronizacao);
             ++rows;
-            visit(page, lastCode.toString());
+            visit(page);
         }
         if (rows < kPageRows)
             return;

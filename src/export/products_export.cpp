@@ -1,6 +1,5 @@
 #include "export/products_export.h"
 
-#include "export/product_reconciliation.h"
 #include "export/product_run.h"
 #include "export/product_selection.h"
 #include "store/dates.h"
@@ -27,59 +26,30 @@ void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now)
                           {{QStringLiteral("Agora"), now}});
 }
 
-namespace {
-
-// The newest stamp of a list of products; the zero date for none.
-QDateTime newestOf(const QList<SelectedProduct>& products) {
-    QDateTime newest = store::dates::zeroDate();
-    for (const SelectedProduct& product : products) {
-        if (product.stamp.isValid() && product.stamp > newest)
-            newest = product.stamp;
-    }
-    return newest;
+QDateTime readThreshold(store::Connection& pointOfSale) {
+    store::Query newest(pointOfSale, QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM Produto"));
+    newest.exec();
+    const QDateTime threshold = newest.next() ? store::dates::fromVariant(newest.value(QStringLiteral("DataMaxima")))
+                                              : QDateTime();
+    return threshold.isValid() ? threshold : store::dates::zeroDate();
 }
-
-QStringList codesOf(const QList<SelectedProduct>& products, const std::optional<QSet<QString>>& only) {
-    QStringList codes;
-    for (const SelectedProduct& product : products) {
-        if (!only || only->contains(product.code))
-            codes << product.code;
-    }
-    return codes;
-}
-
-}  // namespace
 
 void ProductsExport::run(app::StepContext& context) {
     store::Databases& db = context.db;
     store::ConnectionUse backOffice(db.confeccao);
     const StateRates rates = readStateRates(db.confeccao);
     stampUnstampedProducts(db.confeccao, context.clock.now());
-    store::Connection* counter = db.BalcaoAtivo ? &db.balcao : nullptr;
-    const bool bringInStep = !threshold_ || counterInUse_ != db.BalcaoAtivo;
-    const ProductSelection selection(db.confeccao, bringInStep ? store::dates::zeroDate() : *threshold_);
-    const QList<SelectedProduct> selected = selection.products();
-    std::optional<QSet<QString>> only;
-    if (bringInStep)
-        only = productsOutOfStep(selected, db.paf, counter);
-    const QStringList codes = codesOf(selected, only);
-    QDateTime reached = bringInStep ? newestOf(selected) : *threshold_;
+    const ProductSelection selection(db.confeccao, readThreshold(db.paf));
+    const QStringList codes = selection.codes();
     if (codes.isEmpty()) {
         context.note(QStringLiteral("nenhum produto alterado"));
-    } else {
-        ProductRun run(db.paf, counter, context.NFECF, rates, batchProducts_, route_);
-        run.place(codes);
-        selection.forEach([&run, &only](const PositionalStatement& row, const QString& code) {
-            if (!only || only->contains(code))
-                run.write(row);
-        });
-        run.finish();
-        if (run.newestStamp() > reached)
-            reached = run.newestStamp();
-        context.note(run.summary());
+        return;
     }
-    threshold_ = reached;
-    counterInUse_ = db.BalcaoAtivo;
+    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_, route_);
+    run.place(codes);
+    selection.forEach([&run](const PositionalStatement& row) { run.write(row); });
+    run.finish();
+    context.note(run.summary());
 }
 
 }  // namespace zelvar::exporting

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <optional>
 
 #include "app/step.h"
 #include "export/product_run.h"
@@ -15,14 +14,13 @@ namespace zelvar::exporting {
 // rewriting known ones, with their derived prices and fiscal codes, and the
 // same products into the counter's Produto when the counter is in use.
 //
-// Stamps unstamped back-office products first. The first run of the program
-// (and the first after the counter comes into use) brings both targets in
-// step whatever their stamps say (see productsOutOfStep); every later run
-// selects the products stamped after the newest back-office stamp written so
-// far, kept in memory, so that no other writer's stamp hides a change. A run
-// with nothing changed reads no product row. On failure the batches
-// committed before stay in both targets and the threshold stays where it
-// was: the next run writes the rest (see ProductRun).
+// Stamps unstamped back-office products first, then selects those stamped
+// after the threshold: the newest back-office stamp the point of sale holds
+// (every copy carries its product's stamp), so the step keeps no state of its
+// own and a run with nothing changed reads no product row. On failure the
+// batches committed before stay in both targets, and since batches go in
+// stamp order the threshold never passes a product left out: the next run
+// writes the rest (see ProductRun).
 class ProductsExport final : public app::Step {
 public:
     // batchProducts: products per batch at least; route: how the counter is
@@ -36,13 +34,14 @@ public:
 private:
     int batchProducts_;
     CounterRoute route_;
-    std::optional<QDateTime> threshold_;  // set once both targets are in step
-    bool counterInUse_ = false;           // when threshold_ was set
 };
 
 // The ICMS rates of the company's state; all 0 when the state has no row.
 StateRates readStateRates(store::Connection& backOffice);
 // Gives every back-office product without Sincronizacao the stamp now.
 void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now);
+// The newest back-office stamp the point of sale's products carry; the zero
+// date when none does.
+QDateTime readThreshold(store::Connection& pointOfSale);
 
 }  // namespace zelvar::exporting

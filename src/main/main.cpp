@@ -14,6 +14,7 @@
 
 #include "app/gui/tray_program.h"
 #include "app/headless.h"
+#include "app/time_zone.h"
 
 #if defined(ZELVAR_WITH_DEMO) && __has_include("demo/installation.h")
 #define ZELVAR_DEMO_READY 1
@@ -60,6 +61,7 @@ int runWithoutDisplay(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    zelvar::app::readTimeZoneOnce();
     if (argc > 1)
         return runWithoutDisplay(argc, argv);
     QApplication app(argc, argv);

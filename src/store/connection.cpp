@@ -61,6 +61,7 @@ void Connection::open() {
             throw DbError(ErrorKind::Connection, db.lastError().text());
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         catalogue_.clear();
+        bulkLoads_.reset();
         dialect_->prepareSession(*this);
     } catch (const DbError& e) {
         close();

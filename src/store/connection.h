@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "store/catalogue.h"
 #include "store/dialect.h"
@@ -80,6 +81,11 @@ public:
             statementHook_(sql);
     }
 
+    // Whether bulk loads work on this connection (see BulkLoad): unknown until
+    // asked, forgotten when the connection opens again.
+    std::optional<bool> bulkLoads() const { return bulkLoads_; }
+    void setBulkLoads(bool works) { bulkLoads_ = works; }
+
     // Users keep a connection open; see the class comment.
     void acquire();
     void release();
@@ -99,6 +105,7 @@ private:
     std::unique_ptr<Dialect> dialect_;
     QHash<QString, TableInfo> catalogue_;
     std::function<void(const QString&)> statementHook_;
+    std::optional<bool> bulkLoads_;
     int users_ = 0;
 };
 

@@ -14,6 +14,10 @@ QString Dialect::exactEquals(const QString& column, const QString& parameter) co
     return QStringLiteral("%1 = :%2").arg(column, parameter);
 }
 
+QString Dialect::bulkLoadStatement(const QString&, const QString&, const QStringList&, const QStringList&) const {
+    return {};
+}
+
 std::unique_ptr<Dialect> makeDialect(const QString& driver) {
     std::unique_ptr<Dialect> dialect;
     if (driver == u"SQLITE")

@@ -45,6 +45,13 @@ public:
     // A condition true when column equals the parameter exactly: letter case,
     // accents and trailing blanks count. The parameter may appear twice.
     virtual QString exactEquals(const QString& column, const QString& parameter) const;
+
+    // The statement that loads a file of rows into table (see BulkLoad for
+    // the file's form): columns in the file's order, then assignments
+    // ("IAT = 'T'") of the program's own literals. Empty when the engine has
+    // no bulk loader.
+    virtual QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
+                                      const QStringList& assignments) const;
 };
 
 // The dialect for an alias file driver name. Throws DbError(Connection) for a

@@ -277,6 +277,27 @@ TEST_P(ProductsExportTest, LaterRunsSelectOnlyProductsStampedAfterTheNewestStamp
     EXPECT_DOUBLE_EQ(pointOfSaleProduct(QStringLiteral("A")).number(QStringLiteral("VALOR_VENDA")), 10.0);
 }
 
+TEST_P(ProductsExportTest, TheThresholdIsThePointOfSalesNewestStampWhateverTheProgramRemembers) {
+    addProduct(QStringLiteral("A"), {{QStringLiteral("Sincronizacao"), at(8)}});
+    addProduct(QStringLiteral("B"), {{QStringLiteral("Sincronizacao"), at(9)}});
+    runProducts();
+    restartProgram();
+    addProduct(QStringLiteral("EQUAL"), {{QStringLiteral("Sincronizacao"), at(9)}});
+    addProduct(QStringLiteral("LATER"), {{QStringLiteral("Sincronizacao"), at(10)}});
+    runProducts();
+    EXPECT_FALSE(productIn(pointOfSale(), QStringLiteral("EQUAL")).has_value());
+    EXPECT_TRUE(productIn(pointOfSale(), QStringLiteral("LATER")).has_value());
+
+    // Emptied, the point of sale holds no stamp: every product goes again,
+    // found in the counter under its ID.
+    run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+    const qint64 counterId = idIn(counter(), QStringLiteral("B"));
+    runProducts();
+    for (const char* code : {"A", "B", "EQUAL", "LATER"})
+        EXPECT_TRUE(productIn(pointOfSale(), QString::fromLatin1(code)).has_value()) << code;
+    EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("B")), counterId);
+}
+
 TEST_P(ProductsExportTest, RewriteKeepsIdUnitScaleCodeConstantsAndStock) {
     for (store::Connection* target : {&pointOfSale(), &counter()}) {
         QVariantHash row{{QStringLiteral("ID"), 77},
@@ -337,9 +358,9 @@ TEST_P(ProductsExportTest, ARunWithNothingChangedSendsAHandfulOfStatementsAndRea
     pointOfSaleLog.attach(pointOfSale());
     counterLog.attach(counter());
     runProducts();
-    // The state rates, the stamping of unstamped products and the selection
-    // of codes, which finds none.
-    EXPECT_EQ(backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 3)
+    // The state rates, the stamping of unstamped products, the point of
+    // sale's newest stamp and the selection of codes, which finds none.
+    EXPECT_EQ(backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 4)
         << (backOfficeLog.statements + pointOfSaleLog.statements + counterLog.statements).join(u'\n').toStdString();
     EXPECT_EQ(backOfficeLog.count(QStringLiteral("SELECT *")), 0);
     EXPECT_EQ(counterLog.statements.size(), 0);

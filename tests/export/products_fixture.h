@@ -26,7 +26,7 @@ protected:
     // object serves every run, as in the program, until restartProgram() or a
     // run with other settings.
     void runProducts(int batchProducts = 0, CounterRoute route = CounterRoute::Automatic);
-    // Forgets the step's memory, as a new start of the program does.
+    // Starts over with a new step object, as a new start of the program does.
     void restartProgram() { step_.reset(); }
 
     // The first row with that code in a product table, or nothing.

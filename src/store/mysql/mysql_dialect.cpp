@@ -52,4 +52,17 @@ TableInfo MysqlDialect::readTable(Connection& connection, const QString& table) 
     return list.isEmpty() ? TableInfo() : TableInfo(table, list);
 }
 
+// The loader's default format (fields split by tabs, rows by line feeds,
+// backslash escapes, \N for null) does not depend on the session's SQL
+// mode, unlike the same separators spelled in the statement.
+QString MysqlDialect::bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
+                                        const QStringList& assignments) const {
+    QString sql = QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4").arg(file, table);
+    if (!columns.isEmpty())
+        sql += QStringLiteral(" (%1)").arg(columns.join(QStringLiteral(", ")));
+    if (!assignments.isEmpty())
+        sql += QStringLiteral(" SET %1").arg(assignments.join(QStringLiteral(", ")));
+    return sql;
+}
+
 }  // namespace zelvar::store

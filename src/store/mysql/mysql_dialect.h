@@ -21,6 +21,8 @@ public:
     QString exactEquals(const QString& column, const QString& parameter) const override {
         return QStringLiteral("(%1 = :%2 AND BINARY %1 = :%2)").arg(column, parameter);
     }
+    QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
+                              const QStringList& assignments) const override;
 };
 
 }  // namespace zelvar::store

@@ -1,0 +1,212 @@
+#include "store/bulk_load.h"
+
+#include <QDir>
+#include <QLocale>
+#include <memory>
+
+#include "store/error.h"
+#include "store/query.h"
+
+namespace zelvar::store {
+
+namespace {
+
+constexpr qsizetype kBufferBytes = 1 << 20;
+
+// The file's name goes into the statement's text: only a name that needs no
+// escaping is used.
+bool plainPath(const QString& path) {
+    return !path.isEmpty() && !path.contains(u'\'') && !path.contains(u'\\');
+}
+
+QString temporaryTemplate() { return QDir(QDir::tempPath()).filePath(QStringLiteral("zelvar-carga-XXXXXX.tsv")); }
+
+// Text as the loader reads it with its default escapes: a backslash before
+// the separators, the backslash itself and the characters the format spends.
+void appendText(QByteArray& out, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    for (const char c : bytes) {
+        switch (c) {
+            case '\\': out.append("\\\\"); break;
+            case '\t': out.append("\\t"); break;
+            case '\n': out.append("\\n"); break;
+            case '\r': out.append("\\r"); break;
+            case '\0': out.append("\\0"); break;
+            default: out.append(c); break;
+        }
+    }
+}
+
+// Null as the drivers bind it: besides an empty variant, a null text and an
+// invalid date or time.
+bool boundAsNull(const QVariant& value) {
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            return value.toString().isNull();
+        case QMetaType::QDateTime:
+            return !value.toDateTime().isValid();
+        case QMetaType::QDate:
+            return !value.toDate().isValid();
+        case QMetaType::QTime:
+            return !value.toTime().isValid();
+        default:
+            return false;
+    }
+}
+
+void appendValue(QByteArray& out, const QVariant& value, const QString& column) {
+    if (boundAsNull(value)) {
+        out.append("\\N");
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            appendText(out, value.toString());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            // The shortest text that reads back as the same double.
+            out.append(QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            out.append(value.toString().toLatin1());
+            return;
+        case QMetaType::Bool:
+            out.append(value.toBool() ? "1" : "0");
+            return;
+        case QMetaType::QDateTime: {
+            const QDateTime stamp = value.toDateTime();
+            const QString format = stamp.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+            out.append(stamp.toString(format).toLatin1());
+            return;
+        }
+        case QMetaType::QDate:
+            out.append(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+            return;
+        case QMetaType::QTime:
+            out.append(value.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1());
+            return;
+        default:
+            throw DbError(ErrorKind::Data, QStringLiteral("valor de tipo %1 no campo %2 não pode ser carregado")
+                                               .arg(QString::fromLatin1(value.typeName()), column));
+    }
+}
+
+// The first warning the last statement left (notes, such as a rounded
+// decimal, do not count); empty when none.
+QString firstWarning(Connection& connection) {
+    Query warnings(connection, QStringLiteral("SHOW WARNINGS"));
+    warnings.exec();
+    while (warnings.next()) {
+        const Record row = warnings.record();
+        if (row.text(QStringLiteral("Level")).compare(QStringLiteral("Note"), Qt::CaseInsensitive) != 0)
+            return row.text(QStringLiteral("Message"));
+    }
+    return {};
+}
+
+}  // namespace
+
+bool BulkLoad::available(Connection& connection, const QString& table) {
+    ConnectionUse use(connection);
+    if (const std::optional<bool> known = connection.bulkLoads())
+        return *known;
+    bool works = false;
+    QTemporaryFile empty(temporaryTemplate());
+    if (empty.open() && plainPath(empty.fileName())) {
+        const QString probe = connection.dialect().bulkLoadStatement(empty.fileName(), table, {}, {});
+        if (!probe.isEmpty()) {
+            try {
+                Query::execute(connection, probe);
+                works = true;
+            } catch (const DbError&) {
+                // Refused by the server or the client library: rows go as
+                // statements instead.
+            }
+        }
+    }
+    connection.setBulkLoads(works);
+    return works;
+}
+
+BulkLoad::BulkLoad(Connection& connection, QString table, QStringList columns, QList<Constant> constants)
+    : connection_(connection),
+      table_(std::move(table)),
+      columns_(std::move(columns)),
+      constants_(std::move(constants)),
+      file_(temporaryTemplate()) {
+    if (!file_.open() || !plainPath(file_.fileName())) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("não foi possível criar o arquivo temporário de carga em %1: %2")
+                          .arg(QDir::tempPath(), file_.errorString()));
+    }
+    buffer_.reserve(kBufferBytes + 4096);
+}
+
+void BulkLoad::add(const QVariantList& values) {
+    if (values.size() != columns_.size()) {
+        throw DbError(ErrorKind::Data,
+                      QStringLiteral("%1 valores para %2 campos de %3").arg(values.size()).arg(columns_.size()).arg(table_));
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            buffer_.append('\t');
+        appendValue(buffer_, values.at(i), columns_.at(i));
+    }
+    buffer_.append('\n');
+    ++rows_;
+    if (buffer_.size() >= kBufferBytes)
+        writeOut();
+}
+
+void BulkLoad::writeOut() {
+    if (file_.write(buffer_) != buffer_.size() || !file_.flush()) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("falha ao gravar o arquivo temporário de carga: %1").arg(file_.errorString()));
+    }
+    buffer_.clear();
+}
+
+QString BulkLoad::statement() const {
+    QStringList assignments;
+    for (const auto& [column, literal] : constants_)
+        assignments << QStringLiteral("%1 = %2").arg(column, literal);
+    return connection_.dialect().bulkLoadStatement(file_.fileName(), table_, columns_, assignments);
+}
+
+void BulkLoad::load() {
+    if (rows_ == 0)
+        return;
+    writeOut();
+    const QString sql = statement();
+    const qint64 given = rows_;
+    // Whatever happens, the file starts again empty.
+    const std::unique_ptr<BulkLoad, void (*)(BulkLoad*)> restart(this, [](BulkLoad* load) {
+        load->rows_ = 0;
+        load->file_.resize(0);
+        load->file_.seek(0);
+    });
+    Query loading(connection_, sql);
+    loading.exec();
+    const qint64 taken = loading.rowsAffected();
+    const QString warning = firstWarning(connection_);
+    if (!warning.isEmpty() || taken != given) {
+        throw DbError(ErrorKind::Statement,
+                      QStringLiteral("a carga em %1 gravou %2 de %3 linhas%4")
+                          .arg(table_)
+                          .arg(taken)
+                          .arg(given)
+                          .arg(warning.isEmpty() ? QString() : QStringLiteral(": ") + warning),
+                      sql);
+    }
+}
+
+}  // namespace zelvar::store

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QVariantList>
+#include <utility>
+
+#include "store/connection.h"
+
+namespace zelvar::store {
+
+// Rows for one table gathered in a private temporary file and handed to the
+// engine's bulk loader in one statement (on MariaDB, LOAD DATA LOCAL INFILE).
+// Values travel as data in the file, never as statement text. For loads of
+// thousands of rows, where binding every value costs more than the server's
+// own work.
+//
+// The server takes such a load as if told to ignore problems (it cannot stop
+// the client half-way), so load() checks what it did: every row taken and no
+// value changed, or it throws.
+class BulkLoad {
+public:
+    // A column that takes the same program literal in every row ("'T'").
+    using Constant = std::pair<QString, QString>;
+
+    // Whether rows can be loaded into table through this connection: the
+    // engine has a bulk loader and both sides allow it (a server may refuse
+    // client files). Asked of the server once per opening of the connection.
+    static bool available(Connection& connection, const QString& table);
+
+    // table: as the connection names it ("Produto", "mini.Produto");
+    // columns: those each row gives, in order. Throws DbError(Connection)
+    // when the temporary file cannot be made.
+    BulkLoad(Connection& connection, QString table, QStringList columns, QList<Constant> constants = {});
+    BulkLoad(const BulkLoad&) = delete;
+    BulkLoad& operator=(const BulkLoad&) = delete;
+
+    // Adds one row, one value per column, as it is to be stored (texts already
+    // cut to their columns). Throws DbError(Data) for a value of a kind the
+    // file cannot carry.
+    void add(const QVariantList& values);
+    qint64 rows() const { return rows_; }
+
+    // Loads the rows gathered so far and starts again empty. Throws DbError
+    // when the engine refuses the load, takes fewer rows than given (a
+    // duplicate key) or warns of a value it changed.
+    void load();
+
+private:
+    void writeOut();
+    QString statement() const;
+
+    Connection& connection_;
+    QString table_;
+    QStringList columns_;
+    QList<Constant> constants_;
+    QTemporaryFile file_;
+    QByteArray buffer_;
+    qint64 rows_ = 0;
+};
+
+}  // namespace zelvar::store

@@ -1,0 +1,164 @@
+// Rows loaded in bulk arrive exactly as written, or the load fails.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <cmath>
+
+#include "store/bulk_load.h"
+#include "store/error.h"
+#include "store/transaction.h"
+#include "store_test_helpers.h"
+#include "support/scratch_databases.h"
+
+namespace zelvar::test {
+namespace {
+
+using store::BulkLoad;
+
+class BulkLoadTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        run(db(), QStringLiteral("CREATE TABLE Carga (ID INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(20), "
+                                 "Valor DOUBLE, Quando DATETIME, Fixo CHAR(1))"));
+    }
+
+    store::Connection& db() { return scratch().paf(); }
+
+    bool bulkLoads() { return BulkLoad::available(db(), QStringLiteral("Carga")); }
+
+    BulkLoad makeLoad() {
+        return BulkLoad(db(), QStringLiteral("Carga"), {QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("Valor"),
+                                                        QStringLiteral("Quando")},
+                        {{QStringLiteral("Fixo"), QStringLiteral("'T'")}});
+    }
+
+    qint64 rowCount() { return integers(db(), QStringLiteral("SELECT COUNT(*) FROM Carga")).value(0); }
+};
+
+// Sets the server's local_infile for the lifetime of the object.
+class ServerFileLoads {
+public:
+    ServerFileLoads(store::Connection& connection, bool allowed) : connection_(connection) {
+        run(connection_, QStringLiteral("SET GLOBAL local_infile = %1").arg(allowed ? 1 : 0));
+    }
+    ~ServerFileLoads() {
+        try {
+            run(connection_, QStringLiteral("SET GLOBAL local_infile = 1"));
+        } catch (const store::DbError&) {
+        }
+    }
+
+private:
+    store::Connection& connection_;
+};
+
+TEST_P(BulkLoadTest, OnlyAServerThatTakesTheClientsFilesLoadsInBulk) {
+    EXPECT_EQ(BulkLoad::available(db(), QStringLiteral("Carga")), engine() == Engine::MariaDb);
+    if (engine() != Engine::MariaDb)
+        return;
+    ServerFileLoads refused(db(), false);
+    // The answer is kept while the connection stays open, asked again after.
+    EXPECT_TRUE(BulkLoad::available(db(), QStringLiteral("Carga")));
+    db().close();
+    EXPECT_FALSE(BulkLoad::available(db(), QStringLiteral("Carga")));
+}
+
+struct TextCase {
+    const char* name;
+    QString text;
+};
+
+TEST_P(BulkLoadTest, ValuesArriveExactlyAsGiven) {
+    if (!bulkLoads())
+        GTEST_SKIP() << "this engine has no bulk loader";
+    const TextCase texts[] = {
+        {"quotes", QStringLiteral("d'Água \"Bela\"")},
+        {"backslashes", QStringLiteral("C:\\dir\\")},
+        {"the null marker as text", QStringLiteral("\\N")},
+        {"the word NULL", QStringLiteral("NULL")},
+        {"separators", QStringLiteral("a\tb\nc\rd")},
+        {"a zero character", QString(QChar(u'\0')) + QStringLiteral("x")},
+        {"accents and a four-byte character", QStringLiteral("Saída Usuários 😀")},
+        {"empty, not null", QString(QStringLiteral(""))},
+    };
+    const double numbers[] = {0.1, -2.5, 1e-7, 123456789.123456, 1.0 / 3.0, 0.0};
+    const QDateTime when(QDate(2026, 12, 12), QTime(8, 30, 15));
+    BulkLoad load = makeLoad();
+    int id = 0;
+    for (const TextCase& c : texts)
+        load.add({++id, c.text, numbers[id % std::size(numbers)], when});
+    load.add({++id, QVariant(), QVariant(), QVariant()});
+    load.add({++id, QString(), QVariant(), QDateTime()});  // null as the drivers bind them
+    EXPECT_EQ(load.rows(), id);
+    load.load();
+    EXPECT_EQ(load.rows(), 0);
+
+    id = 0;
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Nome"), id).toString(), c.text);
+        EXPECT_FALSE(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Nome"), id).isNull());
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Valor"), id).toDouble(),
+                  numbers[id % std::size(numbers)]);
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Quando"), id).toDateTime(), when);
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Fixo"), id).toString(), QStringLiteral("T"));
+    }
+    for (const int nullRow : {id + 1, id + 2}) {
+        for (const char* column : {"Nome", "Valor", "Quando"})
+            EXPECT_TRUE(valueOf(db(), QStringLiteral("Carga"), QString::fromLatin1(column), nullRow).isNull()) << column;
+    }
+    id += 2;
+
+    // The same object loads again from an empty file.
+    load.add({++id, QStringLiteral("de novo"), 1.5, when});
+    load.load();
+    EXPECT_EQ(rowCount(), id);
+}
+
+TEST_P(BulkLoadTest, ARowTheServerWouldSkipOrChangeFailsTheLoadAndTheTransactionTakesNothing) {
+    if (!bulkLoads())
+        GTEST_SKIP() << "this engine has no bulk loader";
+    run(db(), QStringLiteral("INSERT INTO Carga (ID, Nome) VALUES (1, 'existente')"));
+    struct Case {
+        const char* name;
+        QVariantList row;
+        const char* message;
+    } cases[] = {
+        {"a duplicate key", {1, QStringLiteral("repetido"), 1.0, QVariant()}, "1 de 2"},
+        {"a text longer than its column", {3, QStringLiteral("vinte e um caracteres"), 1.0, QVariant()}, "2 de 2"},
+        {"a number that is not one", {3, QStringLiteral("x"), QStringLiteral("abc"), QVariant()}, "2 de 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            store::Transaction transaction(db());
+            BulkLoad load = makeLoad();
+            load.add({2, QStringLiteral("bom"), 2.0, QVariant()});
+            load.add(c.row);
+            try {
+                load.load();
+                ADD_FAILURE() << "the load did not fail";
+            } catch (const store::DbError& e) {
+                EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
+                EXPECT_TRUE(e.statement().startsWith(QStringLiteral("LOAD DATA"))) << e.statement().toStdString();
+            }
+        }
+        EXPECT_EQ(rowCount(), 1);
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Nome"), 1).toString(), QStringLiteral("existente"));
+    }
+}
+
+TEST_P(BulkLoadTest, AValueOfAKindTheFileCannotCarryIsRefusedBeforeAnythingIsSent) {
+    if (!bulkLoads())
+        GTEST_SKIP() << "this engine has no bulk loader";
+    BulkLoad load = makeLoad();
+    EXPECT_THROW(load.add({1, QByteArray("bytes"), 1.0, QVariant()}), store::DbError);
+    EXPECT_THROW(load.add({1, QStringLiteral("poucos")}), store::DbError);
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(BulkLoadTest);
+
+}  // namespace
+}  // namespace zelvar::test
