@@ -2,6 +2,7 @@
 
 #include <QSqlRecord>
 #include <algorithm>
+#include <optional>
 
 #include "store/query.h"
 
@@ -38,14 +39,17 @@ void inChunks(store::Connection& connection, const QString& head, const QList<T>
 }  // namespace
 
 QHash<QString, qint64> findProductIds(store::Connection& connection, const QStringList& codes) {
-    const QSet<QString> wanted(codes.begin(), codes.end());
+    // Made at the first row: an empty table (a first export) needs none.
+    std::optional<QSet<QString>> wanted;
     QHash<QString, qint64> found;
     // The engine may match regardless of case or trailing blanks: only an
     // exact match counts.
     const auto keep = [&](const store::Record& row) {
+        if (!wanted)
+            wanted.emplace(codes.begin(), codes.end());
         const QSqlRecord& r = row.qtRecord();
         const QString code = r.value(1).toString();
-        if (!wanted.contains(code))
+        if (!wanted->contains(code))
             return;
         const qint64 id = store::asInteger(r.value(0));
         auto it = found.find(code);
@@ -126,6 +130,7 @@ void ProductPlacement::place(const QStringList& codesInOrder) {
     const QHash<QString, qint64> reused = reusableCounterIds(codesInOrder, inPointOfSale, inCounter);
     for (qint64 id : reused)
         reserved_.insert(id);
+    placements_.reserve(placements_.size() + codesInOrder.size());
     for (const QString& code : codesInOrder) {
         Placement placement;
         if (inPointOfSale.contains(code)) {

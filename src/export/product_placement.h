@@ -16,6 +16,7 @@ struct Placement {
     bool inPointOfSale = false;  // the point of sale holds it: rewritten, else inserted
     bool inCounter = false;      // the counter holds it: rewritten, else inserted under id
     bool counterIdTaken = false; // the counter holds another product under id
+    int queuedIn = 0;            // the writer's round of queued inserts that holds it; 0 for none
 };
 
 // Finds the products of a run in the point of sale (and the counter) by their

@@ -52,18 +52,18 @@ void ProductRun::write(const PositionalStatement& row) {
         commitBatch();
     if (!pointOfSaleTransaction_)
         beginBatch();
+    Placement& placement = placement_.of(product.code);
     // A product changed while the run reads comes again: its first copy must
     // reach the engine before the rewrite looks for it.
-    if (queuedCodes_.contains(product.code))
+    if (placement.queuedIn == queueRound_)
         flushQueued();
-    Placement& placement = placement_.of(product.code);
     const bool newInPointOfSale = !placement.inPointOfSale;
     const bool queuesInsert = newInPointOfSale || (counterProducts_ && !placement.inCounter);
     writePointOfSale(product, placement);
     if (counterProducts_ && !counterProducts_->write(product, placement, newInPointOfSale))
         ++counterSkipped_;
     if (queuesInsert)
-        queuedCodes_.insert(product.code);
+        placement.queuedIn = queueRound_;
     batchLastStamp_ = product.stampOrder;
     ++batchProducts_;
     ++products_;
@@ -90,7 +90,7 @@ void ProductRun::flushQueued() {
     pointOfSaleTable_.flush();
     if (counterProducts_)
         counterProducts_->flush();
-    queuedCodes_.clear();
+    ++queueRound_;
 }
 
 void ProductRun::commitBatch() {

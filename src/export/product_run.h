@@ -68,7 +68,7 @@ private:
     std::optional<ProductColumns> columns_;
     std::optional<store::Transaction> counterTransaction_;
     std::optional<store::Transaction> pointOfSaleTransaction_;
-    QSet<QString> queuedCodes_;  // inserted in this batch, still queued
+    int queueRound_ = 1;  // placements queued since the last flush carry it
     int batchSize_;
     int batchProducts_ = 0;
     qint64 batchLastStamp_ = 0;
