@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QTextStream>
 #include <functional>
@@ -26,6 +27,11 @@ struct BenchRegistration {
 
 // Prints one figure beside its anchor and their ratio, in one aligned line.
 void report(QTextStream& out, const QString& what, double seconds, const QString& anchorName, double anchorSeconds);
+
+// Lets the server write out the pages of a bulk load or of a generated
+// installation before anything is timed, so that nothing is measured against
+// that flushing (gives up after two minutes). Throws std::runtime_error.
+void settleServer(const QSqlDatabase& db);
 
 // Peak resident memory of the process so far, in megabytes.
 double peakMemoryMb();

@@ -34,6 +34,10 @@ inline void ensureInstallation(BenchContext& context) {
     timer.start();
     demo::createServerInstallation(context.server, aliases, demo::Scale::benchmark());
     context.out << QStringLiteral("instalação de teste gerada em %1 s\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    store::Connection pointOfSale(QStringLiteral("PAF"), true);
+    pointOfSale.setAlias(QStringLiteral("PAF"));
+    pointOfSale.open();
+    settleServer(pointOfSale.database());
     context.out.flush();
     made = true;
 }

@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <clocale>
@@ -39,6 +43,25 @@ void report(QTextStream& out, const QString& what, double seconds, const QString
                .arg(anchorSeconds, 9, 'f', 3)
                .arg(anchorSeconds > 0 ? seconds / anchorSeconds : 0.0, 0, 'f', 2);
     out.flush();
+}
+
+void settleServer(const QSqlDatabase& db) {
+    const auto run = [&db](const QString& sql) {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            throw std::runtime_error(QString(sql + QStringLiteral(": ") + query.lastError().text()).toStdString());
+        return query;
+    };
+    run(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = 0"));
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 120000) {
+        QSqlQuery dirty = run(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'"));
+        if (dirty.next() && dirty.value(1).toLongLong() < 100)
+            break;
+        QThread::msleep(500);
+    }
+    run(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = DEFAULT"));
 }
 
 double peakMemoryMb() {

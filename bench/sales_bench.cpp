@@ -97,6 +97,7 @@ public:
         QSqlDatabase::database(name_, false).close();
         QSqlDatabase::removeDatabase(name_);
     }
+    QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
     QSqlQuery run(const QString& sql) {
         QSqlQuery query(QSqlDatabase::database(name_, false));
         if (!query.exec(sql))
@@ -224,22 +225,6 @@ void writeWaiting(const QString& folder, RawConnection& pos, RawConnection& bo, 
             columnsOf("Chave1,Chave2,Tipo,Vendedor,ComissVendedor"));
 }
 
-// Lets the server write out the pages of the bulk load before anything is
-// timed, so that the import is not measured against the load's own flushing.
-void settle(RawConnection& server) {
-    server.run(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = 0"));
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 120000) {
-        QSqlQuery dirty =
-            server.run(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Innodb_buffer_pool_pages_dirty'"));
-        if (dirty.next() && dirty.value(1).toLongLong() < 100)
-            break;
-        QThread::msleep(500);
-    }
-    server.run(QStringLiteral("SET GLOBAL innodb_max_dirty_pages_pct = DEFAULT"));
-}
-
 void configure(store::Databases& db) {
     db.confeccao.setAlias(QStringLiteral("Retaguarda"));
     db.paf.setAlias(QStringLiteral("PAF"));
@@ -353,7 +338,7 @@ ZELVAR_BENCHMARK("sales") {
         const Catalogue catalogue = readCatalogue(pos);
         writeImported(context.workFolder, pos, bo, catalogue);
         writeWaiting(context.workFolder, pos, bo, counter, catalogue);
-        settle(pos);
+        settleServer(pos.database());
     }
     int statements = 0;
     QString note;

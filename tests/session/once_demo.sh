@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The main job on the embedded engine: a fresh demo installation, start-up and
-# one cycle without a display, twice. Both runs must end with status 0, and the
-# columns start-up adds must be in the databases afterwards.
+# one cycle without a display, twice. Both runs must end with status 0; the
+# columns start-up adds must be in the databases afterwards, and the master
+# data exported: the company in both targets, every eligible product in the
+# point of sale and under the same ID in the counter, the stock quantities.
 #
 #   once_demo.sh ZELVAR_BINARY
 set -euo pipefail
@@ -35,4 +37,30 @@ has_column paf.db ECF_Operador SincronizacaoDorvak
 has_column paf.db ECF_Venda_Detalhe SincronizacaoCancelado
 has_column paf.db ECF_Tipo_Pagamento CodigoDorvak
 [[ -f $XDG_CONFIG_HOME/autostart/Mirvalto.desktop ]] || fail "no autostart entry"
+
+# Runs a query with the three databases attached; prints its single value.
+query() {
+  sqlite3 -cmd "ATTACH 'confeccao.db' AS bo" -cmd "ATTACH 'paf.db' AS pos" -cmd "ATTACH 'balcao.db' AS bal" \
+    :memory: "$1"
+}
+expect() {
+  local got
+  got=$(query "$2")
+  [[ $got == "$3" ]] || fail "$1: got '$got', expected '$3'"
+}
+expect "company in the point of sale" "SELECT count(*) FROM pos.ECF_Empresa e JOIN bo.Cad_Empresa c ON e.RAZAO_SOCIAL = c.RazaoSocial" 1
+expect "company in the counter" "SELECT count(*) FROM bal.Empresa e JOIN bo.Cad_Empresa c ON e.RAZAO_SOCIAL = c.RazaoSocial" 1
+eligible=$(query "SELECT count(*) FROM bo.Cad_Produtos WHERE Tabela = 'T' AND Inativo = 'F' AND Preco_Tabela > 0 AND Produto IS NOT NULL")
+(( eligible > 0 )) || fail "the demo has no eligible product"
+expect "eligible products in the point of sale" "SELECT count(*) FROM bo.Cad_Produtos c JOIN pos.Produto p ON p.CODIGO_INTERNO = c.Produto
+  WHERE c.Tabela = 'T' AND c.Inativo = 'F' AND c.Preco_Tabela > 0" "$eligible"
+# Products no longer eligible keep their earlier copies.
+copies=$(query "SELECT count(*) FROM pos.Produto")
+expect "counter products under the point of sale's IDs" "SELECT count(*) FROM pos.Produto p JOIN bal.Produto b
+  ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO" "$copies"
+expect "stock quantities" "SELECT count(*) FROM pos.Produto p JOIN (SELECT Produto, SUM(Quantidade) q FROM bo.Estoque
+  WHERE Cancelado = 'F' GROUP BY Produto) s ON s.Produto = p.CODIGO_INTERNO WHERE abs(p.QTD_ESTOQUE - s.q) > 1e-9
+  OR p.QTD_ESTOQUE IS NULL" 0
+stocked=$(query "SELECT count(*) FROM pos.Produto WHERE QTD_ESTOQUE IS NOT NULL")
+(( stocked > 0 )) || fail "no stock quantity reached the point of sale"
 echo "once_demo: passed"

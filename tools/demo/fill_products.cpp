@@ -46,7 +46,10 @@ void products(const Target& target, const Plan& plan) {
     writeInChunks(target.backOffice, backOffice, plan.scale.products,
                   [&](int i) { return backOfficeRow(productAt(plan, i)); });
 
-    const QDateTime copied = plan.now.addDays(-20);
+    // Loaded into the point of sale before the program first ran: without the
+    // program's stamp, so the first products run copies every product and
+    // rewrites these.
+    const QVariant copied;
     RowWriter pointOfSale(target.pointOfSale, QStringLiteral("Produto"),
                           frontColumns + QStringList{QStringLiteral("IMPOSTO"), QStringLiteral("SincronizacaoDorvak")});
     writeInChunks(target.pointOfSale, pointOfSale, plan.mirroredProducts(), [&](int i) {
