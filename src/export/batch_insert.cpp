@@ -74,28 +74,24 @@ PositionalStatement& BatchInsert::statementFor(int rows) {
     return *partial_;
 }
 
-void BatchInsert::add(const QVariantList& values) {
+void BatchInsert::add(QVariantList values) {
     if (values.size() != columns_.size()) {
         throw store::DbError(store::ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
                                                          .arg(values.size())
                                                          .arg(columns_.size())
                                                          .arg(tableName_));
     }
-    QVariantList row;
-    row.reserve(values.size());
     for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& value = values.at(i);
         const int width = widths_.at(i);
-        if (width > 0 && value.typeId() == QMetaType::QString && !value.isNull())
-            row << store::cutToWidth(value.toString(), width);
-        else
-            row << value;
+        QVariant& value = values[i];
+        if (width > 0 && value.typeId() == QMetaType::QString && !value.isNull() && value.toString().size() > width)
+            value = store::cutToWidth(value.toString(), width);
     }
     if (bulk_) {
-        bulk_->add(row);
+        bulk_->add(values);
         return;
     }
-    pending_ << row;
+    pending_ << values;
     if (pending_.size() >= rowsPerStatement_ * columns_.size() && !switchedToBulkLoad())
         flush();
 }

@@ -40,7 +40,7 @@ public:
 
     // Queues one row, one value per column; sends the statement when it is
     // full. Throws store::DbError when the engine refuses it.
-    void add(const QVariantList& values);
+    void add(QVariantList values);
     // Sends the queued rows. Rows still queued when the object goes are
     // dropped: flush before committing.
     void flush();

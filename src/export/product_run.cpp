@@ -44,10 +44,7 @@ ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counte
 
 void ProductRun::place(const QStringList& codesInOrder) { placement_.place(codesInOrder); }
 
-void ProductRun::write(const PositionalStatement& row) {
-    if (!columns_)
-        columns_.emplace(row);
-    const ProductValues product = columns_->derive(row, derivation_);
+void ProductRun::write(const ProductValues& product) {
     if (batchProducts_ >= batchSize_ && product.stampOrder != batchLastStamp_)
         commitBatch();
     if (!pointOfSaleTransaction_)

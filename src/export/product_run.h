@@ -44,13 +44,16 @@ public:
     // Finds the run's products in the targets and numbers the new ones; codes
     // in code order.
     void place(const QStringList& codesInOrder);
-    // Writes one selected product (a back-office row), in selection order.
-    void write(const PositionalStatement& row);
+    // Writes one selected product, in selection order.
+    void write(const ProductValues& product);
     // Commits the last batch.
     void finish();
 
     // What the run wrote, for the window.
     QString summary() const;
+    // What deriving a product's values takes: the installation number, the
+    // state's rates and the point of sale's units (read by the constructor).
+    const DerivationContext& derivation() const { return derivation_; }
 
 private:
     void writePointOfSale(const ProductValues& product, Placement& placement);
@@ -65,7 +68,6 @@ private:
     ProductPlacement placement_;
     ProductTable pointOfSaleTable_;
     std::optional<CounterProducts> counterProducts_;
-    std::optional<ProductColumns> columns_;
     std::optional<store::Transaction> counterTransaction_;
     std::optional<store::Transaction> pointOfSaleTransaction_;
     int queueRound_ = 1;  // placements queued since the last flush carry it

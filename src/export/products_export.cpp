@@ -1,5 +1,6 @@
 #include "export/products_export.h"
 
+#include "export/product_reader.h"
 #include "export/product_run.h"
 #include "export/product_selection.h"
 #include "store/dates.h"
@@ -39,15 +40,19 @@ void ProductsExport::run(app::StepContext& context) {
     store::ConnectionUse backOffice(db.confeccao);
     const StateRates rates = readStateRates(db.confeccao);
     stampUnstampedProducts(db.confeccao, context.clock.now());
-    const ProductSelection selection(db.confeccao, readThreshold(db.paf));
-    const QStringList codes = selection.codes();
+    const QDateTime threshold = readThreshold(db.paf);
+    const QStringList codes = ProductSelection(db.confeccao, threshold).codes();
     if (codes.isEmpty()) {
         context.note(QStringLiteral("nenhum produto alterado"));
         return;
     }
     ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_, route_);
     run.place(codes);
-    selection.forEach([&run](const PositionalStatement& row) { run.write(row); });
+    ProductReader reader(db.confeccao, threshold, run.derivation());
+    for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
+        for (const ProductValues& product : chunk)
+            run.write(product);
+    }
     run.finish();
     context.note(run.summary());
 }

@@ -21,6 +21,16 @@ Connection::Connection(QString databaseName, bool keepConnection)
 
 Connection::~Connection() { close(); }
 
+std::unique_ptr<Connection> Connection::twin() const {
+    auto twin = std::make_unique<Connection>(databaseName_, keep_);
+    twin->alias_ = alias_;
+    twin->driver_ = driver_;
+    twin->params_ = params_;
+    twin->counterAlias_ = counterAlias_;
+    twin->statementHook_ = statementHook_;
+    return twin;
+}
+
 QString Connection::param(const QString& name) const {
     for (const QString& entry : params_) {
         const qsizetype equals = entry.indexOf(u'=');

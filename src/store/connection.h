@@ -51,6 +51,11 @@ public:
     void setCreateIfMissing(bool create) { createIfMissing_ = create; }
     bool createIfMissing() const { return createIfMissing_; }
 
+    // A new, closed connection to the same database, configured as this one
+    // (alias, driver, parameters, statement hook): for work on another
+    // thread, which must open, use and destroy it.
+    std::unique_ptr<Connection> twin() const;
+
     // Opens the connection; does nothing when open. Throws DbError(Connection)
     // with a message naming the database and alias; leaves the connection closed.
     void open();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "export/product_values.h"
+#include "store/connection.h"
+
+namespace zelvar::exporting {
+
+// Reads the selected back-office products and derives their values on a
+// thread of its own, over its own connection to the back office, while the
+// caller writes the products read before: on a large run the reading and the
+// targets' writing overlap instead of taking turns.
+//
+// Products come in the selection's order (stamp, then code), a chunk at a
+// time; at most a few chunks wait, so memory stays flat. Destroying the
+// reader stops it and waits for its thread, whatever state it is in.
+class ProductReader {
+public:
+    // Starts reading the products of backOffice stamped after threshold.
+    // derivation's units are copied: the reader depends on nothing of the
+    // caller's.
+    ProductReader(const store::Connection& backOffice, const QDateTime& threshold, const DerivationContext& derivation);
+    ~ProductReader();
+    ProductReader(const ProductReader&) = delete;
+    ProductReader& operator=(const ProductReader&) = delete;
+
+    // The next chunk, waiting for it; empty once every product was handed
+    // out. Throws what the reading threw (store::DbError).
+    QList<ProductValues> next();
+
+    static constexpr qsizetype kChunkProducts = 500;
+    static constexpr std::size_t kWaitingChunks = 4;
+
+private:
+    struct Stopped {};
+
+    void read(std::unique_ptr<store::Connection> connection, QDateTime threshold);
+    // Hands a chunk over, waiting while kWaitingChunks wait; throws Stopped
+    // when the reader is being destroyed.
+    void handOver(QList<ProductValues> chunk);
+
+    UnitTable units_;
+    DerivationContext derivation_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QList<ProductValues>> chunks_;
+    bool finished_ = false;  // the thread handed over its last chunk, or failed
+    bool stopping_ = false;  // the reader is being destroyed
+    std::exception_ptr error_;
+    std::thread thread_;     // last: starts once everything above exists
+};
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,83 @@
+// The products are read on a thread of their own while the targets are
+// written: a failure on either side ends the run with whole batches written,
+// and the next run completes it.
+#include "products_fixture.h"
+
+#include "export/product_selection.h"
+#include "store/transaction.h"
+
+namespace zelvar::exporting::testing {
+namespace {
+
+// More than one page of the selection, and many more than the reader keeps
+// waiting for the writer.
+constexpr int kProducts = ProductSelection::kPageRows + 100;
+constexpr int kBatch = 1000;
+
+class ProductReaderTest : public ProductsTest {
+protected:
+    void SetUp() override {
+        ProductsTest::SetUp();
+        store::Transaction transaction(backOffice());
+        for (int i = 0; i < kProducts; ++i) {
+            addProduct(QStringLiteral("P%1").arg(i, 5, 10, QChar(u'0')),
+                       {{QStringLiteral("Sincronizacao"), at(8 + i / 3600, i / 60 % 60, i % 60)}});
+        }
+        transaction.commit();
+    }
+
+    int countIn(store::Connection& target) {
+        return scalar(target, QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt();
+    }
+
+    // Both targets hold the same products under the same IDs.
+    void expectTargetsAlike() {
+        EXPECT_EQ(countIn(counter()), countIn(pointOfSale()));
+        EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto p JOIN mini.Produto b "
+                                                       "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO"))
+                      .toInt(),
+                  countIn(pointOfSale()));
+    }
+};
+
+TEST_P(ProductReaderTest, AReadingFailureEndsTheRunAfterWholeBatchesAndTheNextRunCompletesIt) {
+    StatementLog log;
+    int pages = 0;
+    log.failWhen = [&pages](const QString& sql, int) {
+        return sql.startsWith(QStringLiteral("SELECT * ")) && ++pages == 2;
+    };
+    log.attach(backOffice());
+    EXPECT_THROW(runProducts(kBatch), store::DbError);
+    const int written = countIn(pointOfSale());
+    EXPECT_GE(written, kBatch);
+    EXPECT_LE(written, ProductSelection::kPageRows);
+    expectTargetsAlike();
+
+    backOffice().setStatementHook({});
+    runProducts(kBatch);
+    EXPECT_EQ(countIn(pointOfSale()), kProducts);
+    expectTargetsAlike();
+}
+
+TEST_P(ProductReaderTest, AWritingFailureStopsTheReaderWhereverItWaits) {
+    StatementLog log;
+    log.failWhen = [&log](const QString& sql, int) {
+        return sql.startsWith(QStringLiteral("INSERT")) && log.count(QStringLiteral("COMMIT")) >= 1;
+    };
+    log.attach(pointOfSale());
+    EXPECT_THROW(runProducts(kBatch), store::DbError);
+    const int written = countIn(pointOfSale());
+    EXPECT_GE(written, kBatch);
+    EXPECT_LT(written, kProducts);
+    expectTargetsAlike();
+
+    pointOfSale().setStatementHook({});
+    runProducts(kBatch);
+    EXPECT_EQ(countIn(pointOfSale()), kProducts);
+    expectTargetsAlike();
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(ProductReaderTest);
+
+}  // namespace
+}  // namespace zelvar::exporting::testing
