@@ -79,9 +79,6 @@ struct StockTally {
     int refused = 0;
 };
 
-// Writes every recounted quantity that differs; a refused statement is
-// skipped. Throws store::DbError when the recount cannot be read or a
-// transaction cannot be committed.
 // The guarded statement of one product, its markers found once.
 class StockUpdate {
 public:
