@@ -38,14 +38,8 @@ BatchInsert::BatchInsert(store::Connection& connection, const store::TableInfo& 
         constantValues_ += QStringLiteral(", ") + literal;
     }
     const int width = std::max<int>(1, static_cast<int>(columns_.size()));
-    setRowsPerStatement(kValuesPerStatement / width);
-}
-
-void BatchInsert::setRowsPerStatement(int rows) {
-    flush();
-    full_.reset();
-    rowsPerStatement_ = std::clamp(rows, 1, kMaxRowsPerStatement);
-    pending_.reserve(rowsPerStatement_ * columns_.size());
+    rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, kMaxRowsPerStatement);
+    pending_.reserve(rowsPerStatement_ * width);
 }
 
 BatchInsert::~BatchInsert() = default;

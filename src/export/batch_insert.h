@@ -45,9 +45,6 @@ public:
     // dropped: flush before committing.
     void flush();
 
-    // Rows per INSERT statement (the bulk loader takes over past it); for tests.
-    void setRowsPerStatement(int rows);
-
 private:
     QString statementText(int rows) const;
     PositionalStatement& statementFor(int rows);
