@@ -27,16 +27,14 @@ const store::ColumnInfo& columnOf(const store::TableInfo& table, const QString& 
 
 BatchInsert::BatchInsert(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
                          const QStringList& columns, const QList<Constant>& constants)
-    : connection_(connection), tableName_(tableName), constants_(constants) {
+    : connection_(connection), tableName_(tableName) {
     for (const QString& name : columns) {
         const store::ColumnInfo& column = columnOf(table, name);
         columns_ << column.name;
         widths_ << column.width;
     }
-    for (const auto& [name, literal] : constants) {
-        constantColumns_ << columnOf(table, name).name;
-        constantValues_ += QStringLiteral(", ") + literal;
-    }
+    for (const auto& [name, literal] : constants)
+        constants_.append({columnOf(table, name).name, literal});
     const int width = std::max<int>(1, static_cast<int>(columns_.size()));
     rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, kMaxRowsPerStatement);
     pending_.reserve(rowsPerStatement_ * width);
@@ -45,14 +43,15 @@ BatchInsert::BatchInsert(store::Connection& connection, const store::TableInfo& 
 BatchInsert::~BatchInsert() = default;
 
 QString BatchInsert::statementText(int rows) const {
-    QStringList markers;
-    for (qsizetype column = 0; column < columns_.size(); ++column)
-        markers << QStringLiteral("?");
-    const QString tuple = u'(' + markers.join(QStringLiteral(", ")) + constantValues_ + u')';
-    const QStringList tuples(rows, tuple);
+    QStringList names = columns_;
+    QStringList values(columns_.size(), QStringLiteral("?"));
+    for (const auto& [name, literal] : constants_) {
+        names << name;
+        values << literal;
+    }
+    const QStringList tuples(rows, u'(' + values.join(QStringLiteral(", ")) + u')');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(tableName_, (columns_ + constantColumns_).join(QStringLiteral(", ")),
-             tuples.join(QStringLiteral(", ")));
+        .arg(tableName_, names.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
 }
 
 PositionalStatement& BatchInsert::statementFor(int rows) {

@@ -54,9 +54,7 @@ private:
     QString tableName_;
     QStringList columns_;
     QList<int> widths_;      // per column: characters, 0 when not a sized text
-    QList<Constant> constants_;
-    QStringList constantColumns_;
-    QString constantValues_;  // ", 'T', 'F'": appended to every row
+    QList<Constant> constants_;  // column names as the table spells them
     int rowsPerStatement_;
     QVariantList pending_;  // queued rows, flattened
     std::unique_ptr<PositionalStatement> full_;

@@ -43,6 +43,7 @@ void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTim
         if (!chunk.isEmpty())
             handOver(std::move(chunk));
     } catch (const Stopped&) {
+        // The reader is being destroyed: nobody waits for the rest.
     } catch (...) {
         error = std::current_exception();
     }
