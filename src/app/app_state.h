@@ -2,9 +2,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "app/configuracao.h"
 #include "store/databases.h"
+#include "store/instance_lock.h"
 
 namespace zelvar::app {
 
@@ -19,6 +21,8 @@ struct AppState {
     QString ManterOS;
     // A synchronization step is running.
     bool Sincronizando = false;
+    // The installation's lock, held while this process synchronizes it.
+    std::unique_ptr<store::InstanceLock> instanceLock;
 };
 
 }  // namespace zelvar::app

@@ -1,7 +1,9 @@
 #include "app/cycle.h"
 
 #include <exception>
+#include <stdexcept>
 
+#include "app/installation_number.h"
 #include "app/schema_upgrade.h"
 #include "store/dates.h"
 #include "store/error.h"
@@ -23,6 +25,10 @@ private:
     bool& flag_;
     bool previous_;
 };
+
+QString notAvailableMessage(StepId id) {
+    return QStringLiteral("A etapa \"%1\" não está disponível nesta versão").arg(stepName(id));
+}
 
 }  // namespace
 
@@ -53,9 +59,19 @@ Cycle::Cycle(AppState& state, const Clock& clock) : state_(state), clock_(clock)
     }
 }
 
-void Cycle::setStep(StepId id, std::unique_ptr<Step> step) { steps_[index(id)] = std::move(step); }
+void Cycle::setStep(StepId id, std::unique_ptr<Step> step) {
+    steps_[index(id)] = std::move(step);
+}
+
+void Cycle::disableStepsWithoutHandler() {
+    for (StepId id : kAllSteps) {
+        if (!hasStep(id))
+            setEnabled(id, false);
+    }
+}
 
 void Cycle::setEnabled(StepId id, bool enabled) {
+    enabled = enabled && hasStep(id);
     if (enabled_[index(id)] == enabled)
         return;
     enabled_[index(id)] = enabled;
@@ -64,6 +80,10 @@ void Cycle::setEnabled(StepId id, bool enabled) {
 }
 
 bool Cycle::click(StepId id) {
+    return mayRun() && runStep(id);
+}
+
+bool Cycle::runStep(StepId id) {
     FlagGuard busy(state_.Sincronizando, true);
     // The sales button stays disabled while its step runs, and comes back
     // however the step ends.
@@ -78,15 +98,20 @@ bool Cycle::click(StepId id) {
     if (id == StepId::Vendas)
         setEnabled(id, false);
 
-    StepContext context{state_.databases, state_.NFECF, state_.ManterOS, clock_,
+    StepContext context{state_.databases,
+                        state_.NFECF,
+                        state_.ManterOS,
+                        clock_,
                         [this, id](const QString& text) {
                             if (observer_)
                                 observer_->note(id, text);
                         },
                         std::nullopt};
     try {
-        if (Step* step = steps_[index(id)].get())
-            step->run(context);
+        Step* step = steps_[index(id)].get();
+        if (!step)
+            throw std::runtime_error(notAvailableMessage(id).toStdString());
+        step->run(context);
     } catch (const std::exception& e) {
         if (observer_)
             observer_->stepFailed(id, errorBoxText(errorMessage(e)));
@@ -108,14 +133,28 @@ bool Cycle::tryOpen(store::Connection& connection) {
     }
 }
 
+bool Cycle::tryReadInstallationNumber() {
+    try {
+        state_.NFECF = readInstallationNumber(state_.databases.confeccao);
+        return true;
+    } catch (const store::DbError&) {
+        state_.databases.confeccao.close();
+        return false;  // tried again at the next tick
+    }
+}
+
 void Cycle::reconnect() {
     store::Databases& db = state_.databases;
-    if (!db.ConfeccaoAtivo)
-        db.ConfeccaoAtivo = tryOpen(db.confeccao);
-    if (!db.PAFAtivo)
-        db.PAFAtivo = tryOpen(db.paf);
-    // A counter server that starts after the program is picked up here, with
-    // the schema changes start-up would have made.
+    // A back office that opens after start-up is usable only once the
+    // installation number is known: products and stock depend on it.
+    if (!db.ConfeccaoAtivo && tryOpen(db.confeccao))
+        db.ConfeccaoAtivo = tryReadInstallationNumber();
+    // Servers that start after the program are picked up here, with the
+    // schema changes start-up would have made.
+    if (!db.PAFAtivo && tryOpen(db.paf)) {
+        upgradePointOfSaleSchema(db);
+        db.PAFAtivo = true;
+    }
     if (!db.BalcaoAtivo && tryOpen(db.balcao)) {
         upgradeCounterSchema(db);
         db.BalcaoAtivo = true;
@@ -124,28 +163,44 @@ void Cycle::reconnect() {
     }
 }
 
+// Runs the steps in order until one fails. A step without a handler in this
+// version is passed over and remembered: it did not run.
+bool Cycle::runGroup(std::initializer_list<StepId> ids) {
+    FlagGuard busy(state_.Sincronizando, true);
+    for (StepId id : ids) {
+        if (!hasStep(id)) {
+            notRun_.push_back(id);
+            continue;
+        }
+        if (id == StepId::Vendas && !isEnabled(id))
+            continue;
+        if (!runStep(id))
+            return false;
+    }
+    return true;
+}
+
+bool Cycle::mayRun() {
+    const std::optional<QString> refusal = guard_ ? guard_() : std::nullopt;
+    if (refusal && observer_)
+        observer_->tickRefused(*refusal);
+    return !refusal;
+}
+
 bool Cycle::tick() {
     if (state_.Sincronizando)
         return true;
+    notRun_.clear();
     reconnect();
     const store::Databases& db = state_.databases;
-    if (db.ConfeccaoAtivo && db.PAFAtivo) {
-        FlagGuard busy(state_.Sincronizando, true);
-        for (StepId id : {StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos, StepId::Vendas,
-                          StepId::Estoque}) {
-            if (id == StepId::Vendas && !isEnabled(id))
-                continue;
-            if (!click(id))
-                return false;
-        }
-    }
-    if (db.BalcaoAtivo) {
-        FlagGuard busy(state_.Sincronizando, true);
-        for (StepId id : {StepId::Clientes, StepId::Prevendas}) {
-            if (!click(id))
-                return false;
-        }
-    }
+    if (((db.ConfeccaoAtivo && db.PAFAtivo) || db.BalcaoAtivo) && !mayRun())
+        return false;
+    if (db.ConfeccaoAtivo && db.PAFAtivo &&
+        !runGroup({StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos, StepId::Vendas,
+                   StepId::Estoque}))
+        return false;
+    if (db.BalcaoAtivo && !runGroup({StepId::Clientes, StepId::Prevendas}))
+        return false;
     return true;
 }
 

@@ -3,7 +3,11 @@
 #include <QString>
 #include <array>
 #include <exception>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/clock.h"
@@ -21,6 +25,8 @@ public:
     virtual void stepFailed(StepId, const QString& message) = 0;
     virtual void buttonEnabled(StepId, bool enabled) = 0;
     virtual void note(StepId, const QString& text) = 0;
+    // The tick ran no step: this process may not synchronize now.
+    virtual void tickRefused(const QString& message) { (void)message; }
 };
 
 // What an error says to whoever reads it: its message and, for a database
@@ -39,14 +45,26 @@ public:
     Cycle(AppState& state, const Clock& clock);
 
     void setObserver(CycleObserver* observer) { observer_ = observer; }
-    // Installs the handler of a step's button; a step without one completes at once.
+    // Asked before a tick runs any step: a message when this process may not
+    // synchronize now (another synchronizer holds the installation), nothing
+    // when it may. None by default.
+    void setGuard(std::function<std::optional<QString>()> guard) { guard_ = std::move(guard); }
+
+    // Installs the handler of a step's button.
     void setStep(StepId id, std::unique_ptr<Step> step);
+    bool hasStep(StepId id) const { return steps_[index(id)] != nullptr; }
+    // Disables the buttons that have no handler in this version: they never
+    // run, never show a completion time and never come alive.
+    void disableStepsWithoutHandler();
 
     // One tick of the 30-second timer. Returns false when a step failed.
     bool tick();
     // Runs one step exactly as a click on its button. Returns false when the
     // step failed; the failure is reported once to the observer.
     bool click(StepId id);
+
+    // The steps the last tick reached but could not run, having no handler.
+    const std::vector<StepId>& notRunInLastTick() const { return notRun_; }
 
     bool isEnabled(StepId id) const { return enabled_[index(id)]; }
     void setEnabled(StepId id, bool enabled);
@@ -58,6 +76,10 @@ private:
     static std::size_t index(StepId id) { return static_cast<std::size_t>(id); }
     void reconnect();
     bool tryOpen(store::Connection& connection);
+    bool tryReadInstallationNumber();
+    bool runGroup(std::initializer_list<StepId> ids);
+    bool mayRun();
+    bool runStep(StepId id);
 
     AppState& state_;
     const Clock& clock_;
@@ -65,6 +87,8 @@ private:
     std::array<std::unique_ptr<Step>, 8> steps_;
     std::array<bool, 8> enabled_{};
     std::array<QString, 8> captions_;
+    std::vector<StepId> notRun_;
+    std::function<std::optional<QString>()> guard_;
 };
 
 }  // namespace zelvar::app

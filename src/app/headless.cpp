@@ -1,14 +1,18 @@
 #include "app/headless.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTextStream>
 #include <QTimer>
 #include <csignal>
-#include <unistd.h>
 
 #include "app/app_state.h"
 #include "app/cycle.h"
+#include "app/failure_log.h"
+#include "app/instance_guard.h"
 #include "app/startup.h"
 #include "app/steps.h"
 
@@ -21,7 +25,9 @@ QTextStream& err() {
     return stream;
 }
 
-QString oneLine(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString oneLine(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 class ConsoleStartupUi final : public StartupUi {
 public:
@@ -34,14 +40,23 @@ public:
 
 class ConsoleObserver final : public CycleObserver {
 public:
+    explicit ConsoleObserver(const Clock& clock) : clock_(clock) {}
     void stepCompleted(StepId, const QString& caption) override { err() << caption << Qt::endl; }
     void stepFailed(StepId id, const QString& message) override {
-        err() << stepName(id) << QStringLiteral(": ") << message << Qt::endl;
+        err().flush();
+        logFailure(clock_.now(), stepName(id), message);
+    }
+    void tickRefused(const QString& message) override {
+        err().flush();
+        logFailure(clock_.now(), QStringLiteral("Sincronização"), message);
     }
     void buttonEnabled(StepId, bool) override {}
     void note(StepId id, const QString& text) override {
         err() << QStringLiteral("  ") << stepName(id) << QStringLiteral(": ") << text << Qt::endl;
     }
+
+private:
+    const Clock& clock_;
 };
 
 // The pieces both modes share, alive for the whole run.
@@ -49,15 +64,18 @@ struct Session {
     SystemClock clock;
     AppState state;
     ConsoleStartupUi ui;
-    ConsoleObserver observer;
+    ConsoleObserver observer{clock};
     Cycle cycle{state, clock};
     StartupOutcome outcome;
 
     explicit Session(const HeadlessOptions& options) {
         cycle.setObserver(&observer);
+        cycle.setGuard(installationGuard(state));
         installSteps(cycle);
         StartUp startUp(state, ui);
         startUp.setExecutablePath(options.executablePath);
+        startUp.setRegistersAutostart(false);
+        startUp.setHoldsInstallation(true);
         startUp.setDailySummariesImport(dailySummariesImport(state, clock, ui));
         outcome = startUp.run();
         if (state.databases.BalcaoAtivo) {
@@ -66,6 +84,19 @@ struct Session {
         }
     }
 };
+
+// Says which steps the cycle reached without a handler to run them; true
+// when there were none.
+bool reportStepsNotRun(const Cycle& cycle) {
+    QStringList names;
+    for (StepId id : cycle.notRunInLastTick())
+        names << stepName(id);
+    if (names.isEmpty())
+        return true;
+    err() << QStringLiteral("Etapas não disponíveis nesta versão, não executadas: ")
+          << names.join(QStringLiteral(", ")) << Qt::endl;
+    return false;
+}
 
 int signalPipe[2] = {-1, -1};
 
@@ -78,13 +109,18 @@ void onSignal(int) {
 
 int runOnce(const HeadlessOptions& options) {
     Session session(options);
+    if (session.outcome.lockedOut)
+        return 1;
     const bool completed = session.cycle.tick();
     const bool clean = session.outcome.messagesShown == 0 && !session.outcome.unexpectedError;
-    return completed && clean ? 0 : 1;
+    const bool whole = reportStepsNotRun(session.cycle);
+    return completed && clean && whole ? 0 : 1;
 }
 
 int runHeadless(const HeadlessOptions& options) {
     Session session(options);
+    if (session.outcome.lockedOut)
+        return 1;
     QTimer timer;
     timer.setInterval(options.intervalMs);
     QObject::connect(&timer, &QTimer::timeout, [&session] { session.cycle.tick(); });

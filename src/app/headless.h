@@ -12,7 +12,8 @@ struct HeadlessOptions {
 };
 
 // Start-up and one cycle. Returns 0 when start-up showed no message and every
-// step completed, 1 otherwise.
+// step of the cycle ran and completed, 1 otherwise (a step failed, or has no
+// handler in this version).
 int runOnce(const HeadlessOptions& options);
 
 // Start-up and the cycle every interval until the process is stopped

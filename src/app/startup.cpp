@@ -6,10 +6,11 @@
 
 #include "app/autostart.h"
 #include "app/cycle.h"
+#include "app/installation_number.h"
+#include "app/instance_guard.h"
 #include "app/schema_upgrade.h"
 #include "app/senha.h"
 #include "store/error.h"
-#include "store/query.h"
 
 namespace zelvar::app {
 
@@ -17,8 +18,10 @@ const QString StartUp::kAutostartMessage =
     QStringLiteral("Não foi possível adicionar início automático ao registro, criar manualmente");
 const QString StartUp::kBackOfficeMessage =
     QStringLiteral("Sincronização impossível, falha ao acessar BD de retaguarda");
-const QString StartUp::kPointOfSaleMessage = QStringLiteral("Sincronização impossível, falha ao acessar BD do PAF");
-const QString StartUp::kCounterMessage = QStringLiteral("Sincronização impossível, falha ao acessar BD do Balcão");
+const QString StartUp::kPointOfSaleMessage =
+    QStringLiteral("Sincronização impossível, falha ao acessar BD do PAF");
+const QString StartUp::kCounterMessage =
+    QStringLiteral("Sincronização impossível, falha ao acessar BD do Balcão");
 
 QString StartUp::message(const QString& text, const QString& error) {
     return text + QStringLiteral("\r\n\r\nErro: ") + error;
@@ -29,16 +32,19 @@ StartUp::StartUp(AppState& state, StartupUi& ui) : state_(state), ui_(ui) {}
 StartupOutcome StartUp::run() {
     outcome_ = {};
     try {
-        registerAutostart();
+        if (registersAutostart_)
+            registerAutostart();
         readConfiguration();
         configureBackOffice();
         store::Databases& db = state_.databases;
         openOrClear(db.confeccao, db.ConfeccaoAtivo, kBackOfficeMessage);
         if (db.ConfeccaoAtivo)
-            readInstallationNumber();
+            state_.NFECF = readInstallationNumber(db.confeccao);
         openOrClear(db.paf, db.PAFAtivo, kPointOfSaleMessage);
         openOrClear(db.balcao, db.BalcaoAtivo, kCounterMessage);
         openOrClear(db.paf2, db.PAFAtivo, kPointOfSaleMessage);
+        if (lockedOutByAnotherSynchronizer())
+            return outcome_;
         upgradeSchemas();
         ui_.keepWindowHidden();
         outcome_.windowHidden = true;
@@ -64,15 +70,15 @@ void StartUp::registerAutostart() {
 }
 
 void StartUp::readConfiguration() {
-    state_.config = Configuracao::read(configurationPath_.isEmpty() ? Configuracao::defaultPath()
-                                                                   : configurationPath_);
+    state_.config =
+        Configuracao::read(configurationPath_.isEmpty() ? Configuracao::defaultPath() : configurationPath_);
     state_.ManterOS = state_.config.ManterOS;
 }
 
 void StartUp::configureBackOffice() {
     const Configuracao& c = state_.config;
-    const QString password = c.SenhaCriptografada != u"Vazio" ? DescriptografarSenha(c.SenhaCriptografada)
-                                                              : QString();
+    const QString password =
+        c.SenhaCriptografada != u"Vazio" ? DescriptografarSenha(c.SenhaCriptografada) : QString();
     store::Connection& confeccao = state_.databases.confeccao;
     confeccao.close();
     confeccao.setParams({});
@@ -104,10 +110,16 @@ void StartUp::openOrClear(store::Connection& connection, bool& flag, const QStri
     }
 }
 
-void StartUp::readInstallationNumber() {
-    store::Query query(state_.databases.confeccao, QStringLiteral("SELECT NF FROM ECF"));
-    query.exec();
-    state_.NFECF = query.next() ? static_cast<std::int32_t>(query.integer(QStringLiteral("NF"))) : 0;
+bool StartUp::lockedOutByAnotherSynchronizer() {
+    if (!holdsInstallation_ || !state_.databases.PAFAtivo)
+        return false;
+    // A lock that could not be asked for is asked again before the first tick runs a step.
+    const std::optional<LockRefusal> refusal = holdInstallation(state_);
+    if (!refusal || !refusal->heldElsewhere)
+        return false;
+    outcome_.lockedOut = true;
+    ui_.showError(refusal->message);
+    return true;
 }
 
 void StartUp::upgradeSchemas() {

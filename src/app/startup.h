@@ -28,6 +28,7 @@ struct StartupOutcome {
     int messagesShown = 0;         // database and autostart messages
     bool unexpectedError = false;  // an error escaped and the remaining steps were skipped
     bool windowHidden = false;     // start-up got as far as hiding the window
+    bool lockedOut = false;        // another synchronizer holds the installation: this one must end
 };
 
 // The start-up sequence: autostart entry, configuration, the four
@@ -41,6 +42,12 @@ public:
     void setConfigurationPath(const QString& path) { configurationPath_ = path; }
     // The executable the autostart entry starts.
     void setExecutablePath(const QString& path) { executablePath_ = path; }
+    // Only the tray program starts with the desktop session; the modes run
+    // as services write no autostart entry.
+    void setRegistersAutostart(bool registers) { registersAutostart_ = registers; }
+    // Takes the installation's lock once the point of sale opened, and ends
+    // start-up when another synchronizer holds it.
+    void setHoldsInstallation(bool holds) { holdsInstallation_ = holds; }
     // Runs once, last, when the back office opened.
     void setDailySummariesImport(std::function<void()> import) { dailySummaries_ = std::move(import); }
 
@@ -59,8 +66,8 @@ private:
     void readConfiguration();
     void configureBackOffice();
     void openOrClear(store::Connection& connection, bool& flag, const QString& text);
-    void readInstallationNumber();
     void upgradeSchemas();
+    bool lockedOutByAnotherSynchronizer();
 
     AppState& state_;
     StartupUi& ui_;
@@ -68,6 +75,8 @@ private:
     QString configurationPath_;
     QString executablePath_;
     std::function<void()> dailySummaries_;
+    bool registersAutostart_ = true;
+    bool holdsInstallation_ = false;
 };
 
 }  // namespace zelvar::app

@@ -10,6 +10,7 @@ void installSteps(Cycle& cycle) {
     exporting::installExportSteps(cycle);
     sales::installSalesSteps(cycle);
     presale::installPresaleSteps(cycle);
+    cycle.disableStepsWithoutHandler();
 }
 
 std::function<void()> dailySummariesImport(AppState& state, const Clock& clock, StartupUi& ui) {

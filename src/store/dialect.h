@@ -7,6 +7,7 @@
 
 #include "store/alias_file.h"
 #include "store/catalogue.h"
+#include "store/instance_lock.h"
 
 namespace zelvar::store {
 
@@ -52,6 +53,10 @@ public:
     // no bulk loader.
     virtual QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                                       const QStringList& assignments) const;
+
+    // Tries, without waiting, to take the installation's lock on the open
+    // connection's database. Throws DbError when the engine cannot be asked.
+    virtual LockAttempt lockInstallation(const Connection& connection) const = 0;
 };
 
 // The dialect for an alias file driver name. Throws DbError(Connection) for a

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/cycle.h"
+#include "store/query.h"
 #include "support/scratch_databases.h"
 
 namespace zelvar::app {
@@ -19,12 +22,17 @@ public:
 
 class CountingStep final : public Step {
 public:
-    CountingStep(StepId id, std::vector<StepId>& calls) : id_(id), calls_(calls) {}
-    void run(StepContext&) override { calls_.push_back(id_); }
+    CountingStep(StepId id, std::vector<StepId>& calls, std::vector<std::int32_t>& installationNumbers)
+        : id_(id), calls_(calls), installationNumbers_(installationNumbers) {}
+    void run(StepContext& context) override {
+        calls_.push_back(id_);
+        installationNumbers_.push_back(context.NFECF);
+    }
 
 private:
     StepId id_;
     std::vector<StepId>& calls_;
+    std::vector<std::int32_t>& installationNumbers_;
 };
 
 // A database that is unreachable until its alias comes back, as a server
@@ -35,7 +43,7 @@ protected:
         state_.databases.confeccao.setAlias(QStringLiteral("Retaguarda"));
         state_.databases.confeccao.setParams({QStringLiteral("USER NAME=root")});
         for (StepId id : kAllSteps)
-            cycle_.setStep(id, std::make_unique<CountingStep>(id, calls_));
+            cycle_.setStep(id, std::make_unique<CountingStep>(id, calls_, installationNumbers_));
     }
 
     void hideAlias(const QString& alias) { renameSection(alias, alias + QStringLiteral("-fora")); }
@@ -55,11 +63,12 @@ protected:
     FixedClock clock_;
     AppState state_;
     std::vector<StepId> calls_;
+    std::vector<std::int32_t> installationNumbers_;
     Cycle cycle_{state_, clock_};
 };
 
 const std::vector<StepId> kCounterGroup{StepId::Clientes, StepId::Prevendas};
-const std::vector<StepId> kFirstGroup{StepId::Empresa, StepId::Usuarios, StepId::Vendedor,
+const std::vector<StepId> kFirstGroup{StepId::Empresa,  StepId::Usuarios, StepId::Vendedor,
                                       StepId::Produtos, StepId::Vendas,   StepId::Estoque};
 
 TEST_P(CycleReconnectTest, ABackOfficeOrPointOfSaleThatComesBackRunsTheFullCycle) {
@@ -100,6 +109,46 @@ TEST_P(CycleReconnectTest, ACounterThatComesBackIsUpgradedAndItsStepsComeAlive) 
     EXPECT_NE(state_.databases.balcao.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak")),
               nullptr)
         << "the counter got the columns start-up would have added";
+}
+
+// A back office that was down at start-up: the installation number changes
+// what the products and stock steps write, so no step runs before it is read.
+TEST_P(CycleReconnectTest, ABackOfficeThatComesBackIsReadForItsInstallationNumberFirst) {
+    store::Query::execute(scratch_.confeccao(), QStringLiteral("INSERT INTO ECF (NF) VALUES (203)"));
+    store::Query::execute(scratch_.confeccao(), QStringLiteral("ALTER TABLE ECF RENAME TO ECF_fora"));
+    state_.databases.ConfeccaoAtivo = false;
+    state_.NFECF = 0;
+
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_FALSE(state_.databases.ConfeccaoAtivo) << "opened, but the installation number cannot be read";
+    EXPECT_EQ(calls_, kCounterGroup);
+
+    store::Query::execute(scratch_.confeccao(), QStringLiteral("ALTER TABLE ECF_fora RENAME TO ECF"));
+    calls_.clear();
+    installationNumbers_.clear();
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_TRUE(state_.databases.ConfeccaoAtivo);
+    EXPECT_EQ(state_.NFECF, 203);
+    ASSERT_EQ(calls_.size(), 8u);
+    for (std::int32_t number : installationNumbers_)
+        EXPECT_EQ(number, 203) << "every step of the tick saw the installation number";
+}
+
+TEST_P(CycleReconnectTest, APointOfSaleThatComesBackGetsTheColumnsStartUpWouldHaveAdded) {
+    state_.databases.PAFAtivo = false;
+    hideAlias(QStringLiteral("PAF"));
+    EXPECT_TRUE(cycle_.tick());
+    restoreAlias(QStringLiteral("PAF"));
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_TRUE(state_.databases.PAFAtivo);
+    for (const auto& [table, column] : {std::pair{"ECF_Funcionario", "SincronizacaoDorvak"},
+                                        std::pair{"ECF_Operador", "SincronizacaoDorvak"},
+                                        std::pair{"ECF_Venda_Detalhe", "SincronizacaoCancelado"},
+                                        std::pair{"ECF_TIPO_PAGAMENTO", "CodigoDorvak"}}) {
+        EXPECT_NE(state_.databases.paf2.table(QString::fromLatin1(table)).column(QString::fromLatin1(column)),
+                  nullptr)
+            << table << "." << column;
+    }
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(CycleReconnectTest);

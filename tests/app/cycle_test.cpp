@@ -1,14 +1,15 @@
+#include "app/cycle.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QFile>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
-
-#include "app/cycle.h"
 
 namespace zelvar::app {
 namespace {
@@ -52,8 +53,10 @@ public:
     void stepFailed(StepId id, const QString& message) override { failures.push_back({id, message}); }
     void buttonEnabled(StepId, bool) override {}
     void note(StepId, const QString&) override {}
+    void tickRefused(const QString& message) override { refusals.push_back(message); }
     std::vector<QString> captions;
     std::vector<std::pair<StepId, QString>> failures;
+    std::vector<QString> refusals;
 };
 
 class CycleTest : public ::testing::Test {
@@ -73,8 +76,8 @@ protected:
     RecordingObserver observer_;
 };
 
-const std::vector<StepId> kMasterAndSales{StepId::Empresa, StepId::Usuarios, StepId::Vendedor,
-                                          StepId::Produtos, StepId::Vendas, StepId::Estoque};
+const std::vector<StepId> kMasterAndSales{StepId::Empresa,  StepId::Usuarios, StepId::Vendedor,
+                                          StepId::Produtos, StepId::Vendas,   StepId::Estoque};
 
 struct Scenario {
     const char* name;
@@ -92,7 +95,11 @@ TEST_F(CycleTest, RunsTheStepsInOrderByAvailability) {
     const Scenario scenarios[] = {
         {"everything usable", true, true, true, true, full},
         {"no counter", true, true, false, true, kMasterAndSales},
-        {"sales button disabled", true, true, false, false,
+        {"sales button disabled",
+         true,
+         true,
+         false,
+         false,
          {StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos, StepId::Estoque}},
         {"only the counter", false, false, true, true, {StepId::Clientes, StepId::Prevendas}},
     };
@@ -150,6 +157,52 @@ TEST_F(CycleTest, ACompletedStepShowsItsNameAndTime) {
     clock_.time = clock_.time.addSecs(360);
     EXPECT_TRUE(cycle_.click(StepId::Prevendas));
     EXPECT_EQ(cycle_.caption(StepId::Prevendas), QStringLiteral("Pré vendas (07/12 04:35)"));
+}
+
+TEST_F(CycleTest, AStepWithoutHandlerNeverClaimsCompletion) {
+    cycle_.setStep(StepId::Usuarios, nullptr);
+    cycle_.setStep(StepId::Clientes, nullptr);
+    cycle_.disableStepsWithoutHandler();
+    cycle_.setEnabled(StepId::Clientes, true);  // as a counter that opens would
+    EXPECT_FALSE(cycle_.isEnabled(StepId::Usuarios));
+    EXPECT_FALSE(cycle_.isEnabled(StepId::Clientes)) << "a button without a step never comes alive";
+
+    EXPECT_TRUE(cycle_.tick()) << "the steps that exist all ran";
+    EXPECT_EQ(script_.calls, (std::vector<StepId>{StepId::Empresa, StepId::Vendedor, StepId::Produtos,
+                                                  StepId::Vendas, StepId::Estoque, StepId::Prevendas}));
+    EXPECT_EQ(cycle_.notRunInLastTick(), (std::vector<StepId>{StepId::Usuarios, StepId::Clientes}));
+    EXPECT_EQ(cycle_.caption(StepId::Usuarios), QStringLiteral("Usuários")) << "no completion time";
+    EXPECT_EQ(cycle_.caption(StepId::Clientes), QStringLiteral("Clientes"));
+    EXPECT_EQ(cycle_.caption(StepId::Vendedor), QStringLiteral("Vendedores (07/12 04:29)"));
+
+    EXPECT_FALSE(cycle_.click(StepId::Usuarios));
+    ASSERT_EQ(observer_.failures.size(), 1u);
+    EXPECT_EQ(observer_.failures[0].second,
+              QStringLiteral("A etapa \"Usuários\" não está disponível nesta versão."));
+    EXPECT_EQ(cycle_.caption(StepId::Usuarios), QStringLiteral("Usuários"));
+    EXPECT_FALSE(state_.Sincronizando);
+}
+
+TEST_F(CycleTest, AGuardThatRefusesKeepsEveryStepFromRunning) {
+    std::optional<QString> refusal = QStringLiteral("Outro sincronizador já trabalha nesta instalação");
+    int asked = 0;
+    cycle_.setGuard([&] {
+        ++asked;
+        return refusal;
+    });
+    EXPECT_FALSE(cycle_.tick());
+    EXPECT_FALSE(cycle_.click(StepId::Produtos));
+    EXPECT_TRUE(script_.calls.empty());
+    EXPECT_EQ(observer_.refusals, (std::vector<QString>{*refusal, *refusal}));
+    EXPECT_TRUE(observer_.failures.empty());
+    EXPECT_EQ(cycle_.caption(StepId::Produtos), QStringLiteral("Produtos"));
+    EXPECT_FALSE(state_.Sincronizando);
+
+    refusal.reset();
+    asked = 0;
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_EQ(script_.calls.size(), 8u);
+    EXPECT_EQ(asked, 1) << "asked once per tick, not per step";
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterACharacterThatSortsAfterIt) {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The main job on the embedded engine: a fresh demo installation, start-up and
-# one cycle without a display, twice. Both runs must end with status 0; the
+# one cycle without a display, twice. Both runs must complete every step this
+# version has and say which ones it has not (status 1 for those alone); the
 # columns start-up adds must be in the databases afterwards, and the master
 # data exported: the company in both targets, every eligible product in the
 # point of sale and under the same ID in the counter, the stock quantities.
+# A run started while another synchronizer holds the installation refuses to
+# run any step. Only the tray program writes the autostart entry.
 #
 #   once_demo.sh ZELVAR_BINARY
 set -euo pipefail
@@ -20,10 +23,37 @@ fail() {
 "$zelvar" --demo "$work/demo" || fail "no demo installation"
 cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
+# The steps this version does not have yet: named, never claimed.
+not_run='Etapas não disponíveis nesta versão, não executadas: Usuários, Vendedores, Clientes, Pré vendas'
 for run in 1 2; do
-  "$zelvar" --once 2>"$work/run$run.log" || { cat "$work/run$run.log" >&2; fail "run $run ended with an error"; }
+  status=0
+  "$zelvar" --once 2>"$work/run$run.log" || status=$?
+  log=$(<"$work/run$run.log")
+  if ((status != 1)) || [[ $log != *"$not_run"* ]] || grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$log"; then
+    cat "$work/run$run.log" >&2
+    fail "run $run: status $status, expected 1 with the steps not run named and no failure"
+  fi
 done
-grep -q '^Vendas (' "$work/run2.log" || fail "the cycle did not complete"
+for step in Empresa Produtos Vendas Estoque; do
+  grep -q "^$step (" "$work/run2.log" || fail "$step did not complete"
+done
+for step in Usuários Vendedores Clientes 'Pré vendas'; do
+  ! grep -q "^$step (" "$work/run2.log" || fail "$step claims a completion time"
+done
+
+# Another synchronizer holds the installation: nothing runs, and it says so.
+receipt=$(sqlite3 paf.db "SELECT min(ID) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'")
+[[ -n $receipt ]] || fail "no receipt was imported"
+sqlite3 paf.db "UPDATE ECF_Venda_Cabecalho SET Sincronizado = NULL WHERE ID = $receipt"
+status=0
+flock paf.db.sincronizador "$zelvar" --once 2>"$work/locked.log" || status=$?
+((status == 1)) || fail "a second synchronizer ended with status $status"
+grep -q 'Outro sincronizador já trabalha nesta instalação' "$work/locked.log" ||
+  { cat "$work/locked.log" >&2; fail "the refusal does not say why"; }
+! grep -q '^Empresa (' "$work/locked.log" || fail "a refused synchronizer ran a step"
+[[ -z $(sqlite3 paf.db "SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE ID = $receipt") ]] ||
+  fail "a refused synchronizer touched the sales"
+sqlite3 paf.db "UPDATE ECF_Venda_Cabecalho SET Sincronizado = 'T' WHERE ID = $receipt" # as it was
 
 has_column() {
   sqlite3 "$1" "SELECT count(*) FROM pragma_table_info('$2') WHERE name = '$3'" | grep -qx 1 ||
@@ -36,7 +66,7 @@ has_column paf.db ECF_Funcionario SincronizacaoDorvak
 has_column paf.db ECF_Operador SincronizacaoDorvak
 has_column paf.db ECF_Venda_Detalhe SincronizacaoCancelado
 has_column paf.db ECF_Tipo_Pagamento CodigoDorvak
-[[ -f $XDG_CONFIG_HOME/autostart/Mirvalto.desktop ]] || fail "no autostart entry"
+[[ ! -e $XDG_CONFIG_HOME/autostart/Mirvalto.desktop ]] || fail "--once wrote an autostart entry"
 
 # Runs a query with the three databases attached; prints its single value.
 query() {

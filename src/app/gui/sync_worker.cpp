@@ -1,5 +1,7 @@
 #include "app/gui/sync_worker.h"
 
+#include "app/failure_log.h"
+#include "app/instance_guard.h"
 #include "app/steps.h"
 
 namespace zelvar::gui {
@@ -14,6 +16,7 @@ void SyncWorker::start() {
     state_ = std::make_unique<app::AppState>();
     cycle_ = std::make_unique<app::Cycle>(*state_, clock_);
     cycle_->setObserver(this);
+    cycle_->setGuard(app::installationGuard(*state_));
     app::installSteps(*cycle_);
 
     timer_ = new QTimer(this);
@@ -23,8 +26,14 @@ void SyncWorker::start() {
 
     app::StartUp startUp(*state_, *this);
     startUp.setExecutablePath(executablePath_);
+    startUp.setHoldsInstallation(true);
     startUp.setDailySummariesImport(app::dailySummariesImport(*state_, clock_, *this));
     const app::StartupOutcome outcome = startUp.run();
+    if (outcome.lockedOut) {
+        timer_->stop();
+        Q_EMIT lockedOut();
+        return;
+    }
     Q_EMIT startupFinished(outcome.windowHidden);
 }
 
@@ -55,9 +64,17 @@ void SyncWorker::stepCompleted(app::StepId id, const QString& caption) {
 }
 
 void SyncWorker::stepFailed(app::StepId id, const QString& message) {
+    app::logFailure(clock_.now(), app::stepName(id), message);
     Q_EMIT stepError(static_cast<int>(id), message);
 }
 
-void SyncWorker::buttonEnabled(app::StepId id, bool enabled) { Q_EMIT enabledChanged(static_cast<int>(id), enabled); }
+void SyncWorker::tickRefused(const QString& message) {
+    app::logFailure(clock_.now(), QStringLiteral("Sincronização"), message);
+    Q_EMIT stepError(-1, message);
+}
+
+void SyncWorker::buttonEnabled(app::StepId id, bool enabled) {
+    Q_EMIT enabledChanged(static_cast<int>(id), enabled);
+}
 
 }  // namespace zelvar::gui

@@ -43,6 +43,8 @@ Q_SIGNALS:
     void trayIconWanted();
     // Start-up ended; windowHidden tells whether it got as far as hiding the window.
     void startupFinished(bool windowHidden);
+    // Another synchronizer holds the installation (start-up showed why): this program ends.
+    void lockedOut();
 
 private:
     // app::CycleObserver
@@ -50,6 +52,7 @@ private:
     void stepFailed(app::StepId id, const QString& message) override;
     void buttonEnabled(app::StepId id, bool enabled) override;
     void note(app::StepId, const QString&) override {}
+    void tickRefused(const QString& message) override;
     // app::StartupUi
     void showMessage(const QString& text) override { Q_EMIT startupMessage(text); }
     void showError(const QString& text) override { Q_EMIT startupError(text); }

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QThread>
 
+#include "app/gui/error_boxes.h"
 #include "app/gui/main_window.h"
 #include "app/gui/sync_worker.h"
 #include "app/gui/tray_icon.h"
@@ -15,25 +15,9 @@ namespace zelvar::gui {
 namespace {
 
 // The program's name, as the caption of its message boxes.
-QString programTitle() { return QCoreApplication::applicationName(); }
-
-// Shows the error of a failed step without stopping anything: the cycle goes
-// on meanwhile, and while a box is open the next failures do not pile up more.
-class ErrorBoxes : public QObject {
-public:
-    using QObject::QObject;
-    void show(const QString& message) {
-        if (open_)
-            return;
-        auto* box = new QMessageBox(QMessageBox::Critical, programTitle(), message, QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        open_ = box;
-        box->show();
-    }
-
-private:
-    QPointer<QMessageBox> open_;
-};
+QString programTitle() {
+    return QCoreApplication::applicationName();
+}
 
 }  // namespace
 
@@ -43,7 +27,7 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
 
     TFZelvar window;
     TrayIcon tray(window.popupMenu());
-    ErrorBoxes errors;
+    ErrorBoxes errors(programTitle());
 
     QThread thread;
     thread.setObjectName(QStringLiteral("sincronizacao"));
@@ -69,6 +53,7 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
         if (!windowHidden)
             window.FormShow();
     });
+    QObject::connect(worker, &SyncWorker::lockedOut, qApp, [] { QCoreApplication::exit(1); });
     QObject::connect(&tray, &TrayIcon::showWindowRequested, &window, &TFZelvar::FormShow);
     QObject::connect(window.quitAction(), &QAction::triggered, qApp, &QCoreApplication::quit);
     QObject::connect(window.updateAction(), &QAction::triggered, &window, [updating = false]() mutable {

@@ -23,6 +23,7 @@ public:
     }
     QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                               const QStringList& assignments) const override;
+    LockAttempt lockInstallation(const Connection& connection) const override;
 };
 
 }  // namespace zelvar::store

@@ -16,6 +16,7 @@ public:
     void prepareSession(Connection& connection) const override;
     QVariant toBindValue(const QVariant& value) const override;
     TableInfo readTable(Connection& connection, const QString& table) const override;
+    LockAttempt lockInstallation(const Connection& connection) const override;
 };
 
 }  // namespace zelvar::store
