@@ -3,7 +3,8 @@
 # starts after the program, and zelvar in a demo installation. Checks that the
 # icon is in the tray and the window hidden, that a right click opens the menu,
 # that a double click shows the window, that closing it only hides it, and that
-# "Sair" ends the program with status 0 and takes the icon away. Leaves
+# "Sair", chosen while the window is shown, ends the program with status 0 and
+# takes the icon away. Leaves
 # screenshots of the menu and the window.
 #
 #   tray_session.sh ZELVAR_BINARY ARTEFACT_FOLDER
@@ -54,7 +55,10 @@ wait_for 50 bash -c "! xdotool search --onlyvisible --name '$title'" || fail "cl
 kill -0 "$zelvar_pid" || fail "closing the window ended the program"
 tray_icon >/dev/null || fail "the icon went away with the window"
 
-# "Sair" is the menu's last item: it ends the program with status 0.
+# "Sair" is the menu's last item: it ends the program with status 0, also
+# while the window is shown.
+xdotool mousemove --window "$icon" 11 15 click --repeat 2 --delay 80 1
+wait_for 50 window_visible || fail "a double click did not show the window again"
 xdotool mousemove --window "$icon" 11 15 click 3
 wait_for 50 menu_open || fail "a right click opened no menu the second time"
 xdotool key Up Return

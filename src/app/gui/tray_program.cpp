@@ -55,7 +55,12 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
     });
     QObject::connect(worker, &SyncWorker::lockedOut, qApp, [] { QCoreApplication::exit(1); });
     QObject::connect(&tray, &TrayIcon::showWindowRequested, &window, &TFZelvar::FormShow);
-    QObject::connect(window.quitAction(), &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Not QCoreApplication::quit(): it asks every window to close first, and
+    // this window refuses (it only hides), which would cancel the quit.
+    QObject::connect(window.quitAction(), &QAction::triggered, qApp, [&window] {
+        window.allowClose();
+        QCoreApplication::exit(0);
+    });
     QObject::connect(window.updateAction(), &QAction::triggered, &window, [updating = false]() mutable {
         if (updating)
             return;  // the tray menu still answers while the update window is open: one update at a time
