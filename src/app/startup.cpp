@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <exception>
 
 #include "app/autostart.h"
@@ -70,8 +71,9 @@ void StartUp::registerAutostart() {
 }
 
 void StartUp::readConfiguration() {
-    state_.config =
-        Configuracao::read(configurationPath_.isEmpty() ? Configuracao::defaultPath() : configurationPath_);
+    const QString path = configurationPath_.isEmpty() ? Configuracao::defaultPath() : configurationPath_;
+    missingConfiguration_ = QFileInfo::exists(path) ? QString() : QDir::toNativeSeparators(path);
+    state_.config = Configuracao::read(path);
     state_.ManterOS = state_.config.ManterOS;
 }
 
@@ -105,9 +107,20 @@ void StartUp::openOrClear(store::Connection& connection, bool& flag, const QStri
         connection.open();
     } catch (const store::DbError& e) {
         ++outcome_.messagesShown;
-        ui_.showMessage(message(text, e.message()));
+        ui_.showMessage(message(text, explained(connection, e.message())));
         flag = false;
     }
+}
+
+// A back office that fails to open with the default settings is most often a
+// program started outside its installation's folder: say so first.
+QString StartUp::explained(const store::Connection& connection, const QString& error) const {
+    if (missingConfiguration_.isEmpty() || &connection != &state_.databases.confeccao)
+        return error;
+    return QStringLiteral(
+               "Tamborel.ini não foi encontrado na pasta atual (procurado em %1); usadas as "
+               "configurações padrão. %2")
+        .arg(missingConfiguration_, error);
 }
 
 bool StartUp::lockedOutByAnotherSynchronizer() {

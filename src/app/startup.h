@@ -66,6 +66,7 @@ private:
     void readConfiguration();
     void configureBackOffice();
     void openOrClear(store::Connection& connection, bool& flag, const QString& text);
+    QString explained(const store::Connection& connection, const QString& error) const;
     void upgradeSchemas();
     bool lockedOutByAnotherSynchronizer();
 
@@ -74,6 +75,7 @@ private:
     StartupOutcome outcome_;
     QString configurationPath_;
     QString executablePath_;
+    QString missingConfiguration_;  // where Tamborel.ini was looked for, when it was not found
     std::function<void()> dailySummaries_;
     bool registersAutostart_ = true;
     bool holdsInstallation_ = false;

@@ -1,20 +1,18 @@
 // zelvar: keeps the back office, the point of sale and the pre-sale counter
-// of a store in step.
-//
-//   zelvar              the tray program
-//   zelvar --once       start-up and one cycle, no display
-//   zelvar --headless   start-up and the 30-second cycle, no display
-//   zelvar --demo DIR   creates a demo installation in DIR
+// of a store in step. `zelvar --help` lists the modes.
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <QTextStream>
 #include <memory>
 
+#include "app/command_line.h"
 #include "app/gui/tray_program.h"
 #include "app/headless.h"
 #include "app/time_zone.h"
+#include "app/version.h"
 
 #if defined(ZELVAR_WITH_DEMO) && __has_include("demo/installation.h")
 #define ZELVAR_DEMO_READY 1
@@ -23,47 +21,88 @@
 
 namespace {
 
-int usage() {
-    QTextStream(stderr) << "uso: zelvar [--once | --headless | --demo PASTA]\n";
-    return 2;
+using zelvar::app::CommandLine;
+
+QTextStream& err() {
+    static QTextStream stream(stderr);
+    return stream;
 }
 
 int createDemo(const QString& folder) {
 #ifdef ZELVAR_DEMO_READY
+    const QDir dir(folder);
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        err() << "Erro: a pasta " << folder
+              << " não está vazia; a instalação de demonstração vai para uma pasta nova ou vazia\n";
+        return 1;
+    }
     try {
         zelvar::demo::createDemoInstallation(folder);
     } catch (const std::exception& e) {
-        QTextStream(stderr) << "Erro: " << QString::fromUtf8(e.what()) << "\n";
+        err() << "Erro: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
     }
-    QTextStream(stderr) << "Instalação de demonstração criada em " << folder << "\n";
+    err() << "Instalação de demonstração criada em " << folder << "\n";
     return 0;
 #else
+    err() << "Erro: esta compilação não traz o gerador de instalações de demonstração\n";
     Q_UNUSED(folder);
-    return usage();
+    return 1;
 #endif
 }
 
-int runWithoutDisplay(int argc, char* argv[]) {
+int runWithoutDisplay(int argc, char* argv[], const CommandLine& command) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
     zelvar::app::HeadlessOptions options;
     options.executablePath = QCoreApplication::applicationFilePath();
-    if (args.size() == 2 && args.at(0) == u"--demo")
-        return createDemo(args.at(1));
-    if (args == QStringList{QStringLiteral("--once")})
-        return zelvar::app::runOnce(options);
-    if (args == QStringList{QStringLiteral("--headless")})
-        return zelvar::app::runHeadless(options);
-    return usage();
+    switch (command.mode) {
+        case CommandLine::Mode::Once:
+            return zelvar::app::runOnce(options);
+        case CommandLine::Mode::Headless:
+            return zelvar::app::runHeadless(options);
+        case CommandLine::Mode::Demo:
+            return createDemo(command.demoFolder);
+        default:
+            return 2;
+    }
+}
+
+// Qt aborts without a desktop to show the tray icon on; say what to do instead.
+bool hasDesktop() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = zelvar::app::parseCommandLine(arguments);
+    switch (command.mode) {
+        case CommandLine::Mode::Help:
+            QTextStream(stdout) << zelvar::app::helpText();
+            return 0;
+        case CommandLine::Mode::Version:
+            QTextStream(stdout) << "zelvar " << zelvar::app::programVersion() << "\n";
+            return 0;
+        case CommandLine::Mode::Invalid:
+            err() << "zelvar: " << command.error << "\n"
+                  << zelvar::app::helpText().section(u'\n', 0, 0) << "\n";
+            return 2;
+        default:
+            break;
+    }
     zelvar::app::readTimeZoneOnce();
-    if (argc > 1)
-        return runWithoutDisplay(argc, argv);
+    if (command.mode != CommandLine::Mode::Tray)
+        return runWithoutDisplay(argc, argv, command);
+    if (!hasDesktop()) {
+        err()
+            << "zelvar: não há área de trabalho (DISPLAY não definido) para o ícone da área de notificação; "
+               "use zelvar --headless para sincronizar sem ela\n";
+        return 1;
+    }
     QApplication app(argc, argv);
     return zelvar::gui::runTrayProgram(QCoreApplication::applicationFilePath());
 }

@@ -1,3 +1,5 @@
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -5,7 +7,6 @@
 
 #include "app/app_state.h"
 #include "app/autostart.h"
-#include "app/startup.h"
 #include "store/query.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_databases.h"
@@ -77,7 +78,8 @@ TEST_P(StartUpTest, OpensEverythingReadsTheInstallationNumberAndUpgradesTheSchem
         EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join(u'|').toStdString();
         EXPECT_TRUE(ui_.errors.isEmpty()) << ui_.errors.join(u'|').toStdString();
         EXPECT_FALSE(outcome.unexpectedError);
-        EXPECT_TRUE(state.databases.ConfeccaoAtivo && state.databases.PAFAtivo && state.databases.BalcaoAtivo);
+        EXPECT_TRUE(state.databases.ConfeccaoAtivo && state.databases.PAFAtivo &&
+                    state.databases.BalcaoAtivo);
         EXPECT_EQ(state.NFECF, 543);
         EXPECT_EQ(state.ManterOS, QStringLiteral("Sim"));
         EXPECT_TRUE(ui_.counterButtons && ui_.hidden && ui_.trayIcon);
@@ -101,10 +103,14 @@ TEST_P(StartUpTest, OpensEverythingReadsTheInstallationNumberAndUpgradesTheSchem
             {state.databases.paf, "ECF_Tipo_Pagamento", "CodigoDorvak"},
         };
         for (const auto& a : added) {
-            const store::ColumnInfo* column = a.connection.table(QString::fromLatin1(a.table)).column(QString::fromLatin1(a.column));
+            const store::ColumnInfo* column =
+                a.connection.table(QString::fromLatin1(a.table)).column(QString::fromLatin1(a.column));
             ASSERT_NE(column, nullptr) << a.table << "." << a.column;
         }
-        EXPECT_EQ(state.databases.balcao.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak"))->width, 5);
+        EXPECT_EQ(state.databases.balcao.table(QStringLiteral("Pessoa"))
+                      .column(QStringLiteral("ClienteDorvak"))
+                      ->width,
+                  5);
     }
     QFile entry(Autostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
@@ -118,10 +124,13 @@ TEST_P(StartUpTest, WithoutAnIniFileTheBackOfficeIsAFolderOfTablesThatCannotOpen
     EXPECT_EQ(state.ManterOS, QStringLiteral("Não"));
     EXPECT_EQ(state.databases.confeccao.driver(), QStringLiteral("STANDARD"));
     EXPECT_EQ(state.databases.confeccao.params(),
-              (QStringList{QStringLiteral("PATH=C:\\Sistemas\\Dados"), QStringLiteral("DEFAULT DRIVER=PARADOX"),
-                           QStringLiteral("ENABLE BCD=FALSE")}));
+              (QStringList{QStringLiteral("PATH=C:\\Sistemas\\Dados"),
+                           QStringLiteral("DEFAULT DRIVER=PARADOX"), QStringLiteral("ENABLE BCD=FALSE")}));
     ASSERT_EQ(ui_.messages.size(), 1);
     EXPECT_TRUE(ui_.messages[0].startsWith(StartUp::kBackOfficeMessage + QStringLiteral("\r\n\r\nErro: ")));
+    EXPECT_TRUE(ui_.messages[0].contains(
+        QStringLiteral("Tamborel.ini não foi encontrado na pasta atual (procurado em ") + iniPath() + u')'))
+        << "a program started outside its installation's folder says so: " << ui_.messages[0].toStdString();
     EXPECT_FALSE(state.databases.ConfeccaoAtivo);
     EXPECT_TRUE(state.databases.PAFAtivo && state.databases.BalcaoAtivo);
     EXPECT_EQ(state.NFECF, 0);
@@ -137,6 +146,8 @@ TEST_P(StartUpTest, ATypeInAnotherLetterCaseOpensTheDefaultDriverWithoutParamete
     EXPECT_TRUE(state.databases.confeccao.alias().isEmpty());
     EXPECT_TRUE(state.databases.confeccao.params().isEmpty());
     EXPECT_FALSE(state.databases.ConfeccaoAtivo);
+    ASSERT_EQ(ui_.messages.size(), 1);
+    EXPECT_FALSE(ui_.messages[0].contains(QStringLiteral("Tamborel.ini"))) << "the file was there";
 }
 
 TEST_P(StartUpTest, PasswordParametersFollowSenhaBD) {
@@ -145,11 +156,15 @@ TEST_P(StartUpTest, PasswordParametersFollowSenhaBD) {
         const char* lines;
         QStringList params;
     } cases[] = {
-        {"Sim without stored password", "SenhaBD=Sim\nSenhaCriptografada=Vazio\n",
+        {"Sim without stored password",
+         "SenhaBD=Sim\nSenhaCriptografada=Vazio\n",
          {QStringLiteral("USER NAME=root"), QStringLiteral("password=")}},
-        {"Sim with stored password", "SenhaBD=Sim\nSenhaCriptografada=097098\n",
+        {"Sim with stored password",
+         "SenhaBD=Sim\nSenhaCriptografada=097098\n",
          {QStringLiteral("USER NAME=root"), QStringLiteral("password=ab")}},
-        {"Não with stored password", "SenhaBD=Não\nSenhaCriptografada=097098\n", {QStringLiteral("USER NAME=root")}},
+        {"Não with stored password",
+         "SenhaBD=Não\nSenhaCriptografada=097098\n",
+         {QStringLiteral("USER NAME=root")}},
         {"missing", "SenhaCriptografada=097098\n", {QStringLiteral("USER NAME=root")}},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "app/gui/icons.h"
+#include "app/version.h"
 
 namespace zelvar::gui {
 
@@ -38,9 +39,10 @@ constexpr ButtonPlace kButtons[] = {
 }  // namespace
 
 TFZelvar::TFZelvar(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TFZelvar"));
-    setWindowTitle(QStringLiteral("Zelvar v 2018.01.11"));
+    setWindowTitle(QStringLiteral("Zelvar v ") + app::programVersion());
     setWindowIcon(applicationIcon());
     setFixedSize(kClientWidth, kClientHeight);
     // A caption with its completion time ("Pré vendas (07/12 04:35)") must fit

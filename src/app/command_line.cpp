@@ -1,0 +1,56 @@
+#include "app/command_line.h"
+
+namespace zelvar::app {
+
+namespace {
+
+CommandLine invalid(const QString& error) {
+    return {CommandLine::Mode::Invalid, {}, error};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments) {
+    using Mode = CommandLine::Mode;
+    if (arguments.isEmpty())
+        return {Mode::Tray, {}, {}};
+    const QString& option = arguments.first();
+    if (option == u"--demo") {
+        if (arguments.size() != 2 || arguments.at(1).isEmpty())
+            return invalid(QStringLiteral("--demo pede uma pasta, e só ela"));
+        return {Mode::Demo, arguments.at(1), {}};
+    }
+    Mode mode = Mode::Invalid;
+    if (option == u"--once")
+        mode = Mode::Once;
+    else if (option == u"--headless")
+        mode = Mode::Headless;
+    else if (option == u"--help" || option == u"-h")
+        mode = Mode::Help;
+    else if (option == u"--version")
+        mode = Mode::Version;
+    else
+        return invalid(QStringLiteral("opção desconhecida: %1").arg(option));
+    if (arguments.size() > 1)
+        return invalid(QStringLiteral("%1 não aceita mais argumentos: %2").arg(option, arguments.at(1)));
+    return {mode, {}, {}};
+}
+
+QString helpText() {
+    return QStringLiteral(
+        "uso: zelvar [--once | --headless | --demo PASTA | --help | --version]\n"
+        "\n"
+        "Mantém em sincronia a retaguarda, o PAF e o balcão de uma loja.\n"
+        "\n"
+        "  (sem opção)    programa da área de notificação: ícone, janela oculta, ciclo a cada 30 s\n"
+        "  --once         inicialização e um ciclo, sem área de trabalho; status 1 quando algo\n"
+        "                 falhou ou não pôde ser executado\n"
+        "  --headless     inicialização e o ciclo a cada 30 s, sem área de trabalho, até ser parado\n"
+        "  --demo PASTA   cria uma instalação de demonstração na PASTA (nova ou vazia)\n"
+        "  --help         mostra este texto\n"
+        "  --version      mostra a versão\n"
+        "\n"
+        "O programa trabalha na pasta atual: lê ali o Tamborel.ini e o arquivo de aliases.\n");
+}
+
+}  // namespace zelvar::app

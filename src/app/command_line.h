@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zelvar::app {
+
+// What the command line asks for.
+struct CommandLine {
+    enum class Mode { Tray, Once, Headless, Demo, Help, Version, Invalid };
+    Mode mode = Mode::Tray;
+    QString demoFolder;  // Demo: where the installation goes
+    QString error;       // Invalid: what is wrong, for standard error
+};
+
+// Reads the arguments that follow the program's name.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+// The help text of --help (the first line is the usage line).
+QString helpText();
+
+}  // namespace zelvar::app

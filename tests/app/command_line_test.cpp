@@ -1,0 +1,48 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace zelvar::app {
+namespace {
+
+using Mode = CommandLine::Mode;
+
+TEST(CommandLine, EachModeAndEveryMistake) {
+    const struct {
+        QStringList arguments;
+        Mode mode;
+        const char* demoFolder;
+        const char* error;
+    } cases[] = {
+        {{}, Mode::Tray, "", ""},
+        {{"--once"}, Mode::Once, "", ""},
+        {{"--headless"}, Mode::Headless, "", ""},
+        {{"--demo", "/tmp/loja"}, Mode::Demo, "/tmp/loja", ""},
+        {{"--help"}, Mode::Help, "", ""},
+        {{"-h"}, Mode::Help, "", ""},
+        {{"--version"}, Mode::Version, "", ""},
+        {{"--onc"}, Mode::Invalid, "", "opção desconhecida: --onc"},
+        {{"once"}, Mode::Invalid, "", "opção desconhecida: once"},
+        {{"--demo"}, Mode::Invalid, "", "--demo pede uma pasta, e só ela"},
+        {{"--demo", "a", "b"}, Mode::Invalid, "", "--demo pede uma pasta, e só ela"},
+        {{"--once", "--headless"}, Mode::Invalid, "", "--once não aceita mais argumentos: --headless"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const CommandLine command = parseCommandLine(c.arguments);
+        EXPECT_EQ(command.mode, c.mode);
+        EXPECT_EQ(command.demoFolder, QString::fromUtf8(c.demoFolder));
+        EXPECT_EQ(command.error, QString::fromUtf8(c.error));
+    }
+}
+
+TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
+    const QString help = helpText();
+    EXPECT_TRUE(help.startsWith(
+        QStringLiteral("uso: zelvar [--once | --headless | --demo PASTA | --help | --version]\n")));
+    for (const char* option : {"--once", "--headless", "--demo PASTA", "--help", "--version"})
+        EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + QString::fromUtf8(option))) << option;
+}
+
+}  // namespace
+}  // namespace zelvar::app
