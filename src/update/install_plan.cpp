@@ -143,7 +143,7 @@ QString findIgnoringCase(const QDir& folder, const QString& name) {
     const QStringList entries =
         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 || folded(entry) == folded(name))
+        if (folded(entry) == folded(name))
             return entry;
     }
     return QString();
