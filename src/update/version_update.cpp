@@ -44,13 +44,6 @@ private:
     QString file_;
 };
 
-IoResult removeIfPresent(const QString& file) {
-    QFile f(file);
-    if (!f.exists() || f.remove())
-        return IoResult::success();
-    return IoResult::failure(QStringLiteral("Não foi possível apagar %1: %2").arg(file, f.errorString()));
-}
-
 UpdateReport report(UpdateEnd end, const QString& message, const QString& detail = {}) {
     return UpdateReport{end, message, detail};
 }
@@ -88,14 +81,15 @@ UpdateReport VersionUpdate::run(const FtpClient::BlockReceived& onBlock) const {
 // the letter case of its name.
 IoResult VersionUpdate::removeStaleUpdatePrograms() const {
     const QDir folder(folder_);
-    for (QString name = findIgnoringCase(folder, kUpdateProgram); !name.isEmpty();
-         name = findIgnoringCase(folder, kUpdateProgram)) {
-        const IoResult removed = removeIfPresent(folder.filePath(name));
-        if (!removed.ok() || QFileInfo::exists(folder.filePath(name)))
-            return removed.ok() ? IoResult::failure(QStringLiteral("Não foi possível apagar %1").arg(name))
-                                : removed;
+    for (;;) {
+        const QString name = findIgnoringCase(folder, kUpdateProgram);
+        if (name.isEmpty())
+            return IoResult::success();
+        QFile stale(folder.filePath(name));
+        if (!stale.remove())
+            return IoResult::failure(
+                QStringLiteral("Não foi possível apagar %1: %2").arg(stale.fileName(), stale.errorString()));
     }
-    return IoResult::success();
 }
 
 IoResult VersionUpdate::connectTwice(FtpClient& ftp) const {
@@ -137,11 +131,12 @@ IoResult VersionUpdate::checkSignature(FtpClient& ftp, const QString& package) c
     const RemovedAtEnd signatureRemoved(signature);
     const IoResult downloaded =
         ftp.download(kRemotePackage + kSignatureSuffix, signature, {}, kLargestSignature);
+    if (downloaded.diskFull())
+        return downloaded;
     if (!downloaded.ok())
         return IoResult::failure(QStringLiteral("O pacote \"%1\" foi recusado: não foi possível baixar a sua "
                                                 "assinatura \"%1%2\" (%3)")
-                                     .arg(kPackageFile, kSignatureSuffix, downloaded.message()),
-                                 downloaded.diskFull() ? IoResult::Cause::DiskFull : IoResult::Cause::Other);
+                                     .arg(kPackageFile, kSignatureSuffix, downloaded.message()));
     return verifyPackageSignature(package, signature, *parsePublicKey(options_.chavePublica));
 }
 
