@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql
   libgtest-dev googletest
   mariadb-server mariadb-client libmariadb-dev
-  libcurl4-openssl-dev libzip-dev zlib1g-dev
+  libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev
   vsftpd libpam-pwdfile openssl zip fonts-urw-base35
   xvfb xauth fonts-dejavu-core
   x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3

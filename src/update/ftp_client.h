@@ -10,7 +10,8 @@ namespace zelvar::update {
 
 // A small FTP client for fetching one file: passive mode, binary transfers,
 // TLS on the control and data connections whenever the server offers it
-// (plain otherwise). Blocking; use it from one thread at a time.
+// (plain otherwise), or always, with the server's certificate verified, when
+// a CA file is given. Blocking; use it from one thread at a time.
 class FtpClient {
 public:
     // Called for each block written to the local file: the size the server
@@ -25,14 +26,21 @@ public:
 
     // Opens the control connection and logs in. On failure no connection is
     // left open, and the message says whether the server was unreachable,
-    // refused the log-in or stopped answering.
-    IoResult connect(const FtpEndpoint& endpoint, const QString& user, const QString& password);
+    // refused the log-in or stopped answering. With caFile (a PEM file of
+    // the certificates to trust) the server must offer TLS and present a
+    // certificate for its host signed by one of them, or the connection fails.
+    IoResult connect(const FtpEndpoint& endpoint, const QString& user, const QString& password,
+                     const QString& caFile = {});
 
     // Downloads remotePath (an absolute path on the server, sent as given)
-    // into localFile, replacing it, byte for byte. Needs a connection. On
-    // failure (missing file, cut transfer, local write error) localFile may
-    // hold the first bytes of the file; removing it is the caller's choice.
-    IoResult download(const QString& remotePath, const QString& localFile, const BlockReceived& onBlock);
+    // into localFile, replacing it, byte for byte. Needs a connection. A
+    // maxBytes above 0 caps the file: a larger announced size, or more bytes
+    // received (whether or not a size was announced), stops the transfer. On
+    // failure (missing file, cut transfer, cap, local write error) localFile
+    // may hold the first bytes of the file; removing it is the caller's
+    // choice. A full local disk is a failure whose diskFull() is set.
+    IoResult download(const QString& remotePath, const QString& localFile, const BlockReceived& onBlock,
+                      qint64 maxBytes = 0);
 
     // Sends QUIT and closes the connection; nothing happens when none is open.
     void disconnect();
@@ -47,6 +55,7 @@ private:
     struct Transfer;
 
     void setSessionOptions(const QString& user, const QString& password);
+    void setTlsOptions(const QString& caFile);
     IoResult failure(int code, const QString& what) const;
     IoResult finishDownload(int code, Transfer& transfer, const QString& remotePath);
 
@@ -54,6 +63,7 @@ private:
     FtpEndpoint endpoint_;
     QByteArray user_;
     QByteArray password_;
+    QByteArray caFile_;
     char errorBuffer_[256] = {};
     qint64 total_ = 0;
     qint64 received_ = 0;

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <optional>
 
+#include "update/install_plan.h"
+#include "update/package_signature.h"
 #include "update/zip_extractor.h"
 
 namespace zelvar::update {
@@ -18,13 +20,17 @@ const QString VersionUpdate::kDownloadMessage =
     QStringLiteral("Problemas ao descarregar arquivo \"AtualizarVersaoZelvar.zip\"");
 const QString VersionUpdate::kPackageFile = QStringLiteral("AtualizarVersaoZelvar.zip");
 const QString VersionUpdate::kUpdateProgram = QStringLiteral("AtualizarVersaoZelvar.exe");
-const QString VersionUpdate::kRemotePackage = QStringLiteral("/tamborel2/Web/Download/AtualizarVersaoZelvar.zip");
+const QString VersionUpdate::kRemotePackage =
+    QStringLiteral("/tamborel2/Web/Download/AtualizarVersaoZelvar.zip");
+const QString VersionUpdate::kSignatureSuffix = QStringLiteral(".sig");
 const QString VersionUpdate::kUser = QStringLiteral("tamborel2");
 const QString VersionUpdate::kPassword = QStringLiteral("brandu47");
 
 namespace {
 
 const QString kInvalid = QStringLiteral("Inválido");
+// A signature is 64 bytes; anything much larger is not one.
+constexpr qint64 kLargestSignature = 4096;
 
 // Deletes the file when the run ends, whichever way it ends.
 class RemovedAtEnd {
@@ -38,34 +44,52 @@ private:
     QString file_;
 };
 
-IoResult removeIfPresent(const QString& file) {
-    QFile f(file);
-    if (!f.exists() || f.remove())
-        return IoResult::success();
-    return IoResult::failure(QStringLiteral("Não foi possível apagar %1: %2").arg(file, f.errorString()));
-}
-
 UpdateReport report(UpdateEnd end, const QString& message, const QString& detail = {}) {
     return UpdateReport{end, message, detail};
 }
 
+UpdateReport failed(const IoResult& result) {
+    return report(UpdateEnd::Failed, result.message(), result.message());
+}
+
 }  // namespace
 
-VersionUpdate::VersionUpdate(QString programFolder, QString sistema, QString servidor)
-    : folder_(std::move(programFolder)), sistema_(std::move(sistema)), servidor_(std::move(servidor)) {}
+VersionUpdate::VersionUpdate(QString programFolder, QString sistema, QString servidor, UpdateOptions options)
+    : folder_(std::move(programFolder)),
+      sistema_(std::move(sistema)),
+      servidor_(std::move(servidor)),
+      options_(std::move(options)) {}
 
 UpdateReport VersionUpdate::run(const FtpClient::BlockReceived& onBlock) const {
+    if (!options_.chavePublica.isEmpty() && !parsePublicKey(options_.chavePublica))
+        return failed(IoResult::failure(
+            QStringLiteral("A chave pública de atualização (chave ChavePublica da seção "
+                           "Atualizacao do Tamborel.ini) não é uma chave Ed25519 em base64")));
     FtpClient ftp;
     const IoResult connected = connectTwice(ftp);
     if (!connected.ok())
         return report(UpdateEnd::NoConnection, kConnectionMessage, connected.message());
     if (sistema_ == kInvalid)
         return report(UpdateEnd::InvalidSystem, kInvalidSystemMessage);
-    // A stale update program must never start after a failed download.
-    const IoResult removed = removeIfPresent(QDir(folder_).filePath(kUpdateProgram));
+    const IoResult removed = removeStaleUpdatePrograms();
     if (!removed.ok())
-        return report(UpdateEnd::Failed, removed.message(), removed.message());
+        return failed(removed);
     return downloadAndUnpack(ftp, onBlock);
+}
+
+// A stale update program must never start after a failed download, whatever
+// the letter case of its name.
+IoResult VersionUpdate::removeStaleUpdatePrograms() const {
+    const QDir folder(folder_);
+    for (;;) {
+        const QString name = findIgnoringCase(folder, kUpdateProgram);
+        if (name.isEmpty())
+            return IoResult::success();
+        QFile stale(folder.filePath(name));
+        if (!stale.remove())
+            return IoResult::failure(
+                QStringLiteral("Não foi possível apagar %1: %2").arg(stale.fileName(), stale.errorString()));
+    }
 }
 
 IoResult VersionUpdate::connectTwice(FtpClient& ftp) const {
@@ -75,28 +99,51 @@ IoResult VersionUpdate::connectTwice(FtpClient& ftp) const {
             QStringLiteral("Servidor de atualização não configurado (chave Servidor da seção Atualizacao do "
                            "Tamborel.ini): \"%1\"")
                 .arg(servidor_));
-    const IoResult first = ftp.connect(*endpoint, kUser, kPassword);
+    const IoResult first = ftp.connect(*endpoint, kUser, kPassword, options_.certificadoCa);
     if (first.ok())
         return first;
-    return ftp.connect(*endpoint, kUser, kPassword);
+    return ftp.connect(*endpoint, kUser, kPassword, options_.certificadoCa);
 }
 
 UpdateReport VersionUpdate::downloadAndUnpack(FtpClient& ftp, const FtpClient::BlockReceived& onBlock) const {
     const QString package = QDir(folder_).filePath(kPackageFile);
     const RemovedAtEnd packageRemoved(package);
-    const IoResult downloaded = ftp.download(kRemotePackage, package, onBlock);
+    const IoResult downloaded = ftp.download(kRemotePackage, package, onBlock, options_.limits.download);
+    if (downloaded.diskFull() || downloaded.overLimit())
+        return failed(downloaded);  // not a transfer problem: the box says what it is
     if (!downloaded.ok())
         return report(UpdateEnd::DownloadFailed, kDownloadMessage, downloaded.message());
-    const IoResult unpacked = extractArchive(package, folder_);
+    const IoResult signature = checkSignature(ftp, package);
+    if (!signature.ok())
+        return failed(signature);
+    const IoResult unpacked = extractArchive(package, folder_, options_.limits);
     ftp.disconnect();
     if (!unpacked.ok())
-        return report(UpdateEnd::Failed, unpacked.message(), unpacked.message());
+        return failed(unpacked);
     return report(UpdateEnd::Unpacked, QString());  // the package goes as the run ends
 }
 
+// Without a public key configured, packages are taken unsigned as before.
+IoResult VersionUpdate::checkSignature(FtpClient& ftp, const QString& package) const {
+    if (options_.chavePublica.isEmpty())
+        return IoResult::success();
+    const QString signature = package + kSignatureSuffix;
+    const RemovedAtEnd signatureRemoved(signature);
+    const IoResult downloaded =
+        ftp.download(kRemotePackage + kSignatureSuffix, signature, {}, kLargestSignature);
+    if (downloaded.diskFull())
+        return downloaded;
+    if (!downloaded.ok())
+        return IoResult::failure(QStringLiteral("O pacote \"%1\" foi recusado: não foi possível baixar a sua "
+                                                "assinatura \"%1%2\" (%3)")
+                                     .arg(kPackageFile, kSignatureSuffix, downloaded.message()));
+    return verifyPackageSignature(package, signature, *parsePublicKey(options_.chavePublica));
+}
+
 IoResult VersionUpdate::startUpdateProgram(const QString& programFolder) {
-    const QString program = QDir(programFolder).absoluteFilePath(kUpdateProgram);
-    if (!QFileInfo(program).isFile())
+    const QString name = findIgnoringCase(QDir(programFolder), kUpdateProgram);
+    const QString program = QDir(programFolder).absoluteFilePath(name.isEmpty() ? kUpdateProgram : name);
+    if (name.isEmpty() || !QFileInfo(program).isFile())
         return IoResult::failure(
             QStringLiteral("O pacote de atualização não trouxe o programa %1").arg(kUpdateProgram));
     if (!QProcess::startDetached(program, {}, QDir(programFolder).absolutePath()))

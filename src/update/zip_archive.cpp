@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 
+#include "update/write_failure.h"
 #include "update/zip_entry_name.h"
 
 namespace zelvar::update {
@@ -61,7 +62,8 @@ QString libzipError(int code) {
 // libzip converts a name from CP437 unless the entry is ASCII or says it is
 // UTF-8: for a name with bytes above 127, an unchanged strict name means UTF-8.
 bool saysUtf8(const QByteArray& raw, const QByteArray& strict) {
-    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return !ascii && raw == strict;
 }
 
@@ -109,6 +111,7 @@ ZipArchive::~ZipArchive() {
 
 IoResult ZipArchive::open(const QString& path) {
     fileName_ = QFileInfo(path).fileName();
+    archiveSize_ = QFileInfo(path).size();
     int code = 0;
     archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive_)
@@ -116,12 +119,14 @@ IoResult ZipArchive::open(const QString& path) {
             QStringLiteral("Não foi possível abrir o pacote \"%1\": %2").arg(fileName_, libzipError(code)));
     if (hasZip64Tail(path))
         return IoResult::failure(
-            QStringLiteral("O pacote \"%1\" foi recusado: está no formato ZIP64, que não é aceito").arg(fileName_));
+            QStringLiteral("O pacote \"%1\" foi recusado: está no formato ZIP64, que não é aceito")
+                .arg(fileName_));
     return IoResult::success();
 }
 
 QString ZipArchive::refusal(const QString& entryName, const QString& reason) const {
-    return QStringLiteral("O pacote \"%1\" foi recusado: a entrada \"%2\" %3").arg(fileName_, entryName, reason);
+    return QStringLiteral("O pacote \"%1\" foi recusado: a entrada \"%2\" %3")
+        .arg(fileName_, entryName, reason);
 }
 
 IoResult ZipArchive::readEntries(std::vector<ZipEntry>& entries) const {
@@ -154,23 +159,67 @@ IoResult ZipArchive::readEntry(quint64 index, ZipEntry& entry) const {
     const Attributes attributes = attributesOf(system, external, entry.name);
     const std::optional<QString> path = pathInsideFolder(entry.name);
     if (!path)
-        return IoResult::failure(refusal(entry.name, QStringLiteral("seria gravada fora da pasta do programa")));
+        return IoResult::failure(
+            refusal(entry.name, QStringLiteral("seria gravada fora da pasta do programa")));
     if (attributes.kind == Kind::Link)
         return IoResult::failure(refusal(entry.name, QStringLiteral("é um link simbólico")));
     if (stat.size >= kZip64Marker32 || stat.comp_size >= kZip64Marker32)
-        return IoResult::failure(refusal(entry.name, QStringLiteral("está no formato ZIP64, que não é aceito")));
+        return IoResult::failure(
+            refusal(entry.name, QStringLiteral("está no formato ZIP64, que não é aceito")));
     entry.isFolder = attributes.kind == Kind::Folder;
     if (!entry.isFolder && path->isEmpty())
         return IoResult::failure(refusal(entry.name, QStringLiteral("não tem nome de arquivo")));
     entry.path = *path;
     entry.mode = attributes.mode;
     entry.size = static_cast<qint64>(stat.size);
+    entry.compressedSize = qMin(static_cast<qint64>(stat.comp_size), archiveSize_);
     if (stat.valid & ZIP_STAT_MTIME)
         entry.modified = QDateTime::fromSecsSinceEpoch(stat.mtime);
     return IoResult::success();
 }
 
-IoResult ZipArchive::extract(const ZipEntry& entry, const QString& file) const {
+namespace {
+
+// The most an entry may unpack to: its own limit, what is left of the
+// whole, and its compressed size times the ratio.
+qint64 allowedSize(const ZipEntry& entry, const UpdateLimits& limits, qint64 remaining) {
+    const qint64 byRatio = qMax(limits.ratioFloor, entry.compressedSize * limits.ratio);
+    return qMin(qMin(limits.entry, remaining), byRatio);
+}
+
+}  // namespace
+
+IoResult ZipArchive::overLimit(const ZipEntry& entry, qint64 written, const UnpackBudget& budget) const {
+    const UpdateLimits& limits = budget.limits;
+    if (written > limits.entry)
+        return IoResult::failure(refusal(
+            entry.name, QStringLiteral("passa do limite de %1 bytes descompactada").arg(limits.entry)));
+    if (written > budget.remaining)
+        return IoResult::failure(
+            QStringLiteral("O pacote \"%1\" foi recusado: descompactado passa do limite de "
+                           "%2 bytes")
+                .arg(fileName_)
+                .arg(limits.unpacked));
+    return IoResult::failure(
+        refusal(entry.name, QStringLiteral("se expande mais de %1 vezes (%2 bytes compactados)")
+                                .arg(limits.ratio)
+                                .arg(entry.compressedSize)));
+}
+
+IoResult ZipArchive::checkStatedSizes(const std::vector<ZipEntry>& entries,
+                                      const UpdateLimits& limits) const {
+    UnpackBudget budget(limits);
+    for (const ZipEntry& entry : entries) {
+        if (entry.isFolder)
+            continue;
+        if (entry.size > allowedSize(entry, limits, budget.remaining))
+            return overLimit(entry, entry.size, budget);
+        budget.remaining -= entry.size;
+    }
+    return IoResult::success();
+}
+
+IoResult ZipArchive::extract(const ZipEntry& entry, const QString& file, UnpackBudget& budget) const {
     const auto corrupted = [&](const QString& reason) {
         return IoResult::failure(QStringLiteral("A entrada \"%1\" do pacote \"%2\" está corrompida: %3")
                                      .arg(entry.name, fileName_, reason));
@@ -179,8 +228,12 @@ IoResult ZipArchive::extract(const ZipEntry& entry, const QString& file) const {
     if (!data)
         return corrupted(QString::fromUtf8(zip_strerror(archive_)));
     QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return IoResult::failure(QStringLiteral("Não foi possível criar %1: %2").arg(file, out.errorString()));
+    // Unbuffered: a full disk then fails the write with its reason, which a
+    // failing flush of the buffer loses ("Unknown error").
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return IoResult::failure(
+            QStringLiteral("Não foi possível criar %1: %2").arg(file, out.errorString()));
+    const qint64 allowed = allowedSize(entry, budget.limits, budget.remaining);
     std::array<char, 64 * 1024> buffer;
     qint64 total = 0;
     for (;;) {
@@ -189,9 +242,13 @@ IoResult ZipArchive::extract(const ZipEntry& entry, const QString& file) const {
             return corrupted(QString::fromUtf8(zip_file_strerror(data.get())));
         if (n == 0)
             break;
-        if (out.write(buffer.data(), n) != n)
-            return IoResult::failure(QStringLiteral("Não foi possível gravar %1: %2").arg(file, out.errorString()));
         total += n;
+        if (total > entry.size)
+            return corrupted(QStringLiteral("mais de %1 bytes").arg(entry.size));
+        if (total > allowed)
+            return overLimit(entry, total, budget);
+        if (!writeFully(out, buffer.data(), n))
+            return writeFailure(file, out);
     }
     // The CRC is checked when the entry is closed, after the last byte.
     const int closed = zip_fclose(data.release());
@@ -200,7 +257,11 @@ IoResult ZipArchive::extract(const ZipEntry& entry, const QString& file) const {
     if (total != entry.size)
         return corrupted(QStringLiteral("%1 de %2 bytes").arg(total).arg(entry.size));
     if (!out.flush())
-        return IoResult::failure(QStringLiteral("Não foi possível gravar %1: %2").arg(file, out.errorString()));
+        return writeFailure(file, out);
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return writeFailure(file, out);
+    budget.remaining -= total;
     return IoResult::success();
 }
 

@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "update/install_journal.h"
+#include "update/install_plan.h"
+#include "update/write_failure.h"
 #include "update/zip_archive.h"
 
 namespace zelvar::update {
@@ -19,10 +22,8 @@ namespace {
 // An entry whose data waits, verified, in the staging folder.
 struct StagedFile {
     QString staged;
-    QString target;
+    QString target;  // relative to the folder
 };
-
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 IoResult giveAttributes(const ZipEntry& entry, const QString& file) {
     if (entry.modified.isValid()) {
@@ -31,71 +32,78 @@ IoResult giveAttributes(const ZipEntry& entry, const QString& file) {
             f.setFileTime(entry.modified, QFileDevice::FileModificationTime);
     }
     if (::chmod(QFile::encodeName(file).constData(), entry.mode) != 0)
-        return IoResult::failure(QStringLiteral("Não foi possível ajustar %1: %2").arg(file, systemError()));
+        return IoResult::failure(QStringLiteral("Não foi possível ajustar %1: %2")
+                                     .arg(file, QString::fromLocal8Bit(std::strerror(errno))));
     return IoResult::success();
 }
 
 // Reads every file entry into the staging folder; nothing else is written.
-IoResult stage(const ZipArchive& archive, const std::vector<ZipEntry>& entries, const QTemporaryDir& staging,
-               const QDir& folder, std::vector<StagedFile>& staged) {
-    for (const ZipEntry& entry : entries) {
-        if (entry.isFolder)
-            continue;
-        const QString file = staging.filePath(QString::number(entry.index));
-        IoResult result = archive.extract(entry, file);
+IoResult stage(const ZipArchive& archive, const InstallPlan& plan, const QString& staging,
+               const UpdateLimits& limits, std::vector<StagedFile>& staged) {
+    UnpackBudget budget(limits);
+    for (const InstallPlan::File& file : plan.files) {
+        const QString path = QDir(staging).filePath(QString::number(file.entry->index));
+        IoResult result = archive.extract(*file.entry, path, budget);
         if (result.ok())
-            result = giveAttributes(entry, file);
+            result = giveAttributes(*file.entry, path);
         if (!result.ok())
             return result;
-        staged.push_back({file, folder.filePath(entry.path)});
+        staged.push_back({path, file.target});
     }
     return IoResult::success();
 }
 
-IoResult makeFolder(const QDir& folder, const QString& path) {
-    if (path.isEmpty() || folder.mkpath(path))
-        return IoResult::success();
-    return IoResult::failure(QStringLiteral("Não foi possível criar a pasta %1").arg(folder.filePath(path)));
-}
-
-// rename() replaces an existing file whatever its permissions (the folder's
-// count), and never leaves a half-written file in its place.
-IoResult install(const QDir& folder, const std::vector<ZipEntry>& entries, const std::vector<StagedFile>& staged) {
-    for (const ZipEntry& entry : entries) {
-        const QString parent = entry.isFolder ? entry.path : entry.path.section(u'/', 0, -2);
-        const IoResult made = makeFolder(folder, parent);
-        if (!made.ok())
-            return made;
+IoResult install(const QDir& folder, const InstallPlan& plan, const std::vector<StagedFile>& staged,
+                 const QString& backups) {
+    InstallJournal journal(folder, backups);
+    IoResult result = IoResult::success();
+    for (const QString& path : plan.newFolders) {
+        if (result.ok())
+            result = journal.makeFolder(path);
     }
     for (const StagedFile& file : staged) {
-        if (std::rename(QFile::encodeName(file.staged).constData(), QFile::encodeName(file.target).constData()) != 0)
-            return IoResult::failure(QStringLiteral("Não foi possível gravar %1: %2").arg(file.target, systemError()));
+        if (result.ok())
+            result = journal.replace(file.staged, file.target);
     }
-    return IoResult::success();
+    if (result.ok()) {
+        journal.commit();
+        return result;
+    }
+    const IoResult undone = journal.rollBack();
+    if (undone.ok())
+        return result;
+    return IoResult::failure(result.message() + QStringLiteral(". ") + undone.message());
 }
 
 }  // namespace
 
-IoResult extractArchive(const QString& archivePath, const QString& folder) {
+IoResult extractArchive(const QString& archivePath, const QString& folder, const UpdateLimits& limits) {
     ZipArchive archive;
     IoResult result = archive.open(archivePath);
     std::vector<ZipEntry> entries;
     if (result.ok())
         result = archive.readEntries(entries);
+    if (result.ok())
+        result = archive.checkStatedSizes(entries, limits);
+    const QDir destination(folder);
+    InstallPlan plan;
+    if (result.ok())
+        result = planInstall(destination, entries, QFileInfo(archivePath).fileName(), plan);
     if (!result.ok())
         return result;
-    const QDir destination(folder);
-    // Staged inside the folder so that moving a file into place is a rename
-    // on the same file system.
+    // Staged inside the folder so that moving a file into place, and the
+    // file it replaces aside, is a rename on the same file system.
     const QTemporaryDir staging(destination.filePath(QStringLiteral(".AtualizarVersaoZelvar-XXXXXX")));
     if (!staging.isValid())
-        return IoResult::failure(
-            QStringLiteral("Não foi possível criar uma pasta temporária em %1: %2").arg(folder, staging.errorString()));
+        return writeFailureFromErrno(QStringLiteral("uma pasta temporária em %1").arg(folder), errno);
+    const QString backups = staging.filePath(QStringLiteral("substituidos"));
+    if (::mkdir(QFile::encodeName(backups).constData(), 0700) != 0)
+        return writeFailureFromErrno(backups, errno);
     std::vector<StagedFile> staged;
-    result = stage(archive, entries, staging, destination, staged);
+    result = stage(archive, plan, staging.path(), limits, staged);
     if (!result.ok())
         return result;
-    return install(destination, entries, staged);
+    return install(destination, plan, staged, backups);
 }
 
 }  // namespace zelvar::update

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <map>
+#include <string>
 
 namespace zelvar::test {
 
@@ -24,6 +25,25 @@ inline std::map<QString, QByteArray> snapshot(const QString& folder) {
         entries[base.relativeFilePath(path)] = isFile ? file.readAll() : QByteArray("<pasta>");
     }
     return entries;
+}
+
+// The paths whose presence or content differ between two snapshots, empty
+// when they match: a failure names them rather than printing both whole.
+inline std::string folderDifferences(const std::map<QString, QByteArray>& expected,
+                                     const std::map<QString, QByteArray>& actual) {
+    std::string differences;
+    for (const auto& [path, content] : expected) {
+        const auto found = actual.find(path);
+        if (found == actual.end())
+            differences += " missing: " + path.toStdString();
+        else if (found->second != content)
+            differences += " changed: " + path.toStdString();
+    }
+    for (const auto& [path, content] : actual) {
+        if (!expected.count(path))
+            differences += " added: " + path.toStdString();
+    }
+    return differences;
 }
 
 inline QByteArray readAll(const QString& path) {

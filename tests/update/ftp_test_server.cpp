@@ -9,10 +9,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QFileInfo>
 #include <atomic>
 #include <stdexcept>
 #include <vector>
@@ -22,7 +22,8 @@ namespace zelvar::test {
 namespace {
 
 QString vsftpdPath() {
-    return QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    return QStandardPaths::findExecutable(QStringLiteral("vsftpd"),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
 void writeFile(const QString& path, const QByteArray& content, QFile::Permissions permissions) {
@@ -33,14 +34,16 @@ void writeFile(const QString& path, const QByteArray& content, QFile::Permission
     file.setPermissions(permissions);
 }
 
-constexpr QFile::Permissions kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kReadable =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 constexpr QFile::Permissions kFolder = kReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 QByteArray run(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.start(program, arguments);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        throw std::runtime_error("failed: " + program.toStdString() + " " + p.readAllStandardError().toStdString());
+        throw std::runtime_error("failed: " + program.toStdString() + " " +
+                                 p.readAllStandardError().toStdString());
     return p.readAllStandardOutput().trimmed();
 }
 
@@ -78,7 +81,9 @@ std::vector<pid_t> descendants(pid_t pid) {
 
 }  // namespace
 
-bool FtpTestServer::installed() { return !vsftpdPath().isEmpty(); }
+bool FtpTestServer::installed() {
+    return !vsftpdPath().isEmpty();
+}
 
 int closedPort() {
     for (;;) {
@@ -115,40 +120,85 @@ void FtpTestServer::writeFiles(const Options& options) const {
         dir.mkdir(QString::fromLatin1(folder));
         QFile::setPermissions(dir.filePath(QString::fromLatin1(folder)), kFolder);
     }
-    const QByteArray hash = run(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-1"), options.password});
+    const QByteArray hash =
+        run(QStringLiteral("openssl"), {QStringLiteral("passwd"), QStringLiteral("-1"), options.password});
     writeFile(dir.filePath(QStringLiteral("users")), "tamborel2:" + hash + "\n", kReadable);
     writeFile(QStringLiteral("/etc/pam.d/") + pamService_,
-              "auth required pam_pwdfile.so nodelay pwdfile=" + QFile::encodeName(dir.filePath(QStringLiteral("users"))) +
+              "auth required pam_pwdfile.so nodelay pwdfile=" +
+                  QFile::encodeName(dir.filePath(QStringLiteral("users"))) +
                   "\naccount required pam_permit.so\n",
               kReadable);
     if (options.tls)
-        run(QStringLiteral("openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-             QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
-             dir.filePath(QStringLiteral("cert.pem"))});
+        writeServerCertificate();
+}
+
+// A certificate for 127.0.0.1 signed by a CA of its own, as a store would
+// pin its update server's CA.
+void FtpTestServer::writeServerCertificate() const {
+    const QDir dir(dir_->path());
+    const QString ca = makeTestCa(dir.path());
+    writeFile(dir.filePath(QStringLiteral("san.cnf")), "subjectAltName=IP:127.0.0.1\n", kReadable);
+    run(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+         QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+         dir.filePath(QStringLiteral("cert.csr"))});
+    run(QStringLiteral("openssl"),
+        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+         dir.filePath(QStringLiteral("cert.csr")), QStringLiteral("-CA"), ca, QStringLiteral("-CAkey"),
+         dir.filePath(QStringLiteral("ca-key.pem")), QStringLiteral("-CAcreateserial"),
+         QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-extfile"),
+         dir.filePath(QStringLiteral("san.cnf")), QStringLiteral("-out"),
+         dir.filePath(QStringLiteral("cert.pem"))});
+}
+
+QString FtpTestServer::caFile() const {
+    return QDir(dir_->path()).filePath(QStringLiteral("ca.pem"));
+}
+
+QString makeTestCa(const QString& folder) {
+    const QDir dir(folder);
+    run(QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"),
+         QStringLiteral("-subj"), QStringLiteral("/CN=CA de teste"), QStringLiteral("-keyout"),
+         dir.filePath(QStringLiteral("ca-key.pem")), QStringLiteral("-out"),
+         dir.filePath(QStringLiteral("ca.pem"))});
+    return dir.filePath(QStringLiteral("ca.pem"));
 }
 
 QStringList FtpTestServer::configuration(int port, const Options& options) const {
     const QDir dir(dir_->path());
-    QStringList lines = {
-        QStringLiteral("listen=YES"), QStringLiteral("listen_ipv6=NO"), QStringLiteral("listen_address=127.0.0.1"),
-        QStringLiteral("listen_port=%1").arg(port), QStringLiteral("background=NO"),
-        QStringLiteral("seccomp_sandbox=NO"), QStringLiteral("anonymous_enable=NO"), QStringLiteral("local_enable=YES"),
-        QStringLiteral("write_enable=NO"), QStringLiteral("guest_enable=YES"), QStringLiteral("guest_username=ftp"),
-        QStringLiteral("pam_service_name=") + pamService_, QStringLiteral("local_root=") + dir.filePath(QStringLiteral("root")),
-        QStringLiteral("chroot_local_user=YES"), QStringLiteral("allow_writeable_chroot=YES"),
-        QStringLiteral("secure_chroot_dir=") + dir.filePath(QStringLiteral("empty")), QStringLiteral("pasv_enable=YES"),
-        QStringLiteral("pasv_min_port=%1").arg(port + 1), QStringLiteral("pasv_max_port=%1").arg(port + 20),
-        QStringLiteral("connect_from_port_20=NO"), QStringLiteral("delay_failed_login=0"),
-        QStringLiteral("xferlog_enable=YES"), QStringLiteral("xferlog_std_format=NO"),
-        QStringLiteral("vsftpd_log_file=") + dir.filePath(QStringLiteral("vsftpd.log")),
-        QStringLiteral("log_ftp_protocol=YES")};
+    QStringList lines = {QStringLiteral("listen=YES"),
+                         QStringLiteral("listen_ipv6=NO"),
+                         QStringLiteral("listen_address=127.0.0.1"),
+                         QStringLiteral("listen_port=%1").arg(port),
+                         QStringLiteral("background=NO"),
+                         QStringLiteral("seccomp_sandbox=NO"),
+                         QStringLiteral("anonymous_enable=NO"),
+                         QStringLiteral("local_enable=YES"),
+                         QStringLiteral("write_enable=NO"),
+                         QStringLiteral("guest_enable=YES"),
+                         QStringLiteral("guest_username=ftp"),
+                         QStringLiteral("pam_service_name=") + pamService_,
+                         QStringLiteral("local_root=") + dir.filePath(QStringLiteral("root")),
+                         QStringLiteral("chroot_local_user=YES"),
+                         QStringLiteral("allow_writeable_chroot=YES"),
+                         QStringLiteral("secure_chroot_dir=") + dir.filePath(QStringLiteral("empty")),
+                         QStringLiteral("pasv_enable=YES"),
+                         QStringLiteral("pasv_min_port=%1").arg(port + 1),
+                         QStringLiteral("pasv_max_port=%1").arg(port + 20),
+                         QStringLiteral("connect_from_port_20=NO"),
+                         QStringLiteral("delay_failed_login=0"),
+                         QStringLiteral("xferlog_enable=YES"),
+                         QStringLiteral("xferlog_std_format=NO"),
+                         QStringLiteral("vsftpd_log_file=") + dir.filePath(QStringLiteral("vsftpd.log")),
+                         QStringLiteral("log_ftp_protocol=YES")};
     if (options.maxBytesPerSecond > 0)
         lines << QStringLiteral("anon_max_rate=%1").arg(options.maxBytesPerSecond);
     if (options.tls)
-        lines << QStringLiteral("ssl_enable=YES") << QStringLiteral("rsa_cert_file=") + dir.filePath(QStringLiteral("cert.pem"))
+        lines << QStringLiteral("ssl_enable=YES")
+              << QStringLiteral("rsa_cert_file=") + dir.filePath(QStringLiteral("cert.pem"))
               << QStringLiteral("rsa_private_key_file=") + dir.filePath(QStringLiteral("key.pem"))
               << QStringLiteral("force_local_logins_ssl=NO") << QStringLiteral("force_local_data_ssl=NO");
     return lines;
@@ -172,7 +222,9 @@ bool FtpTestServer::tryStart(int port, const Options& options) {
     return false;
 }
 
-QString FtpTestServer::servidor() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+QString FtpTestServer::servidor() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
 
 void FtpTestServer::put(const QString& serverPath, const QByteArray& content) const {
     const QDir root(dir_->filePath(QStringLiteral("root")));
@@ -182,6 +234,10 @@ void FtpTestServer::put(const QString& serverPath, const QByteArray& content) co
     for (QString f = folder; f.size() > root.path().size(); f = QFileInfo(f).path())
         QFile::setPermissions(f, kFolder);
     writeFile(file, content, kReadable);
+}
+
+void FtpTestServer::remove(const QString& serverPath) const {
+    QFile::remove(QDir(dir_->filePath(QStringLiteral("root"))).filePath(serverPath.mid(1)));
 }
 
 QString FtpTestServer::log() const {

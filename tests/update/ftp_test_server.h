@@ -17,8 +17,8 @@ class FtpTestServer {
 public:
     struct Options {
         QString password = QStringLiteral("brandu47");  // what the server accepts for tamborel2
-        bool tls = false;                               // offer explicit TLS (a self-signed certificate)
-        int maxBytesPerSecond = 0;                      // 0: no limit
+        bool tls = false;           // offer explicit TLS (a certificate signed by caFile())
+        int maxBytesPerSecond = 0;  // 0: no limit
     };
 
     // Whether vsftpd is installed; tests skip without it.
@@ -34,8 +34,12 @@ public:
     int port() const { return port_; }
     // "127.0.0.1:port", as Servidor of section Atualizacao.
     QString servidor() const;
+    // With tls: the PEM file of the test CA that signed the server's certificate.
+    QString caFile() const;
     // Serves content at serverPath (absolute, e.g. "/tamborel2/Web/x.zip").
     void put(const QString& serverPath, const QByteArray& content) const;
+    // Stops serving serverPath.
+    void remove(const QString& serverPath) const;
     // The protocol log: every command and reply.
     QString log() const;
     // How many times the log shows a command starting with prefix ("USER", "RETR").
@@ -45,6 +49,7 @@ public:
 
 private:
     void writeFiles(const Options& options) const;
+    void writeServerCertificate() const;
     QStringList configuration(int port, const Options& options) const;
     bool tryStart(int port, const Options& options);
 
@@ -56,5 +61,9 @@ private:
 
 // A TCP port on 127.0.0.1 where nothing listens (for a refused connection).
 int closedPort();
+
+// Makes a self-signed CA certificate for testing into folder (ca.pem and
+// ca-key.pem) and returns the certificate's path.
+QString makeTestCa(const QString& folder);
 
 }  // namespace zelvar::test

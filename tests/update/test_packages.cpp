@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <stdexcept>
 
@@ -24,7 +25,8 @@ void add(zip_t* archive, const PackageEntry& entry) {
             zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
     }
     if (index < 0)
-        throw std::runtime_error(std::string("cannot add ") + entry.storedName.constData() + ": " + zip_strerror(archive));
+        throw std::runtime_error(std::string("cannot add ") + entry.storedName.constData() + ": " +
+                                 zip_strerror(archive));
     if (entry.unixMode != 0)
         zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
     else
@@ -72,7 +74,9 @@ QByteArray cp850(const QString& text) {
     return bytes;
 }
 
-QByteArray updateProgramScript() { return "#!/bin/sh\npwd > atualizador-executou.txt\n"; }
+QByteArray updateProgramScript() {
+    return "#!/bin/sh\npwd > atualizador-executou.txt\n";
+}
 
 QByteArray binaryData(int size) {
     QByteArray data;
@@ -100,6 +104,45 @@ QByteArray goodPackage() {
                          file("Leiame.txt", "Versão nova\r\n", 0100444),
                          file("bin/zelvar.dat", binaryData(70000)), reports,
                          file(cp850(QStringLiteral("Relatórios/Instalação.txt")), "relatório\n"), notes});
+}
+
+QByteArray patternedData(qint64 size, const QByteArray& alphabet, quint32 seed) {
+    QRandomGenerator random(seed);
+    QByteArray data(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = alphabet[random.bounded(static_cast<int>(alphabet.size()))];
+    return data;
+}
+
+namespace {
+
+void putLittle32(QByteArray& bytes, qsizetype at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+// The local header keeps the uncompressed size at offset 22 and the name at
+// 30; the central directory header at 24 and 46.
+QByteArray withStatedSize(QByteArray package, const QByteArray& name, quint32 statedSize) {
+    const struct {
+        QByteArray signature;
+        qsizetype sizeAt;
+        qsizetype nameAt;
+    } headers[] = {{QByteArrayLiteral("PK\x03\x04"), 22, 30}, {QByteArrayLiteral("PK\x01\x02"), 24, 46}};
+    for (const auto& header : headers) {
+        for (qsizetype at = package.indexOf(header.signature); at >= 0;
+             at = package.indexOf(header.signature, at + 1)) {
+            if (package.mid(at + header.nameAt, name.size()) == name)
+                putLittle32(package, at + header.sizeAt, statedSize);
+        }
+    }
+    return package;
+}
+
+PackageEntry fileEntry(const QByteArray& name, const QByteArray& data) {
+    return file(name, data);
 }
 
 QByteArray corruptedPackage() {

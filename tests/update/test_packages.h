@@ -15,7 +15,7 @@ struct PackageEntry {
     unsigned dosAttributes = 0;   // with unixMode 0: 0x01 read-only, 0x10 folder
     bool utf8Flag = false;        // general purpose bit 11: the name is UTF-8
     bool folder = false;
-    bool stored = false;          // not compressed, so its data can be found and spoiled
+    bool stored = false;  // not compressed, so its data can be found and spoiled
 };
 
 // Builds a ZIP archive of the entries, in their order.
@@ -38,6 +38,18 @@ QByteArray binaryData(int size);
 QByteArray goodPackage();
 // The files goodPackage() leaves in a folder, relative path to content.
 std::vector<std::pair<QString, QByteArray>> goodPackageFiles();
+
+// size bytes drawn from alphabet by a fixed seed: with a short alphabet they
+// deflate a few times over, with all 256 byte values hardly at all.
+QByteArray patternedData(qint64 size, const QByteArray& alphabet, quint32 seed = 4711);
+
+// The package with the uncompressed size that entry name states (in its
+// local header and in the central directory) changed to statedSize, the
+// data left as it is.
+QByteArray withStatedSize(QByteArray package, const QByteArray& name, quint32 statedSize);
+
+// A file entry made on Unix, mode 0644.
+PackageEntry fileEntry(const QByteArray& name, const QByteArray& data);
 
 // A good first entry followed by one whose stored data was altered (bad CRC).
 QByteArray corruptedPackage();

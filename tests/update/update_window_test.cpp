@@ -1,7 +1,8 @@
+#include "app/gui/update_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,8 +12,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
-#include "app/gui/update_window.h"
 #include "update/folder_snapshot.h"
 #include "update/ftp_test_server.h"
 #include "update/test_packages.h"
@@ -75,7 +76,8 @@ TEST(TFAtualizarVersaoInternoZelvar, LooksAsDesigned) {
     EXPECT_EQ(blue->pos(), QPoint(47, 18));
     EXPECT_EQ(red->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(blue->palette().color(QPalette::WindowText), QColor(Qt::blue));
-    EXPECT_GT(window.children().indexOf(const_cast<QLabel*>(blue)), window.children().indexOf(const_cast<QLabel*>(red)))
+    EXPECT_GT(window.children().indexOf(const_cast<QLabel*>(blue)),
+              window.children().indexOf(const_cast<QLabel*>(red)))
         << "the blue title is drawn over the red one";
     const QProgressBar* gauge = window.gauge();
     EXPECT_EQ(gauge->objectName(), QStringLiteral("GDorvak"));
@@ -94,8 +96,8 @@ TEST(TFAtualizarVersaoInternoZelvar, ShowsCentredAndStartsItsTimerAndCannotBeClo
     TFAtualizarVersaoInternoZelvar window(QDir::tempPath(), configuration(QString()));
     window.show();
     EXPECT_TRUE(window.timer()->isActive()) << "the download starts a second later";
-    EXPECT_EQ(window.geometry(),
-              QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(368, 151), window.screen()->availableGeometry()));
+    EXPECT_EQ(window.geometry(), QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(368, 151),
+                                                     window.screen()->availableGeometry()));
     EXPECT_FALSE(window.close()) << "no close box";
     window.timer()->stop();
 }
@@ -108,7 +110,7 @@ TEST(TFAtualizarVersaoInternoZelvar, TheGaugeAdoptsTheAnnouncedSizeOnce) {
         int maximum;
         int value;
     } calls[] = {
-        {0, 0, 100, 0},          // nothing announced yet
+        {0, 0, 100, 0},  // nothing announced yet
         {250000, 16384, 250000, 16384},
         {250000, 200000, 250000, 200000},
         {250000, 250000, 250000, 250000},
@@ -123,13 +125,46 @@ TEST(TFAtualizarVersaoInternoZelvar, TheGaugeAdoptsTheAnnouncedSizeOnce) {
     EXPECT_EQ(window.gauge()->text(), QStringLiteral("50%"));
 }
 
+// A server that announces no size: the gauge cannot know how far it is, so
+// it runs as a busy bar (no maximum) instead of showing 100% at once; a size
+// announced later makes it a gauge again.
+TEST(TFAtualizarVersaoInternoZelvar, TheGaugeRunsBusyWhileNoSizeIsAnnounced) {
+    TFAtualizarVersaoInternoZelvar window(QDir::tempPath(), configuration(QString()));
+    window.show();
+    window.timer()->stop();
+    const struct {
+        qint64 total;
+        qint64 received;
+        int maximum;
+        int value;
+    } calls[] = {
+        {0, 0, 100, 0},  // before the first block: the gauge as designed
+        {0, 16384, 0, 0},
+        {0, 900000, 0, 0},
+        {2000000, 1000000, 2000000, 1000000},
+    };
+    for (const auto& c : calls) {
+        window.FTPDorvakPacketRecvd(c.total, c.received);
+        EXPECT_EQ(window.gauge()->minimum(), 0) << c.received;
+        EXPECT_EQ(window.gauge()->maximum(), c.maximum) << c.received;
+        if (c.maximum > 0) {
+            EXPECT_EQ(window.gauge()->value(), c.value) << c.received;
+        }
+        if (c.total == 0 && c.received > 0) {
+            EXPECT_NE(window.gauge()->text(), QStringLiteral("100%")) << c.received;
+        }
+    }
+    EXPECT_EQ(window.gauge()->text(), QStringLiteral("50%"));
+}
+
 class UpdateWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!FtpTestServer::installed())
             GTEST_SKIP() << "vsftpd is not installed";
         server_ = std::make_unique<FtpTestServer>();
-        test::writeAll(QDir(dir_.path()).filePath(VersionUpdate::kUpdateProgram), "#!/bin/sh\ntouch antigo\n");
+        test::writeAll(QDir(dir_.path()).filePath(VersionUpdate::kUpdateProgram),
+                       "#!/bin/sh\ntouch antigo\n");
     }
     QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
 
@@ -176,16 +211,23 @@ TEST_F(UpdateWindowTest, FailuresShowTheirMessageCloseTheWindowAndLeaveTheProgra
         bool error;
     } cases[] = {
         {"no server", {}, QString(), QStringLiteral("Loja"), VersionUpdate::kConnectionMessage, false},
-        {"no package", {}, server_->servidor(), QStringLiteral("Loja"), VersionUpdate::kDownloadMessage, false},
+        {"no package",
+         {},
+         server_->servidor(),
+         QStringLiteral("Loja"),
+         VersionUpdate::kDownloadMessage,
+         false},
         {"invalid system", test::goodPackage(), server_->servidor(), QStringLiteral("Inválido"),
          VersionUpdate::kInvalidSystemMessage, false},
-        {"climbs out", test::packageWithEntryNamed("../fora.txt"), server_->servidor(), QStringLiteral("Loja"),
-         QStringLiteral("O pacote \"AtualizarVersaoZelvar.zip\" foi recusado: a entrada \"../fora.txt\" seria "
-                        "gravada fora da pasta do programa."),
+        {"climbs out", test::packageWithEntryNamed("../fora.txt"), server_->servidor(),
+         QStringLiteral("Loja"),
+         QStringLiteral(
+             "O pacote \"AtualizarVersaoZelvar.zip\" foi recusado: a entrada \"../fora.txt\" seria "
+             "gravada fora da pasta do programa."),
          true},
-        {"no update program", test::buildPackage({test::PackageEntry{"Leiame.txt", "x"}}), server_->servidor(),
-         QStringLiteral("Loja"), QStringLiteral("O pacote de atualização não trouxe o programa AtualizarVersaoZelvar.exe."),
-         true},
+        {"no update program", test::buildPackage({test::PackageEntry{"Leiame.txt", "x"}}),
+         server_->servidor(), QStringLiteral("Loja"),
+         QStringLiteral("O pacote de atualização não trouxe o programa AtualizarVersaoZelvar.exe."), true},
     };
     for (const auto& c : cases) {
         if (!c.package.isEmpty())

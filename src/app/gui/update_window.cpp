@@ -42,14 +42,17 @@ QFont titleFont() {
 }  // namespace
 
 TFAtualizarVersaoInternoZelvar::TFAtualizarVersaoInternoZelvar(QWidget* parent)
-    : TFAtualizarVersaoInternoZelvar(QDir::currentPath(),
-                                     app::Configuracao::read(app::Configuracao::defaultPath()), parent) {}
+    : TFAtualizarVersaoInternoZelvar(
+          QDir::currentPath(), app::Configuracao::read(app::Configuracao::defaultPath()),
+          update::UpdateOptions::read(app::Configuracao::defaultPath(), QDir::currentPath()), parent) {}
 
 TFAtualizarVersaoInternoZelvar::TFAtualizarVersaoInternoZelvar(QString programFolder,
-                                                               const app::Configuracao& config, QWidget* parent)
+                                                               const app::Configuracao& config,
+                                                               update::UpdateOptions options, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       folder_(std::move(programFolder)),
-      config_(config) {
+      config_(config),
+      options_(std::move(options)) {
     setObjectName(QStringLiteral("TFAtualizarVersaoInternoZelvar"));
     setFixedSize(368, 151);
     Label2 = addTitle(Qt::red, 48, 19);
@@ -106,7 +109,7 @@ void TFAtualizarVersaoInternoZelvar::Timer1Timer() {
 // window, while a local event loop keeps the window painting and the
 // program's other windows working; nothing can re-enter the transfer.
 update::UpdateReport TFAtualizarVersaoInternoZelvar::runProcedure() {
-    const update::VersionUpdate procedure(folder_, config_.Sistema, config_.ServidorAtualizacao);
+    const update::VersionUpdate procedure(folder_, config_.Sistema, config_.ServidorAtualizacao, options_);
     update::UpdateReport report;
     const auto onBlock = [this](qint64 total, qint64 received) {
         QMetaObject::invokeMethod(
@@ -140,6 +143,10 @@ void TFAtualizarVersaoInternoZelvar::finish(const update::UpdateReport& report) 
 }
 
 void TFAtualizarVersaoInternoZelvar::FTPDorvakPacketRecvd(qint64 total, qint64 received) {
+    if (total <= 0 && received > 0) {
+        GDorvak->setRange(0, 0);  // a busy bar: how much is left is unknown
+        return;
+    }
     if (total > 0) {
         int shift = 0;
         while ((total >> shift) > INT_MAX)
@@ -159,12 +166,14 @@ void TFAtualizarVersaoInternoZelvar::showMessage(const QString& text, const QStr
     // to the standard error of the program, for whoever looks into it.
     if (!detail.isEmpty() && detail != text)
         qWarning().noquote() << detail;
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QCoreApplication::applicationName(), text,
-                    QMessageBox::Ok, this);
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, QCoreApplication::applicationName(),
+                    text, QMessageBox::Ok, this);
     box.exec();
 }
 
-void TFAtualizarVersaoInternoZelvar::endProgram() { QCoreApplication::quit(); }
+void TFAtualizarVersaoInternoZelvar::endProgram() {
+    QCoreApplication::quit();
+}
 
 void TFAtualizarVersaoInternoZelvar::closeEvent(QCloseEvent* event) {
     if (done_)

@@ -23,8 +23,9 @@ public:
     // Reads Tamborel.ini of the current directory, the program's folder.
     explicit TFAtualizarVersaoInternoZelvar(QWidget* parent = nullptr);
     // programFolder: where the package goes and the update program starts.
+    // options: the signature key, the CA and the limits of the update.
     TFAtualizarVersaoInternoZelvar(QString programFolder, const app::Configuracao& config,
-                                   QWidget* parent = nullptr);
+                                   update::UpdateOptions options = {}, QWidget* parent = nullptr);
 
     QProgressBar* gauge() const { return GDorvak; }
     QTimer* timer() const { return Timer1; }
@@ -33,7 +34,8 @@ public Q_SLOTS:
     // Runs the download procedure once (the timer's tick).
     void Timer1Timer();
     // Progress of the transfer: the first call adopts the announced size as
-    // the gauge's maximum, the later ones move the gauge.
+    // the gauge's maximum, the later ones move the gauge. While no size is
+    // announced the gauge runs as a busy bar, without a maximum.
     void FTPDorvakPacketRecvd(qint64 total, qint64 received);
 
 protected:
@@ -54,6 +56,7 @@ private:
 
     QString folder_;
     app::Configuracao config_;
+    update::UpdateOptions options_;
     QLabel* Label2;
     QLabel* LAtualizando;
     QProgressBar* GDorvak;
