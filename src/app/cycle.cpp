@@ -168,6 +168,8 @@ void Cycle::reconnect() {
 bool Cycle::runGroup(std::initializer_list<StepId> ids) {
     FlagGuard busy(state_.Sincronizando, true);
     for (StepId id : ids) {
+        if (stopping())
+            return true;
         if (!hasStep(id)) {
             notRun_.push_back(id);
             continue;
@@ -188,7 +190,7 @@ bool Cycle::mayRun() {
 }
 
 bool Cycle::tick() {
-    if (state_.Sincronizando)
+    if (state_.Sincronizando || stopping())
         return true;
     notRun_.clear();
     reconnect();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -49,6 +50,9 @@ public:
     // synchronize now (another synchronizer holds the installation), nothing
     // when it may. None by default.
     void setGuard(std::function<std::optional<QString>()> guard) { guard_ = std::move(guard); }
+    // A flag that, once set (from a signal handler, say), lets no further step
+    // start: the tick ends after the step in progress.
+    void setStopFlag(const std::atomic<bool>* flag) { stop_ = flag; }
 
     // Installs the handler of a step's button.
     void setStep(StepId id, std::unique_ptr<Step> step);
@@ -78,6 +82,7 @@ private:
     bool tryOpen(store::Connection& connection);
     bool tryReadInstallationNumber();
     bool runGroup(std::initializer_list<StepId> ids);
+    bool stopping() const { return stop_ && stop_->load(); }
     bool mayRun();
     bool runStep(StepId id);
 
@@ -89,6 +94,7 @@ private:
     std::array<QString, 8> captions_;
     std::vector<StepId> notRun_;
     std::function<std::optional<QString>()> guard_;
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace zelvar::app

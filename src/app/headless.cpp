@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 
 #include "app/app_state.h"
@@ -99,10 +100,24 @@ bool reportStepsNotRun(const Cycle& cycle) {
 }
 
 int signalPipe[2] = {-1, -1};
+// Set by SIGINT or SIGTERM: no new step starts, the program ends after the
+// step in progress (whose batches are whole transactions).
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSignal(int) {
+    stopRequested.store(true);
+    static const char note[] = "zelvar: parada pedida; termina após o passo em andamento\n";
+    [[maybe_unused]] auto noted = ::write(STDERR_FILENO, note, sizeof note - 1);
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void handleStopSignals() {
+    if (::pipe(signalPipe) != 0)
+        return;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
 }
 
 }  // namespace
@@ -118,21 +133,29 @@ int runOnce(const HeadlessOptions& options) {
 }
 
 int runHeadless(const HeadlessOptions& options) {
+    handleStopSignals();
     Session session(options);
     if (session.outcome.lockedOut)
         return 1;
+    session.cycle.setStopFlag(&stopRequested);
+    const auto tick = [&session] {
+        if (!stopRequested.load())
+            session.cycle.tick();
+    };
     QTimer timer;
     timer.setInterval(options.intervalMs);
-    QObject::connect(&timer, &QTimer::timeout, [&session] { session.cycle.tick(); });
+    QObject::connect(&timer, &QTimer::timeout, tick);
     timer.start();
+    QTimer::singleShot(0, tick);  // the first cycle at once, not after the first interval
 
-    if (::pipe(signalPipe) == 0) {
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
     QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-    return QCoreApplication::exec();
+    QObject::connect(&stop, &QSocketNotifier::activated, [&timer] {
+        timer.stop();
+        QCoreApplication::quit();
+    });
+    const int status = QCoreApplication::exec();
+    err() << QStringLiteral("zelvar: encerrado") << Qt::endl;
+    return status;
 }
 
 }  // namespace zelvar::app

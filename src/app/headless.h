@@ -16,8 +16,9 @@ struct HeadlessOptions {
 // handler in this version).
 int runOnce(const HeadlessOptions& options);
 
-// Start-up and the cycle every interval until the process is stopped
-// (SIGINT or SIGTERM end it cleanly). Needs a QCoreApplication.
+// Start-up, a first cycle at once, then one every interval until the process
+// is stopped: SIGINT or SIGTERM let no further step start, and the program
+// ends after the step in progress with status 0. Needs a QCoreApplication.
 int runHeadless(const HeadlessOptions& options);
 
 }  // namespace zelvar::app
