@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -203,6 +204,26 @@ TEST_F(CycleTest, AGuardThatRefusesKeepsEveryStepFromRunning) {
     EXPECT_TRUE(cycle_.tick());
     EXPECT_EQ(script_.calls.size(), 8u);
     EXPECT_EQ(asked, 1) << "asked once per tick, not per step";
+}
+
+// A stop asked for while a step runs lets that step finish and no other start.
+TEST_F(CycleTest, AStopFlagSetDuringAStepEndsTheTickAfterIt) {
+    std::atomic<bool> stop{false};
+    cycle_.setStopFlag(&stop);
+    struct Stopper final : Step {
+        std::atomic<bool>& stop;
+        explicit Stopper(std::atomic<bool>& s) : stop(s) {}
+        void run(StepContext&) override { stop = true; }
+    };
+    cycle_.setStep(StepId::Produtos, std::make_unique<Stopper>(stop));
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_EQ(script_.calls, (std::vector<StepId>{StepId::Empresa, StepId::Usuarios, StepId::Vendedor}));
+    EXPECT_EQ(cycle_.caption(StepId::Produtos), QStringLiteral("Produtos (07/12 04:29)")) << "the step finished";
+    EXPECT_FALSE(state_.Sincronizando);
+
+    script_ = {};
+    EXPECT_TRUE(cycle_.tick());
+    EXPECT_TRUE(script_.calls.empty()) << "no new tick once stopping";
 }
 
 TEST(ErrorBoxText, AddsAFullStopAfterACharacterThatSortsAfterIt) {
