@@ -16,6 +16,9 @@ const QString VersionUpdate::kConnectionMessage =
     QStringLiteral("Falha na conexão, verifique a conexão com a Internet e tente novamente.");
 const QString VersionUpdate::kInvalidSystemMessage =
     QStringLiteral("Nome do sistema inválido, configure o Tamborel.ini.");
+const QString VersionUpdate::kNotConfiguredMessage = QStringLiteral(
+    "Servidor de atualização não configurado: informe-o na chave Servidor da seção [Atualizacao] do "
+    "Tamborel.ini, na pasta do programa (por exemplo Servidor=atualizacao.exemplo.com.br ou host:porta).");
 const QString VersionUpdate::kDownloadMessage =
     QStringLiteral("Problemas ao descarregar arquivo \"AtualizarVersaoZelvar.zip\"");
 const QString VersionUpdate::kPackageFile = QStringLiteral("AtualizarVersaoZelvar.zip");
@@ -65,6 +68,10 @@ UpdateReport VersionUpdate::run(const FtpClient::BlockReceived& onBlock) const {
         return failed(IoResult::failure(
             QStringLiteral("A chave pública de atualização (chave ChavePublica da seção "
                            "Atualizacao do Tamborel.ini) não é uma chave Ed25519 em base64")));
+    if (!parseFtpEndpoint(servidor_)) {
+        return report(UpdateEnd::NoConnection, kNotConfiguredMessage,
+                      QStringLiteral("Servidor=\"%1\"").arg(servidor_));
+    }
     FtpClient ftp;
     const IoResult connected = connectTwice(ftp);
     if (!connected.ok())
@@ -93,12 +100,7 @@ IoResult VersionUpdate::removeStaleUpdatePrograms() const {
 }
 
 IoResult VersionUpdate::connectTwice(FtpClient& ftp) const {
-    const std::optional<FtpEndpoint> endpoint = parseFtpEndpoint(servidor_);
-    if (!endpoint)
-        return IoResult::failure(
-            QStringLiteral("Servidor de atualização não configurado (chave Servidor da seção Atualizacao do "
-                           "Tamborel.ini): \"%1\"")
-                .arg(servidor_));
+    const std::optional<FtpEndpoint> endpoint = parseFtpEndpoint(servidor_);  // checked by run()
     const IoResult first = ftp.connect(*endpoint, kUser, kPassword, options_.certificadoCa);
     if (first.ok())
         return first;

@@ -33,6 +33,8 @@ struct UpdateReport {
 class VersionUpdate {
 public:
     static const QString kConnectionMessage;
+    // No server, or one that is not host[:port], in Tamborel.ini.
+    static const QString kNotConfiguredMessage;
     static const QString kInvalidSystemMessage;
     static const QString kDownloadMessage;
     static const QString kPackageFile;      // the package, in the program's folder

@@ -210,7 +210,7 @@ TEST_F(UpdateWindowTest, FailuresShowTheirMessageCloseTheWindowAndLeaveTheProgra
         QString message;
         bool error;
     } cases[] = {
-        {"no server", {}, QString(), QStringLiteral("Loja"), VersionUpdate::kConnectionMessage, false},
+        {"no server", {}, QString(), QStringLiteral("Loja"), VersionUpdate::kNotConfiguredMessage, false},
         {"no package",
          {},
          server_->servidor(),

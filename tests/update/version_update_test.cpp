@@ -1,3 +1,5 @@
+#include "update/version_update.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -11,7 +13,6 @@
 #include "update/folder_snapshot.h"
 #include "update/ftp_test_server.h"
 #include "update/test_packages.h"
-#include "update/version_update.h"
 
 namespace zelvar::test {
 namespace {
@@ -83,20 +84,22 @@ TEST_F(VersionUpdateTest, ConnectionFailuresTryTwiceAndTouchNothing) {
         const char* name;
         QString servidor;
         int logins;  // on wrongPassword
+        QString message;
     } cases[] = {
-        {"wrong password", wrongPassword.servidor(), 2},
-        {"refused", QStringLiteral("127.0.0.1:%1").arg(closedPort()), 0},
-        {"no server configured", QString(), 0},
-        {"malformed server", QStringLiteral("127.0.0.1:porta"), 0},
+        {"wrong password", wrongPassword.servidor(), 2, VersionUpdate::kConnectionMessage},
+        {"refused", QStringLiteral("127.0.0.1:%1").arg(closedPort()), 0, VersionUpdate::kConnectionMessage},
+        {"no server configured", QString(), 0, VersionUpdate::kNotConfiguredMessage},
+        {"malformed server", QStringLiteral("127.0.0.1:porta"), 0, VersionUpdate::kNotConfiguredMessage},
     };
     for (const auto& c : cases) {
         const int loginsBefore = wrongPassword.commandCount(QStringLiteral("USER tamborel2"));
         const auto before = snapshot(dir_.path());
         const UpdateReport report = run(QStringLiteral("Loja"), c.servidor);
         EXPECT_EQ(report.end, UpdateEnd::NoConnection) << c.name;
-        EXPECT_EQ(report.message, VersionUpdate::kConnectionMessage) << c.name;
+        EXPECT_EQ(report.message, c.message) << c.name;
         EXPECT_FALSE(report.detail.isEmpty()) << c.name;
-        EXPECT_EQ(wrongPassword.commandCount(QStringLiteral("USER tamborel2")) - loginsBefore, c.logins) << c.name;
+        EXPECT_EQ(wrongPassword.commandCount(QStringLiteral("USER tamborel2")) - loginsBefore, c.logins)
+            << c.name;
         EXPECT_EQ(snapshot(dir_.path()), before) << c.name;
     }
 }
@@ -121,7 +124,8 @@ TEST_F(VersionUpdateTest, AnInvalidOrMissingSystemNameDownloadsNothing) {
         const UpdateReport report = run(config.Sistema, server_->servidor());
         EXPECT_EQ(report.end, UpdateEnd::InvalidSystem) << c.name;
         EXPECT_EQ(report.message, VersionUpdate::kInvalidSystemMessage) << c.name;
-        EXPECT_EQ(snapshot(dir_.path()), before) << c.name << ": the stale update program stays, nothing comes";
+        EXPECT_EQ(snapshot(dir_.path()), before)
+            << c.name << ": the stale update program stays, nothing comes";
     }
     EXPECT_EQ(server_->commandCount(QStringLiteral("USER tamborel2")), 3) << "connected each time";
     EXPECT_EQ(server_->commandCount(QStringLiteral("RETR")), 0);
@@ -131,7 +135,8 @@ TEST_F(VersionUpdateTest, AnInvalidOrMissingSystemNameDownloadsNothing) {
 TEST_F(VersionUpdateTest, AMissingPackageDeletesTheStaleUpdateProgramAndLeavesNoPackage) {
     const UpdateReport report = run();
     EXPECT_EQ(report.end, UpdateEnd::DownloadFailed);
-    EXPECT_EQ(report.message, QStringLiteral("Problemas ao descarregar arquivo \"AtualizarVersaoZelvar.zip\""));
+    EXPECT_EQ(report.message,
+              QStringLiteral("Problemas ao descarregar arquivo \"AtualizarVersaoZelvar.zip\""));
     EXPECT_TRUE(report.detail.contains(QStringLiteral("não existe"))) << report.detail.toStdString();
     EXPECT_FALSE(QFile::exists(path(VersionUpdate::kUpdateProgram))) << "the stale one is gone";
     EXPECT_FALSE(QFile::exists(path(VersionUpdate::kPackageFile)));
@@ -145,8 +150,10 @@ TEST_F(VersionUpdateTest, ARefusedOrCorruptedPackageChangesNothingButTheStalePro
         const char* says;
     } cases[] = {
         {"corrupted", corruptedPackage(), "está corrompida"},
-        {"climbs out", packageWithEntryNamed("../AtualizarVersaoZelvar.exe"), "seria gravada fora da pasta do programa"},
-        {"absolute", packageWithEntryNamed("/tmp/AtualizarVersaoZelvar.exe"), "seria gravada fora da pasta do programa"},
+        {"climbs out", packageWithEntryNamed("../AtualizarVersaoZelvar.exe"),
+         "seria gravada fora da pasta do programa"},
+        {"absolute", packageWithEntryNamed("/tmp/AtualizarVersaoZelvar.exe"),
+         "seria gravada fora da pasta do programa"},
     };
     for (const auto& c : cases) {
         writeAll(path(VersionUpdate::kUpdateProgram), kStaleProgram);
@@ -155,7 +162,8 @@ TEST_F(VersionUpdateTest, ARefusedOrCorruptedPackageChangesNothingButTheStalePro
         serve(c.package);
         const UpdateReport report = run();
         EXPECT_EQ(report.end, UpdateEnd::Failed) << c.name;
-        EXPECT_TRUE(report.message.contains(QString::fromUtf8(c.says))) << c.name << ": " << report.message.toStdString();
+        EXPECT_TRUE(report.message.contains(QString::fromUtf8(c.says)))
+            << c.name << ": " << report.message.toStdString();
         EXPECT_EQ(snapshot(dir_.path()), expected) << c.name << ": no file written, no package left";
         EXPECT_FALSE(VersionUpdate::startUpdateProgram(dir_.path()).ok()) << c.name;
     }
