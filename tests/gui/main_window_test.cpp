@@ -1,3 +1,5 @@
+#include "app/gui/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,7 +7,6 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 
-#include "app/gui/main_window.h"
 #include "app/gui/tray_icon.h"
 
 namespace zelvar::gui {
@@ -59,6 +60,20 @@ TEST(TFZelvar, ButtonsAskForTheirStepAndCaptionsChange) {
     EXPECT_EQ(window.button(StepId::Empresa)->text(), QStringLiteral("Empresa (07/12 04:29)"));
     window.setStepEnabled(static_cast<int>(StepId::Clientes), true);
     EXPECT_TRUE(window.button(StepId::Clientes)->isEnabled());
+}
+
+// The longest caption each button shows, with the widest digits of a time.
+TEST(TFZelvar, EveryCaptionWithItsTimeShowsWhole) {
+    TFZelvar window;
+    window.show();
+    for (app::StepId id : app::kAllSteps) {
+        const QString caption = app::stepName(id) + QStringLiteral(" (28/08 08:08)");
+        window.setCaption(static_cast<int>(id), caption);
+        const QPushButton* b = window.button(id);
+        EXPECT_LE(b->sizeHint().width(), b->width()) << caption.toStdString();
+    }
+    if (const QByteArray folder = qgetenv("ZELVAR_ARTEFACTS"); !folder.isEmpty())
+        window.grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/window-captions.png"));
 }
 
 TEST(TFZelvar, ClosingHidesTheWindowUntilTheProgramEnds) {

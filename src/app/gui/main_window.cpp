@@ -49,6 +49,7 @@ TFZelvar::TFZelvar(QWidget* parent)
     // its button.
     QFont small = font();
     small.setPixelSize(10);
+    small.setStretch(84);
     setFont(small);
     setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
     for (const ButtonPlace& place : kButtons)
