@@ -10,8 +10,12 @@ cd "$repo"
 build_dir=${ZELVAR_BUILD_DIR:-build}
 demo_dir=${1:-demo}
 
-scripts/install-deps.sh
-cmake -S . -B "$build_dir" -G Ninja >/dev/null
+scripts/install-deps.sh --demo
+# A fresh build folder builds the program alone; one the tests configured
+# stays as it is.
+testing=()
+[[ -f $build_dir/CMakeCache.txt ]] || testing=(-DBUILD_TESTING=OFF)
+cmake -S . -B "$build_dir" -G Ninja "${testing[@]}" >/dev/null
 cmake --build "$build_dir" --parallel --target zelvar
 
 rm -rf "$demo_dir"

@@ -2,18 +2,32 @@
 # Installs what building and testing Zelvar needs on Debian 12, from Debian's
 # own package registry. Runs unattended (no questions, waits for the package
 # lock) and does nothing when every package is already installed.
+#
+#   install-deps.sh          building, the tests and their servers and desktop
+#   install-deps.sh --demo   building the program and running it on SQLite only
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql
-  libgtest-dev googletest
-  mariadb-server mariadb-client libmariadb-dev
   libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev
-  vsftpd libpam-pwdfile openssl zip fonts-urw-base35
-  xvfb xauth fonts-dejavu-core
-  x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3
 )
+case ${1:-} in
+  --demo) ;;
+  "")
+    packages+=(
+      libgtest-dev googletest
+      mariadb-server mariadb-client libmariadb-dev
+      vsftpd libpam-pwdfile openssl zip fonts-urw-base35
+      xvfb xauth fonts-dejavu-core
+      x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3 util-linux
+    )
+    ;;
+  *)
+    echo "install-deps: unknown option $1 (none, or --demo)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
