@@ -99,6 +99,18 @@ bool reportStepsNotRun(const Cycle& cycle) {
     return false;
 }
 
+// Said once when the service starts: these buttons' steps never run.
+void reportStepsWithoutHandler(const Cycle& cycle) {
+    QStringList names;
+    for (StepId id : kAllSteps) {
+        if (!cycle.hasStep(id))
+            names << stepName(id);
+    }
+    if (!names.isEmpty())
+        err() << QStringLiteral("Etapas não disponíveis nesta versão, nunca executadas: ")
+              << names.join(QStringLiteral(", ")) << Qt::endl;
+}
+
 int signalPipe[2] = {-1, -1};
 // Set by SIGINT or SIGTERM: no new step starts, the program ends after the
 // step in progress (whose batches are whole transactions).
@@ -138,6 +150,7 @@ int runHeadless(const HeadlessOptions& options) {
     if (session.outcome.lockedOut)
         return 1;
     session.cycle.setStopFlag(&stopRequested);
+    reportStepsWithoutHandler(session.cycle);
     const auto tick = [&session] {
         if (!stopRequested.load())
             session.cycle.tick();
