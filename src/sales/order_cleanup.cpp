@@ -61,10 +61,19 @@ OrderCleanup::OrderCleanup(store::Connection& backOffice, const QString& ManterO
         prepare(backOffice_, QStringLiteral("DELETE FROM CARPedidos WHERE (Chave = :N OR Chave = :N5)"));
 }
 
-void OrderCleanup::tidy(const QString& orderKey) {
-    if (orderKey.isEmpty())
+void OrderCleanup::tidy(qint64 preSale, const QString& orderKey) {
+    if (preSale <= 0)
         return;
-    const OrderKeyForms forms = orderKeyForms(orderKey);
+    const OrderKeyForms byNumber = orderKeyForms(QString::number(preSale));
+    tidyForms(byNumber);
+    if (!orderKey.isEmpty()) {
+        const OrderKeyForms byKey = orderKeyForms(orderKey);
+        if (byKey.plain != byNumber.plain || byKey.five != byNumber.five || byKey.six != byNumber.six)
+            tidyForms(byKey);
+    }
+}
+
+void OrderCleanup::tidyForms(const OrderKeyForms& forms) {
     deletePdv_->bind(QStringLiteral("Hoje"), QDateTime(today_, QTime(0, 0)));
     bindForms(*deletePdv_, forms);
     deletePdv_->bind(QStringLiteral("N6"), forms.six).exec();
