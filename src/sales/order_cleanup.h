@@ -34,15 +34,14 @@ public:
 
     // Tidies the order behind pre-sale number preSale: the order keyed in the
     // number's forms, found or not by the order lookup, and, when the lookup
-    // found the order under another key (orderKey), that order too. Does
-    // nothing without a pre-sale (preSale 0).
+    // found the order under another key (orderKey), that order too, in the
+    // same statements. Does nothing without a pre-sale (preSale 0).
     void tidy(qint64 preSale, const QString& orderKey);
     // Deletes every order line of the three kinds whose order no longer
     // exists; only when orders are not kept. Returns whether it ran.
     bool sweepOrphanLines();
 
 private:
-    void tidyForms(const OrderKeyForms& forms);
     bool keepOrders() const { return ManterOS_ == u"Sim"; }
 
     store::Connection& backOffice_;

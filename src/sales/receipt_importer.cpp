@@ -79,32 +79,41 @@ BatchResult ReceiptImporter::importBatch(const QList<Receipt>& receipts) {
     QList<Receipt> done;
     bool started = false;
     try {
-        const Written written = writeBatch(valid, payments, started);
-        result.imported += written.imported;
-        result.recognised += written.recognised;
+        add(result, writeBatch(valid, payments, started));
         done = valid;
-    } catch (const store::DbError& batchError) {
+    } catch (const store::DbError& error) {
         // Without the key counter's lock no receipt was tried: the back
         // office is busy or gone, and trying each receipt would only wait again.
-        if (!started || connectionLost(batchError, backOffice_))
+        if (!started || connectionLost(error, backOffice_))
             throw;
-        // One receipt the back office refuses must not hold back the others.
-        for (const Receipt& receipt : valid) {
-            started = false;
-            try {
-                const Written written = writeBatch({receipt}, payments, started);
-                result.imported += written.imported;
-                result.recognised += written.recognised;
-                done.append(receipt);
-            } catch (const store::DbError& error) {
-                if (!started || connectionLost(error, backOffice_))
-                    throw;
-                result.failures.append({receipt.COO, receipt.serial(), error.message()});
-            }
-        }
+        done = importOneByOne(valid, payments, result);
     }
     markImported(done);
     return result;
+}
+
+// One receipt the back office refuses must not hold back the others.
+QList<Receipt> ReceiptImporter::importOneByOne(const QList<Receipt>& receipts,
+                                               const QHash<qint64, ReceiptPayments>& payments,
+                                               BatchResult& result) {
+    QList<Receipt> done;
+    for (const Receipt& receipt : receipts) {
+        bool started = false;
+        try {
+            add(result, writeBatch({receipt}, payments, started));
+            done.append(receipt);
+        } catch (const store::DbError& error) {
+            if (!started || connectionLost(error, backOffice_))
+                throw;
+            result.failures.append({receipt.COO, receipt.serial(), error.message()});
+        }
+    }
+    return done;
+}
+
+void ReceiptImporter::add(BatchResult& result, const Written& written) {
+    result.imported += written.imported;
+    result.recognised += written.recognised;
 }
 
 ReceiptImporter::Written ReceiptImporter::writeBatch(const QList<Receipt>& receipts,

@@ -77,6 +77,11 @@ private:
     // lock, that is, whether a failure can be the receipts' own.
     Written writeBatch(const QList<Receipt>& receipts, const QHash<qint64, ReceiptPayments>& payments,
                        bool& started);
+    // Writes each receipt in a transaction of its own; returns those written
+    // or found written, and adds the others to the result's failures.
+    QList<Receipt> importOneByOne(const QList<Receipt>& receipts,
+                                  const QHash<qint64, ReceiptPayments>& payments, BatchResult& result);
+    static void add(BatchResult& result, const Written& written);
     void writeReceipt(const Receipt& receipt, const ReceiptPayments& payments, KeyCounter& keys);
     void clearKeptRows();
     void markImported(const QList<Receipt>& receipts);
