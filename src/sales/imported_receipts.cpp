@@ -24,7 +24,7 @@ QString createStatement(bool server) {
                "PRIMARY KEY (ID_ECF_Venda_Cabecalho, SerialECF))%3")
         .arg(tableName())
         .arg(serialWidth)
-        .arg(server ? QStringLiteral(" ENGINE=InnoDB") : QString());
+        .arg(server ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4") : QString());
 }
 
 QString headerMarkers(qsizetype count) {

@@ -61,7 +61,7 @@ struct Receipt {
 // movements read it.
 struct ReceiptContext {
     QString key;            // the back-office key from Numeracao (6 digits)
-    QString seller;         // the employee's Telefone, or the order's Vendedor
+    QString seller;         // the employee's Telefone; with a pre-sale, the order's Vendedor or empty
     QString secondSeller;   // the order line's Vendedor
     double commission = 0;  // order, seller or product commission; changed per item
     double secondCommission = 0;
