@@ -134,6 +134,35 @@ TEST_P(ImportSafety, OneReceiptThatAlwaysFailsHoldsBackNoOther) {
     EXPECT_EQ(count(t("Estoque")), 5);
 }
 
+// A back office lost for good mid-batch is no receipt's fault: the step ends
+// at once with the connection's error, and no receipt is tried on its own.
+TEST_P(ImportSafety, ALostConnectionEndsTheStepAtOnce) {
+    const int a = addReceipt(ReceiptSpec{.coo = 1000});
+    const int b = addReceipt(ReceiptSpec{.coo = 1001, .payments = {{3, 50}}});
+    bool lost = false;
+    int statementsAfterLoss = 0;
+    db().confeccao.setStatementHook([&](const QString& sql) {
+        lost = lost || sql.startsWith(t("INSERT INTO Estoque"));
+        if (lost) {
+            ++statementsAfterLoss;
+            throw store::DbError(store::ErrorKind::Connection, t("conexão perdida (falha simulada)"), sql);
+        }
+    });
+    try {
+        runStep();
+        ADD_FAILURE() << "the step went on without its back office";
+    } catch (const store::DbError& e) {
+        EXPECT_EQ(e.kind(), store::ErrorKind::Connection) << e.message().toStdString();
+    }
+    db().confeccao.setStatementHook({});
+    EXPECT_LE(statementsAfterLoss, 2) << "the failed statement and the check that the connection answers";
+    EXPECT_TRUE(movements(1000).isEmpty());
+    EXPECT_TRUE(invoicing(1001).isEmpty());
+    EXPECT_TRUE(mark(a).isNull());
+    EXPECT_TRUE(mark(b).isNull());
+    EXPECT_EQ(numeracao(), t("000041"));
+}
+
 struct BadDate {
     const char* name;
     QVariant value;
