@@ -7,51 +7,91 @@
 
 namespace zelvar::sales {
 
+const char* const importRecordTable = "CupomImportadoDorvak";
+
 namespace {
 
-// The receipt's marker as its movements hold it: texts cut to the widths of
-// Estoque's columns.
-QString markerOf(const QString& number, const QString& serial, const QDateTime& sold, const QString& time) {
-    return QStringLiteral("%1|%2|%3|%4").arg(number, serial, sold.toString(Qt::ISODate), time);
+constexpr int serialWidth = 20;  // as the printer's serial at the point of sale
+
+QString tableName() {
+    return QString::fromLatin1(importRecordTable);
 }
 
-QString markerOf(store::Connection& backOffice, const Receipt& receipt) {
-    const store::TableInfo& estoque = backOffice.table(QStringLiteral("Estoque"));
-    const auto width = [&](const char* column) { return estoque.column(QString::fromLatin1(column))->width; };
-    return markerOf(receipt.numberText(), store::cutToWidth(receipt.serial(), width("SERIALECF")),
-                    receipt.Data_venda, store::cutToWidth(receipt.Hora_Venda, width("Placa")));
+QString createStatement(bool server) {
+    return QStringLiteral(
+               "CREATE TABLE %1 (ID_ECF_Venda_Cabecalho BIGINT NOT NULL, SerialECF VARCHAR(%2) NOT NULL, "
+               "COO BIGINT NOT NULL, Chave VARCHAR(6) NOT NULL, Importacao DATETIME NOT NULL, "
+               "PRIMARY KEY (ID_ECF_Venda_Cabecalho, SerialECF))%3")
+        .arg(tableName())
+        .arg(serialWidth)
+        .arg(server ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4") : QString());
+}
+
+QString headerMarkers(qsizetype count) {
+    QStringList markers;
+    for (qsizetype i = 0; i < count; ++i)
+        markers << QStringLiteral(":h%1").arg(i);
+    return markers.join(QStringLiteral(", "));
 }
 
 }  // namespace
+
+QString recordedSerial(const QString& serial) {
+    return filled(store::cutToWidth(serial, serialWidth));
+}
+
+void ensureImportRecord(store::Connection& backOffice) {
+    store::ConnectionUse use(backOffice);
+    if (backOffice.dialect().readTable(backOffice, tableName()).exists())
+        return;
+    store::Query::execute(backOffice, createStatement(backOffice.dialect().name() != u"SQLITE"));
+    backOffice.forgetCatalogue();
+}
 
 QSet<qint64> alreadyImported(store::Connection& backOffice, const QList<Receipt>& receipts) {
     QSet<qint64> found;
     if (receipts.isEmpty())
         return found;
-    QStringList markers;
-    QStringList numbers;
-    for (qsizetype i = 0; i < receipts.size(); ++i) {
-        markers << QStringLiteral(":d%1").arg(i);
-        numbers << receipts.at(i).numberText();
-    }
-    store::Query query(backOffice,
-                       QStringLiteral("SELECT Documento, SERIALECF, Data, Placa FROM Estoque WHERE "
-                                      "Tipo = 'Saída' AND Documento IN (%1)")
-                           .arg(markers.join(QStringLiteral(", "))));
-    for (qsizetype i = 0; i < numbers.size(); ++i)
-        query.bind(QStringLiteral("d%1").arg(i), numbers.at(i));
+    store::Query query(backOffice, QStringLiteral("SELECT ID_ECF_Venda_Cabecalho, SerialECF FROM %1 WHERE "
+                                                  "ID_ECF_Venda_Cabecalho IN (%2)")
+                                       .arg(tableName(), headerMarkers(receipts.size())));
+    for (qsizetype i = 0; i < receipts.size(); ++i)
+        query.bind(QStringLiteral("h%1").arg(i), receipts.at(i).ID);
     query.exec();
-    QSet<QString> held;
-    while (query.next()) {
-        const store::Record row = query.record();
-        held.insert(markerOf(row.text(QStringLiteral("Documento")), row.text(QStringLiteral("SERIALECF")),
-                             row.dateTime(QStringLiteral("Data")), row.text(QStringLiteral("Placa"))));
-    }
+    QSet<std::pair<qint64, QString>> held;
+    while (query.next())
+        held.insert({query.integer(QStringLiteral("ID_ECF_Venda_Cabecalho")),
+                     query.text(QStringLiteral("SerialECF"))});
+    // The serial is compared here, exactly: the engine may ignore letter case.
     for (const Receipt& receipt : receipts) {
-        if (held.contains(markerOf(backOffice, receipt)))
+        if (held.contains({receipt.ID, recordedSerial(receipt.serial())}))
             found.insert(receipt.ID);
     }
     return found;
+}
+
+QList<ImportRecord> importRecordsOf(store::Connection& backOffice, qint64 header) {
+    store::Query query(
+        backOffice,
+        QStringLiteral("SELECT SerialECF, Chave FROM %1 WHERE ID_ECF_Venda_Cabecalho = :H").arg(tableName()));
+    query.bind(QStringLiteral("H"), header).exec();
+    QList<ImportRecord> records;
+    while (query.next())
+        records.append({query.text(QStringLiteral("SerialECF")), query.text(QStringLiteral("Chave"))});
+    return records;
+}
+
+ImportRecordWriter::ImportRecordWriter(store::Connection& backOffice, const QDateTime& importedAt)
+    : importedAt_(importedAt),
+      records_(backOffice, tableName(),
+               {{QStringLiteral("ID_ECF_Venda_Cabecalho"), {}},
+                {QStringLiteral("SerialECF"), {}},
+                {QStringLiteral("COO"), {}},
+                {QStringLiteral("Chave"), {}},
+                {QStringLiteral("Importacao"), {}}}) {}
+
+void ImportRecordWriter::write(const Receipt& receipt, const QString& key) {
+    records_.add({receipt.ID, recordedSerial(receipt.serial()), receipt.COO, key, importedAt_});
 }
 
 }  // namespace zelvar::sales

@@ -2,6 +2,7 @@
 
 #include "app/contar_registro.h"
 #include "store/error.h"
+#include "store/query.h"
 #include "store/table.h"
 
 namespace zelvar::sales {
@@ -18,6 +19,28 @@ bool isDigits(const QString& text) {
             return false;
     }
     return true;
+}
+
+// The first row of Numeracao, read so that no other importer reads it until
+// the caller's transaction ends: on a server with a row lock; SQLite has no
+// row locks, and a first write makes the transaction the database's only
+// writer (others wait for it), even with no row to change.
+std::optional<store::Record> readLocked(store::Connection& backOffice) {
+    const QString table = QStringLiteral("Numeracao");
+    const QString order = QStringLiteral("Chave");
+    if (backOffice.dialect().name() == u"SQLITE") {
+        store::Query::execute(backOffice, QStringLiteral("UPDATE Numeracao SET Chave = Chave WHERE 1 = 0"));
+        return store::Table(backOffice, table).first(order);
+    }
+    store::Query query(backOffice,
+                       backOffice.dialect().selectFirst(table, order) + QStringLiteral(" FOR UPDATE"));
+    query.exec();
+    if (!query.next())
+        return std::nullopt;
+    const store::Record first = query.record();
+    while (query.next()) {
+    }
+    return first;
 }
 
 }  // namespace
@@ -45,8 +68,7 @@ QString nextKey(const QVariant& stored) {
 }
 
 KeyCounter::KeyCounter(store::Connection& backOffice) : backOffice_(backOffice) {
-    store::Table numeracao(backOffice_, QStringLiteral("Numeracao"));
-    const std::optional<store::Record> first = numeracao.first(QStringLiteral("Chave"));
+    const std::optional<store::Record> first = readLocked(backOffice_);
     hasRow_ = first.has_value();
     if (hasRow_)
         read_ = first->value(QStringLiteral("Chave"));

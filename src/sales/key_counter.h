@@ -22,7 +22,9 @@ QString nextKey(const QVariant& stored);
 // gives its keys back.
 class KeyCounter {
 public:
-    // Reads the stored key. Throws store::DbError.
+    // Reads the stored key, locking the counter until the caller's
+    // transaction ends: create it first thing in the transaction. Throws
+    // store::DbError.
     explicit KeyCounter(store::Connection& backOffice);
 
     // The next key; nothing is written yet. Throws as nextKey().

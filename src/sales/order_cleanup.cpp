@@ -22,8 +22,10 @@ std::unique_ptr<store::Query> prepare(store::Connection& connection, const QStri
     return std::make_unique<store::Query>(connection, sql);
 }
 
-void bindForms(store::Query& query, const OrderKeyForms& forms) {
-    query.bind(QStringLiteral("N"), forms.plain).bind(QStringLiteral("N5"), forms.five);
+// The pre-sale number's key forms (N) and those of the order's own key (K).
+void bindForms(store::Query& query, const OrderKeyForms& number, const OrderKeyForms& key) {
+    query.bind(QStringLiteral("N"), number.plain).bind(QStringLiteral("N5"), number.five);
+    query.bind(QStringLiteral("K"), key.plain).bind(QStringLiteral("K5"), key.five);
 }
 
 }  // namespace
@@ -40,41 +42,47 @@ OrderCleanup::OrderCleanup(store::Connection& backOffice, const QString& ManterO
     const QString kinds = QString::fromUtf8(orderLineKinds);
     deletePdv_ = prepare(backOffice_,
                          QStringLiteral("DELETE FROM PDV WHERE Data = :Hoje AND (Chave1 = :N OR Chave1 = :N5 "
-                                        "OR Chave1 = :N6)"));
+                                        "OR Chave1 = :N6 OR Chave1 = :K OR Chave1 = :K5 OR Chave1 = :K6)"));
     if (keepOrders()) {
-        order_ =
-            prepare(backOffice_,
-                    QStringLiteral("UPDATE Pedidos SET Atendido = 'T' WHERE (Chave = :N OR Chave = :N5)"));
-        lines_ =
-            prepare(backOffice_, QStringLiteral("UPDATE MovimentoPedidos SET Cancelado = 'T' WHERE %1 AND "
-                                                "(Chave1 = :N OR Chave1 = :N5)")
-                                     .arg(kinds));
+        order_ = prepare(
+            backOffice_,
+            QStringLiteral("UPDATE Pedidos SET Atendido = 'T' WHERE (Chave = :N OR Chave = :N5 OR Chave = "
+                           ":K OR Chave = :K5)"));
+        lines_ = prepare(backOffice_,
+                         QStringLiteral("UPDATE MovimentoPedidos SET Cancelado = 'T' WHERE %1 AND "
+                                        "(Chave1 = :N OR Chave1 = :N5 OR Chave1 = :K OR Chave1 = :K5)")
+                             .arg(kinds));
     } else {
-        order_ =
-            prepare(backOffice_, QStringLiteral("DELETE FROM Pedidos WHERE (Chave = :N OR Chave = :N5)"));
+        order_ = prepare(
+            backOffice_,
+            QStringLiteral(
+                "DELETE FROM Pedidos WHERE (Chave = :N OR Chave = :N5 OR Chave = :K OR Chave = :K5)"));
         lines_ =
             prepare(backOffice_, QStringLiteral("DELETE FROM MovimentoPedidos WHERE %1 AND Chave1 NOT IN "
                                                 "(SELECT Chave FROM Pedidos)")
                                      .arg(kinds));
     }
     instalments_ =
-        prepare(backOffice_, QStringLiteral("DELETE FROM CARPedidos WHERE (Chave = :N OR Chave = :N5)"));
+        prepare(backOffice_,
+                QStringLiteral(
+                    "DELETE FROM CARPedidos WHERE (Chave = :N OR Chave = :N5 OR Chave = :K OR Chave = :K5)"));
 }
 
-void OrderCleanup::tidy(const QString& orderKey) {
-    if (orderKey.isEmpty())
+void OrderCleanup::tidy(qint64 preSale, const QString& orderKey) {
+    if (preSale <= 0)
         return;
-    const OrderKeyForms forms = orderKeyForms(orderKey);
+    const OrderKeyForms byNumber = orderKeyForms(QString::number(preSale));
+    const OrderKeyForms byKey = orderKey.isEmpty() ? byNumber : orderKeyForms(orderKey);
     deletePdv_->bind(QStringLiteral("Hoje"), QDateTime(today_, QTime(0, 0)));
-    bindForms(*deletePdv_, forms);
-    deletePdv_->bind(QStringLiteral("N6"), forms.six).exec();
-    bindForms(*order_, forms);
+    bindForms(*deletePdv_, byNumber, byKey);
+    deletePdv_->bind(QStringLiteral("N6"), byNumber.six).bind(QStringLiteral("K6"), byKey.six).exec();
+    bindForms(*order_, byNumber, byKey);
     order_->exec();
     if (keepOrders()) {
-        bindForms(*lines_, forms);
+        bindForms(*lines_, byNumber, byKey);
         lines_->exec();
     }
-    bindForms(*instalments_, forms);
+    bindForms(*instalments_, byNumber, byKey);
     instalments_->exec();
 }
 

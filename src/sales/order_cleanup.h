@@ -32,10 +32,11 @@ class OrderCleanup {
 public:
     OrderCleanup(store::Connection& backOffice, const QString& ManterOS, const QDate& today);
 
-    // Tidies the order of that key (the order found behind the receipt's
-    // pre-sale). Does nothing for an empty key: a receipt without a pre-sale,
-    // or whose order the back office no longer has, addresses no order.
-    void tidy(const QString& orderKey);
+    // Tidies the order behind pre-sale number preSale: the order keyed in the
+    // number's forms, found or not by the order lookup, and, when the lookup
+    // found the order under another key (orderKey), that order too, in the
+    // same statements. Does nothing without a pre-sale (preSale 0).
+    void tidy(qint64 preSale, const QString& orderKey);
     // Deletes every order line of the three kinds whose order no longer
     // exists; only when orders are not kept. Returns whether it ran.
     bool sweepOrphanLines();

@@ -35,7 +35,8 @@ struct Receipt {
     QVariant RG;              // the client's back-office code, or null
     QVariant Nome;            // the client's name, or null (no client)
     QString Cupom_Cancelado;  // "S" for a cancelled receipt
-    QDateTime Data_venda;
+    QDateTime Data_venda;     // invalid when null or not a date
+    QString Data_venda_text;  // the value as read, for messages
     QString Hora_Venda;
     double Valor_Final = 0;
     qint64 ID_ECF_Pre_Venda_Cabecalho = 0;  // the pre-sale number; 0 without one
@@ -60,7 +61,7 @@ struct Receipt {
 // movements read it.
 struct ReceiptContext {
     QString key;            // the back-office key from Numeracao (6 digits)
-    QString seller;         // the employee's Telefone, or the order's Vendedor
+    QString seller;         // the employee's Telefone; with a pre-sale, the order's Vendedor or empty
     QString secondSeller;   // the order line's Vendedor
     double commission = 0;  // order, seller or product commission; changed per item
     double secondCommission = 0;

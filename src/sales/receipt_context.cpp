@@ -1,12 +1,20 @@
 #include "sales/receipt_context.h"
 
+#include "store/text_width.h"
+
 namespace zelvar::sales {
 
 namespace {
 
+constexpr int clientCodeWidth = 5;
+
+// A receipt made from a pre-sale takes its sellers and commissions from the
+// order behind it; an order that is not found gives no seller at all (the
+// employee's Telefone is not one then) and commissions 0.
 void applyOrder(const Receipt& receipt, BackOfficeLookups& lookups, ReceiptContext& context) {
     if (receipt.ID_ECF_Pre_Venda_Cabecalho <= 0)
         return;
+    context.seller = QStringLiteral("");
     const std::optional<OrderData> order =
         lookups.order(receipt.ID_ECF_Pre_Venda_Cabecalho, receipt.PreVendaDorvak);
     if (!order)
@@ -34,7 +42,7 @@ void applyCommissionFallBacks(const Receipt& receipt, BackOfficeLookups& lookups
 QString clientCode(const Receipt& receipt, BackOfficeLookups& lookups) {
     if (!receipt.Nome.isNull() && receipt.RG.isNull())
         return lookups.clientByName(receipt.Nome.toString());
-    return receipt.RG.toString().left(5);
+    return store::cutToWidth(receipt.RG.toString(), clientCodeWidth);
 }
 
 }  // namespace

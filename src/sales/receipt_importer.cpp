@@ -3,70 +3,150 @@
 #include <QSet>
 #include <QStringList>
 
-#include "sales/imported_receipts.h"
 #include "sales/key_counter.h"
 #include "sales/receipt_context.h"
+#include "store/error.h"
 #include "store/query.h"
 #include "store/transaction.h"
 
 namespace zelvar::sales {
 
+namespace {
+
+// Whether the connection still runs a statement (its own error is not the
+// one reported).
+bool answers(store::Connection& connection) {
+    try {
+        store::Query::execute(connection, QStringLiteral("SELECT 1"));
+        return true;
+    } catch (const store::DbError&) {
+        return false;
+    }
+}
+
+// A failure that is the connection's, not the receipts': the step ends at
+// once. SQLite's driver reports a refused statement as a connection error
+// too, so a connection that still answers was not lost.
+bool connectionLost(const store::DbError& error, store::Connection& connection) {
+    return error.kind() == store::ErrorKind::Connection && !answers(connection);
+}
+
+}  // namespace
+
+QString ReceiptFailure::text() const {
+    return QStringLiteral("cupom %1 da impressora %2: %3").arg(QString::number(COO), serial, reason);
+}
+
+std::optional<QString> refusalOf(const Receipt& receipt) {
+    if (!receipt.Data_venda.isValid()) {
+        const QString value = receipt.Data_venda_text.trimmed();
+        return value.isEmpty() ? QStringLiteral("data de venda vazia ou inválida")
+                               : QStringLiteral("data de venda inválida (%1)").arg(value);
+    }
+    return std::nullopt;
+}
+
 ReceiptImporter::ReceiptImporter(store::Connection& backOffice, store::Connection& pointOfSale,
-                                 const QString& ManterOS, const QDate& today)
+                                 const QString& ManterOS, const QDateTime& now)
     : backOffice_(backOffice),
       pointOfSale_(pointOfSale),
       lookups_(backOffice),
       source_(pointOfSale),
       payments_(backOffice, lookups_),
       movements_(backOffice, lookups_),
-      cleanup_(backOffice, ManterOS, today) {}
+      cleanup_(backOffice, ManterOS, now.date()),
+      records_(backOffice, now) {}
 
 BatchResult ReceiptImporter::importBatch(const QList<Receipt>& receipts) {
+    BatchResult result;
+    QList<Receipt> valid;
     QList<qint64> ids;
     QStringList products;
     for (const Receipt& receipt : receipts) {
+        if (const std::optional<QString> refusal = refusalOf(receipt)) {
+            result.failures.append({receipt.COO, receipt.serial(), *refusal});
+            continue;
+        }
+        valid.append(receipt);
         ids << receipt.ID;
         for (const SaleItem& item : receipt.items)
             products << item.Codigo_Interno;
     }
+    if (valid.isEmpty())
+        return result;
     const QHash<qint64, ReceiptPayments> payments = source_.read(ids);
     lookups_.prefetchProducts(products);
-    const QSet<qint64> held = alreadyImported(backOffice_, receipts);
-    QList<Receipt> waiting;
-    QList<ReceiptPayments> waitingPayments;
-    for (qsizetype i = 0; i < receipts.size(); ++i) {
-        if (!held.contains(receipts.at(i).ID)) {
-            waiting.append(receipts.at(i));
-            waitingPayments.append(payments.value(receipts.at(i).ID));
-        }
+    QList<Receipt> done;
+    bool started = false;
+    try {
+        add(result, writeBatch(valid, payments, started));
+        done = valid;
+    } catch (const store::DbError& error) {
+        // Without the key counter's lock no receipt was tried: the back
+        // office is busy or gone, and trying each receipt would only wait again.
+        if (!started || connectionLost(error, backOffice_))
+            throw;
+        done = importOneByOne(valid, payments, result);
     }
-    BatchResult result;
-    result.imported = writeBatch(waiting, waitingPayments);
-    result.recognised = static_cast<int>(receipts.size() - waiting.size());
-    markImported(receipts);
+    markImported(done);
     return result;
 }
 
-int ReceiptImporter::writeBatch(const QList<Receipt>& receipts, const QList<ReceiptPayments>& payments) {
-    if (receipts.isEmpty())
-        return 0;
+// One receipt the back office refuses must not hold back the others.
+QList<Receipt> ReceiptImporter::importOneByOne(const QList<Receipt>& receipts,
+                                               const QHash<qint64, ReceiptPayments>& payments,
+                                               BatchResult& result) {
+    QList<Receipt> done;
+    for (const Receipt& receipt : receipts) {
+        bool started = false;
+        try {
+            add(result, writeBatch({receipt}, payments, started));
+            done.append(receipt);
+        } catch (const store::DbError& error) {
+            if (!started || connectionLost(error, backOffice_))
+                throw;
+            result.failures.append({receipt.COO, receipt.serial(), error.message()});
+        }
+    }
+    return done;
+}
+
+void ReceiptImporter::add(BatchResult& result, const Written& written) {
+    result.imported += written.imported;
+    result.recognised += written.recognised;
+}
+
+ReceiptImporter::Written ReceiptImporter::writeBatch(const QList<Receipt>& receipts,
+                                                     const QHash<qint64, ReceiptPayments>& payments,
+                                                     bool& started) {
+    Written written;
     try {
         store::Transaction transaction(backOffice_);
-        KeyCounter keys(backOffice_);
-        for (qsizetype i = 0; i < receipts.size(); ++i)
-            writeReceipt(receipts.at(i), payments.at(i), keys);
-        payments_.flush();
-        movements_.flush();
-        cleanup_.sweepOrphanLines();
-        keys.store();
+        KeyCounter keys(backOffice_);  // locks the counter: first in the transaction
+        started = true;
+        const QSet<qint64> held = alreadyImported(backOffice_, receipts);
+        for (const Receipt& receipt : receipts) {
+            if (held.contains(receipt.ID)) {
+                ++written.recognised;
+                continue;
+            }
+            writeReceipt(receipt, payments.value(receipt.ID), keys);
+            ++written.imported;
+        }
+        if (written.imported > 0) {
+            payments_.flush();
+            movements_.flush();
+            records_.flush();
+            cleanup_.sweepOrphanLines();
+            keys.store();
+        }
         transaction.commit();
     } catch (...) {
         // The rows kept for the batch go with its rolled-back transaction.
-        payments_.clear();
-        movements_.clear();
+        clearKeptRows();
         throw;
     }
-    return static_cast<int>(receipts.size());
+    return written;
 }
 
 void ReceiptImporter::writeReceipt(const Receipt& receipt, const ReceiptPayments& payments,
@@ -76,10 +156,19 @@ void ReceiptImporter::writeReceipt(const Receipt& receipt, const ReceiptPayments
     payments_.write(receipt, context, payments);
     for (const SaleItem& item : receipt.items)
         movements_.write(receipt, item, context);
-    cleanup_.tidy(context.orderKey);
+    cleanup_.tidy(receipt.ID_ECF_Pre_Venda_Cabecalho, context.orderKey);
+    records_.write(receipt, context.key);
+}
+
+void ReceiptImporter::clearKeptRows() {
+    payments_.clear();
+    movements_.clear();
+    records_.clear();
 }
 
 void ReceiptImporter::markImported(const QList<Receipt>& receipts) {
+    if (receipts.isEmpty())
+        return;
     QStringList markers;
     for (qsizetype i = 0; i < receipts.size(); ++i)
         markers << QStringLiteral(":i%1").arg(i);

@@ -9,9 +9,14 @@ namespace zelvar::sales {
 // receipt cancellations over (applyCancellations). The cycle keeps BBVendas
 // disabled while it runs and restores it and the busy flag however it ends.
 //
-// Throws store::DbError at the first failure; receipts of batches committed
-// and marked before it stay imported, the batch in progress is left as
-// ReceiptImporter describes, and the next run carries on from there.
+// The back-office table of import records is created at the first run that
+// needs it. A lost connection ends the step at once (store::DbError); receipts
+// of batches committed and marked before it stay imported, the batch in
+// progress is left as ReceiptImporter describes, and the next run carries on
+// from there. Receipts the back office refuses, and cancellations that cannot
+// be carried over exactly, are left for the next run and reported at the end,
+// after everything else was done: the step then throws store::DbError(Data)
+// naming each of them (receipt number, printer, reason).
 class SalesStep : public app::Step {
 public:
     // receiptsPerTransaction: how many receipts share one back-office

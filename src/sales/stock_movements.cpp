@@ -49,16 +49,23 @@ QString movementSeller(const Receipt& receipt, const ReceiptContext& context) {
 
 }  // namespace
 
+// The share of the item's value is multiplied by the quantity and divided by
+// it again; for a quantity of 0 that is 0 / 0, so the share is taken as it
+// stands (what the formula reduces to for any other quantity).
 double itemPrice(const Receipt& r, const SaleItem& item) {
     const double q = item.Quantidade;
     const double unit = item.Valor_Unitario;
     if (r.Valor_Final != 0) {
-        if (r.TotalCalculado != 0 && r.DescontoAcrescimo != 0)
-            return unit + ((q * (unit * (r.DescontoAcrescimo / r.TotalCalculado))) / q);
+        if (r.TotalCalculado != 0 && r.DescontoAcrescimo != 0) {
+            const double share = unit * (r.DescontoAcrescimo / r.TotalCalculado);
+            return q == 0 ? unit + share : unit + ((q * share) / q);
+        }
         return unit;
     }
-    if (r.TotalCalculado != 0 && r.TotalFaturado != 0)
-        return (q * (unit * (r.TotalFaturado / r.TotalCalculado))) / q;
+    if (r.TotalCalculado != 0 && r.TotalFaturado != 0) {
+        const double scaled = unit * (r.TotalFaturado / r.TotalCalculado);
+        return q == 0 ? scaled : (q * scaled) / q;
+    }
     return unit;
 }
 

@@ -11,7 +11,9 @@ namespace zelvar::sales {
 // discount or surcharge spread over the items in proportion to their value
 // (90 over 50 + 50 gives 45 and 45); with a final value of 0, the unit price
 // scaled by what was paid over the items' total; the unit price itself when
-// the figures it would divide by are 0. Floating-point, never rounded.
+// the figures it would divide by are 0. Floating-point, never rounded. An
+// item of quantity 0 takes the unit price with the spread applied, never a
+// price of 0 / 0.
 double itemPrice(const Receipt& receipt, const SaleItem& item);
 
 // The description as a stock movement keeps it: without double quotes,

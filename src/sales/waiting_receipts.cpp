@@ -34,6 +34,7 @@ Receipt receiptOf(const store::Record& row) {
     r.Nome = row.value(QStringLiteral("Nome"));
     r.Cupom_Cancelado = row.text(QStringLiteral("Cupom_Cancelado")).trimmed();
     r.Data_venda = row.dateTime(QStringLiteral("Data_venda"));
+    r.Data_venda_text = row.value(QStringLiteral("Data_venda")).toString();
     r.Hora_Venda = row.text(QStringLiteral("Hora_Venda"));
     r.Valor_Final = row.number(QStringLiteral("Valor_Final"));
     r.ID_ECF_Pre_Venda_Cabecalho = row.integer(QStringLiteral("ID_ECF_Pre_Venda_Cabecalho"));
@@ -49,25 +50,11 @@ Receipt receiptOf(const store::Record& row) {
 
 }  // namespace
 
-QString waitingReceiptsSql() {
-    const QString total = QString::fromLatin1(itemsTotal);
-    return QStringList{
-        QStringLiteral(
-            "SELECT (SELECT MAX(Pre_Venda_Detalhe.Lote) FROM mini.Pre_Venda_Detalhe Pre_Venda_Detalhe "
-            "WHERE Pre_Venda_Detalhe.Id_Pre_Venda_Cabecalho = pre_venda_cabecalho.id "
-            "AND Pre_Venda_Detalhe.ID_Produto = ECF_venda_detalhe.ID_ECF_Produto) Lote, "
-            "ECF_venda_cabecalho.ID, ECF_Operador.Login, Cliente.RG, Cliente.Nome, "
-            "ECF_venda_cabecalho.Cupom_Cancelado, ECF_venda_cabecalho.Data_venda, "
-            "ECF_venda_cabecalho.Hora_Venda, ECF_Venda_Cabecalho.Valor_Final, "
-            "ECF_venda_cabecalho.ID_ECF_Funcionario, ECF_venda_cabecalho.ID_ECF_Pre_Venda_Cabecalho, "
-            "Produto.Codigo_Interno, Produto.Descricao, ECF_venda_detalhe.Serie_ECF, ECF_venda_detalhe.CFOP, "
-            "ECF_venda_detalhe.Quantidade, ECF_venda_detalhe.Valor_Unitario, ECF_venda_detalhe.Taxa_ICMS, "
-            "ECF_venda_detalhe.CST, ECF_Venda_Cabecalho.COO, ECF_Venda_Cabecalho.CCF, "
-            "ECF_Venda_Detalhe.Taxa_Desconto, ECF_Funcionario.Telefone, ECF_venda_cabecalho.Troco,"),
-        QStringLiteral("  ECF_Venda_Cabecalho.Valor_Final - %1 DescontoAcrescimo, %1 TotalCalculado,")
-            .arg(total),
-        QStringLiteral("  (SELECT SUM(Valor) FROM ECF_TOTAL_TIPO_PGTO WHERE ID_ECF_Venda_Cabecalho = "
-                       "ECF_venda_cabecalho.ID) TotalFaturado, Pre_Venda_Cabecalho.PreVendaDorvak"),
+namespace {
+
+// The joins and conditions of the selection: which receipts wait for import.
+QStringList waitingFromAndWhere() {
+    return {
         QStringLiteral("FROM ECF_venda_cabecalho"),
         QStringLiteral("  INNER JOIN ECF_venda_detalhe"),
         QStringLiteral("  ON ECF_venda_cabecalho.ID = ECF_venda_detalhe.ID_ecf_venda_cabecalho"),
@@ -89,10 +76,47 @@ QString waitingReceiptsSql() {
         QStringLiteral("  OR ECF_Venda_Cabecalho.Cupom_Cancelado = 'S')"),
         QStringLiteral("  AND ECF_venda_detalhe.Cancelado = 'N'"),
         QStringLiteral("  AND ECF_venda_detalhe.Valor_Unitario > 0"),
-        QStringLiteral("ORDER BY ECF_Venda_Cabecalho.COO, ECF_Venda_Cabecalho.ID, ECF_Venda_Detalhe.ID"),
-        QString(),
-    }
-        .join(u'\n');
+    };
+}
+
+}  // namespace
+
+QString waitingReceiptsSql() {
+    const QString total = QString::fromLatin1(itemsTotal);
+    QStringList lines{
+        QStringLiteral(
+            "SELECT (SELECT MAX(Pre_Venda_Detalhe.Lote) FROM mini.Pre_Venda_Detalhe Pre_Venda_Detalhe "
+            "WHERE Pre_Venda_Detalhe.Id_Pre_Venda_Cabecalho = pre_venda_cabecalho.id "
+            "AND Pre_Venda_Detalhe.ID_Produto = ECF_venda_detalhe.ID_ECF_Produto) Lote, "
+            "ECF_venda_cabecalho.ID, ECF_Operador.Login, Cliente.RG, Cliente.Nome, "
+            "ECF_venda_cabecalho.Cupom_Cancelado, ECF_venda_cabecalho.Data_venda, "
+            "ECF_venda_cabecalho.Hora_Venda, ECF_Venda_Cabecalho.Valor_Final, "
+            "ECF_venda_cabecalho.ID_ECF_Funcionario, ECF_venda_cabecalho.ID_ECF_Pre_Venda_Cabecalho, "
+            "Produto.Codigo_Interno, Produto.Descricao, ECF_venda_detalhe.Serie_ECF, ECF_venda_detalhe.CFOP, "
+            "ECF_venda_detalhe.Quantidade, ECF_venda_detalhe.Valor_Unitario, ECF_venda_detalhe.Taxa_ICMS, "
+            "ECF_venda_detalhe.CST, ECF_Venda_Cabecalho.COO, ECF_Venda_Cabecalho.CCF, "
+            "ECF_Venda_Detalhe.Taxa_Desconto, ECF_Funcionario.Telefone, ECF_venda_cabecalho.Troco,"),
+        QStringLiteral("  ECF_Venda_Cabecalho.Valor_Final - %1 DescontoAcrescimo, %1 TotalCalculado,")
+            .arg(total),
+        QStringLiteral("  (SELECT SUM(Valor) FROM ECF_TOTAL_TIPO_PGTO WHERE ID_ECF_Venda_Cabecalho = "
+                       "ECF_venda_cabecalho.ID) TotalFaturado, Pre_Venda_Cabecalho.PreVendaDorvak"),
+    };
+    lines << waitingFromAndWhere();
+    lines << QStringLiteral("ORDER BY ECF_Venda_Cabecalho.COO, ECF_Venda_Cabecalho.ID, ECF_Venda_Detalhe.ID");
+    lines << QString();
+    return lines.join(u'\n');
+}
+
+QSet<qint64> waitingCancelledReceipts(store::Connection& pointOfSale) {
+    QStringList lines{QStringLiteral("SELECT DISTINCT ECF_venda_cabecalho.ID")};
+    lines << waitingFromAndWhere();
+    lines << QStringLiteral("  AND ECF_Venda_Cabecalho.Cupom_Cancelado = 'S'");
+    store::Query query(pointOfSale, lines.join(u'\n'));
+    query.exec();
+    QSet<qint64> headers;
+    while (query.next())
+        headers.insert(query.integer(QStringLiteral("ID")));
+    return headers;
 }
 
 QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale) {

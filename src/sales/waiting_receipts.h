@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "sales/receipt.h"
@@ -18,5 +19,10 @@ QString waitingReceiptsSql();
 // Runs the selection on the point-of-sale connection (PAF2) and groups its rows
 // into receipts by header ID, in the order returned. Throws store::DbError.
 QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale);
+
+// The header IDs of the cancelled receipts that the selection still holds:
+// not yet imported (their import failed, or they arrived after the import
+// read the selection). Throws store::DbError.
+QSet<qint64> waitingCancelledReceipts(store::Connection& pointOfSale);
 
 }  // namespace zelvar::sales

@@ -1,5 +1,6 @@
 #include <QMap>
 
+#include "sales/imported_receipts.h"
 #include "sales_fixture.h"
 #include "store/error.h"
 
@@ -57,11 +58,17 @@ protected:
     QStringList snapshot() {
         QStringList lines;
         const QList<std::pair<store::Connection*, const char*>> tables{
-            {&db().confeccao, "Estoque"},       {&db().confeccao, "Faturamento"},
-            {&db().confeccao, "CAReceber"},     {&db().confeccao, "Numeracao"},
-            {&db().confeccao, "Pedidos"},       {&db().confeccao, "MovimentoPedidos"},
-            {&db().confeccao, "PDV"},           {&db().confeccao, "CARPedidos"},
-            {&db().paf, "ECF_Venda_Cabecalho"}, {&db().paf, "ECF_Venda_Detalhe"}};
+            {&db().confeccao, "Estoque"},
+            {&db().confeccao, "Faturamento"},
+            {&db().confeccao, "CAReceber"},
+            {&db().confeccao, "Numeracao"},
+            {&db().confeccao, "Pedidos"},
+            {&db().confeccao, "MovimentoPedidos"},
+            {&db().confeccao, "PDV"},
+            {&db().confeccao, "CARPedidos"},
+            {&db().paf, "ECF_Venda_Cabecalho"},
+            {&db().paf, "ECF_Venda_Detalhe"},
+            {&db().confeccao, "CupomImportadoDorvak"}};
         for (const auto& [connection, table] : tables) {
             for (const store::Record& row : rows(*connection, t("SELECT * FROM %1").arg(t(table))))
                 lines << t(table) + u':' + rowText(row, {t("Chave2")});
@@ -92,8 +99,10 @@ protected:
     }
 
     // What a failure left behind: each receipt whole or absent, marked only
-    // when whole, and the order behind the pre-sale gone only with its receipt.
+    // when whole, its import record there exactly when its rows are, and the
+    // order behind the pre-sale gone only with its receipt.
     void expectNothingHalfWritten(const QMap<int, QStringList>& whole, const QString& where) {
+        ensureImportRecord(db().confeccao);  // a failure may come before the step created it
         for (int coo : receiptNumbers) {
             const QStringList found = receiptRows(coo);
             EXPECT_TRUE(found.isEmpty() || found == whole.value(coo))
@@ -107,6 +116,11 @@ protected:
                 EXPECT_FALSE(found.isEmpty())
                     << where.toStdString() << ": receipt " << coo << " marked, not written";
             }
+            const bool recorded =
+                !rows(db().confeccao, t("SELECT * FROM CupomImportadoDorvak WHERE COO = :C"), {{t("C"), coo}})
+                     .isEmpty();
+            EXPECT_EQ(recorded, !found.isEmpty())
+                << where.toStdString() << ": receipt " << coo << " recorded only with its rows";
             if (coo == 1003) {
                 const bool orderGone =
                     rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = '00043'")).isEmpty();

@@ -136,6 +136,44 @@ TEST_P(Payments, CashAndCardOfOneReceiptShareItsKey) {
     EXPECT_EQ(receivables(1000).size(), 1);
 }
 
+// Only instalments 2 and 3 recorded: the count is the last Numero_Parcela,
+// not how many there are; the cash total, ordered last here, leaves
+// VLOriginal 0; a client name unknown to the back office gives an empty code.
+TEST_P(Payments, TheInstalmentCountIsTheLastNumberAndVLOriginalTheLastBillsCard) {
+    rows(db().paf, t("UPDATE ECF_TIPO_PAGAMENTO SET CodigoDorvak = '99' WHERE ID = 1"));
+    insert(db().paf, t("Cliente"),
+           {{t("ID"), 3}, {t("ID_SITUACAO_CLIENTE"), 1}, {t("NOME"), t("Ana Sem Cadastro")}});
+    addReceipt(ReceiptSpec{.client = 3,
+                           .items = {ItemSpec{101, 1, 73.4}},
+                           .payments = {{4, 61.15}, {1, 12.25}},
+                           .instalments = {{QDate(2026, 5, 7), 3, 29.05}, {QDate(2026, 4, 7), 2, 32.1}}});
+    runStep();
+    const QList<store::Record> bills = invoicing(1000);
+    ASSERT_EQ(bills.size(), 2);
+    const QList<store::Record> due = receivables(1000);
+    ASSERT_EQ(due.size(), 2);
+    QStringList documents;
+    for (const store::Record& r : due) {
+        documents << r.text(t("Documento"));
+        EXPECT_EQ(r.number(t("VLOriginal")), 0) << "the last invoicing row is the cash one";
+        EXPECT_EQ(r.text(t("Cliente")), t(""));
+        EXPECT_FALSE(r.isNull(t("Cliente")));
+    }
+    documents.sort();
+    EXPECT_EQ(documents, (QStringList{t("1000 2/3"), t("1000 3/3")}));
+}
+
+TEST_P(Payments, ACancelledReceiptWithoutPaymentTotalsIsStillImported) {
+    const int id =
+        addReceipt(ReceiptSpec{.cancelled = true, .items = {ItemSpec{102, 3, 17.3}}, .payments = {}});
+    runStep();
+    ASSERT_EQ(movements(1000).size(), 1);
+    EXPECT_EQ(movements(1000).first().number(t("Quantidade")), -3);
+    EXPECT_EQ(movements(1000).first().text(t("Cancelado")), t("T"));
+    EXPECT_TRUE(invoicing(1000).isEmpty());
+    EXPECT_EQ(mark(id).toString(), t("T"));
+}
+
 ZELVAR_INSTANTIATE_FOR_ENGINES(Payments);
 
 }  // namespace

@@ -215,6 +215,61 @@ TEST_P(ReceiptContexts, ThePreSaleHeaderKeyFindsTheOrderFirst) {
     EXPECT_EQ(rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = '00012'")).size(), 1);
 }
 
+// The Telefone of the employee is no seller once the receipt names a
+// pre-sale: without its order, seller, second seller and document are empty
+// and the commission comes from the fall-backs (no Cad_Vendedor row for
+// 12345: product P2's 5).
+TEST_P(ReceiptContexts, APreSaleWhoseOrderIsNotFoundHasNoSeller) {
+    addReceipt(
+        ReceiptSpec{.preSale = 77, .employee = 2, .items = {ItemSpec{102, 1, 50}}, .payments = {{3, 50}}});
+    runStep();
+    const store::Record bill = invoicing(1000).value(0);
+    EXPECT_TRUE(bill.isNull(t("Vendedor"))) << bill.text(t("Vendedor")).toStdString();
+    EXPECT_EQ(bill.text(t("PreVenda")), t(""));
+    EXPECT_EQ(bill.number(t("ComissVendedor")), 5);
+    const store::Record stock = movements(1000).value(0);
+    EXPECT_EQ(stock.text(t("Vendedor")), t(""));
+    EXPECT_EQ(stock.text(t("Vendedor2")), t(""));
+    EXPECT_EQ(stock.number(t("ComissVendedor")), 5);
+    EXPECT_EQ(receivables(1000).value(0).number(t("ComissVendedor")), 5);
+}
+
+// RG "0123😀89": five characters are 0123 and the emoji, never half of it.
+TEST_P(ReceiptContexts, TheClientCodeIsCutInCharacters) {
+    insert(
+        db().paf, t("Cliente"),
+        {{t("ID"), 3}, {t("ID_SITUACAO_CLIENTE"), 1}, {t("NOME"), t("Zé Emoji")}, {t("RG"), t("0123😀89")}});
+    addReceipt(ReceiptSpec{.client = 3, .payments = {{3, 50}}});
+    runStep();
+    EXPECT_EQ(receivables(1000).value(0).text(t("Cliente")), t("0123😀"));
+    EXPECT_EQ(movements(1000).value(0).text(t("Cliente")), t("0123😀"));
+}
+
+// Rows the selection cannot join are not imported: an item of a product the
+// point of sale no longer has, a receipt whose movement or operator row is
+// missing (left unmarked).
+TEST_P(ReceiptWalk, RowsWithoutProductMovementOrOperatorAreNotImported) {
+    const int partly = addReceipt(ReceiptSpec{
+        .coo = 1000, .items = {ItemSpec{101, 1, 21.7}, ItemSpec{999, 1, 8.3}}, .payments = {{1, 30}}});
+    const int noMovement = addReceipt(ReceiptSpec{.coo = 1001});
+    rows(db().paf, t("UPDATE ECF_Venda_Cabecalho SET ID_ECF_MOVIMENTO = 7 WHERE ID = :ID"),
+         {{t("ID"), noMovement}});
+    insert(db().paf, t("ECF_Movimento"),
+           {{t("ID"), 2}, {t("ID_ECF_IMPRESSORA"), 1}, {t("ID_ECF_OPERADOR"), 9}});
+    const int noOperator = addReceipt(ReceiptSpec{.coo = 1002});
+    rows(db().paf, t("UPDATE ECF_Venda_Cabecalho SET ID_ECF_MOVIMENTO = 2 WHERE ID = :ID"),
+         {{t("ID"), noOperator}});
+    runStep();
+    ASSERT_EQ(movements(1000).size(), 1);
+    EXPECT_EQ(movements(1000).first().text(t("Produto")), t("P1"));
+    EXPECT_EQ(mark(partly).toString(), t("T"));
+    for (int header : {noMovement, noOperator})
+        EXPECT_TRUE(mark(header).isNull()) << header;
+    EXPECT_TRUE(movements(1001).isEmpty());
+    EXPECT_TRUE(movements(1002).isEmpty());
+    EXPECT_EQ(numeracao(), t("000042"));
+}
+
 ZELVAR_INSTANTIATE_FOR_ENGINES(ReceiptWalk);
 ZELVAR_INSTANTIATE_FOR_ENGINES(ReceiptContexts);
 

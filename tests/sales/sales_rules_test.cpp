@@ -22,6 +22,8 @@ const PriceCase priceCases[] = {
     {"FinalValueZeroScalesByWhatWasPaid", 0, 100, 80, 1, 50, 40},
     {"FinalValueZeroAndNothingPaidKeepsTheUnitPrice", 0, 100, 0, 1, 50, 50},
     {"NoItemsTotalKeepsTheUnitPrice", 90, 0, 90, 1, 50, 50},
+    {"QuantityZeroTakesTheSpreadUnitPrice", 90, 100, 90, 0, 50, 45},
+    {"QuantityZeroWithFinalValueZeroScalesTheUnitPrice", 0, 100, 80, 0, 50, 40},
 };
 
 class ItemPrice : public ::testing::TestWithParam<PriceCase> {};

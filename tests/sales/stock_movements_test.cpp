@@ -129,6 +129,29 @@ TEST_P(StockMovements, ACancelledReceiptIsImportedCancelled) {
     EXPECT_EQ(invoicing(1000).value(0).text(t("Cancelado")), t("T"));
 }
 
+// A price of many significant digits is written whole, spread over the
+// items as the receipt's total says; an item of quantity 0 gets its unit
+// price with the spread applied, never a null price.
+TEST_P(StockMovements, PricesKeepTheirDigitsAndAQuantityOfZeroHasAPrice) {
+    const double unit = 12.3456789012345, finalValue = 41.37;
+    addReceipt(ReceiptSpec{.finalValue = finalValue,
+                           .items = {ItemSpec{101, 3, unit}, ItemSpec{102, 0, 7.77}},
+                           .payments = {{1, finalValue}}});
+    runStep();
+    const double total = 3 * unit + 0 * 7.77;
+    const double spread = (finalValue - total) / total;
+    const QList<store::Record> stock = movements(1000);
+    ASSERT_EQ(stock.size(), 2);
+    EXPECT_DOUBLE_EQ(stock.at(0).number(t("Preco")), unit + ((3 * (unit * spread)) / 3));
+    EXPECT_DOUBLE_EQ(stock.at(0).number(t("PCadastro")), unit + ((3 * (unit * spread)) / 3));
+    EXPECT_NE(stock.at(0).number(t("Preco")), 12.35) << "not rounded to cents";
+    for (const char* column : {"Preco", "PCadastro"}) {
+        EXPECT_FALSE(stock.at(1).isNull(t(column))) << column;
+        EXPECT_DOUBLE_EQ(stock.at(1).number(t(column)), 7.77 + 7.77 * spread) << column;
+    }
+    EXPECT_EQ(stock.at(1).number(t("Quantidade")), 0);
+}
+
 class OrderCleanups : public SalesTest {
 protected:
     // Order 00043 ("PV-43") behind pre-sale 43, another order 00050 with a
@@ -189,6 +212,51 @@ TEST_P(OrderCleanups, OtherwiseOrdersAndOrphanLinesAreDeleted) {
         << "a receipt without a pre-sale addresses no order";
     EXPECT_EQ(count("SELECT * FROM CARPedidos WHERE Chave = :K", "00000"), 1);
     EXPECT_EQ(count("SELECT * FROM PDV WHERE Chave1 = :K", "00000"), 2);
+}
+
+struct NotFoundOrderCase {
+    const char* name;
+    const char* orderKey;  // Pedidos.Chave, MovimentoPedidos.Chave1, CARPedidos.Chave
+    const char* pdvKey;    // PDV.Chave1 of today's and yesterday's rows
+    const char* ManterOS;
+    bool orderStays;  // with Atendido 'T' when kept
+};
+
+// Pre-sale 50 whose order the lookup cannot find (its document holds no 50):
+// the clean-up still addresses the order by the pre-sale number's key forms.
+TEST_P(OrderCleanups, AnOrderTheLookupDoesNotFindIsTidiedByThePreSaleNumber) {
+    const NotFoundOrderCase cases[] = {
+        {"five-digit order and PDV", "00050", "00050", "Não", false},
+        {"plain order, six-digit PDV", "50", "000050", "Não", false},
+        {"kept with Sim", "00050", "000050", "Sim", true},
+        {"lower-case sim does not keep", "00050", "00050", "sim", false},
+        {"Sim with a blank does not keep", "50", "50", "Sim ", false},
+    };
+    for (const NotFoundOrderCase& c : cases) {
+        reset();
+        ManterOS = t(c.ManterOS);
+        addOrder(t(c.orderKey), t("Pedido antigo"), t("05"), {{500, t("05"), 0, 0}});
+        // A back office whose PDV keys hold six digits (the test schema's hold five).
+        if (engine() != test::Engine::Sqlite)
+            rows(db().confeccao, t("ALTER TABLE PDV MODIFY Chave1 VARCHAR(6)"));
+        for (const QDate& date : {today, today.addDays(-1)})
+            rows(db().confeccao, t("INSERT INTO PDV (Chave1, Data, Produto) VALUES (:K, :D, 'P2')"),
+                 {{t("K"), t(c.pdvKey)}, {t("D"), QDateTime(date, QTime(0, 0))}});
+        addReceipt(ReceiptSpec{.coo = 1000, .preSale = 50});
+        runStep();
+        const QList<store::Record> order = rows(
+            db().confeccao, t("SELECT Atendido FROM Pedidos WHERE Chave = :K"), {{t("K"), t(c.orderKey)}});
+        EXPECT_EQ(order.size(), c.orderStays ? 1 : 0) << c.name;
+        if (c.orderStays) {
+            EXPECT_EQ(order.value(0).text(t("Atendido")), t("T")) << c.name;
+            EXPECT_EQ(lines(c.orderKey), QStringList{t("Saída2/T")}) << c.name;
+        } else {
+            EXPECT_TRUE(lines(c.orderKey).isEmpty()) << c.name;
+        }
+        EXPECT_EQ(count("SELECT * FROM CARPedidos WHERE Chave = :K", c.orderKey), 0) << c.name;
+        EXPECT_EQ(count("SELECT * FROM PDV WHERE Chave1 = :K AND Produto = 'P2'", c.pdvKey), 1)
+            << c.name << ": only today's PDV row goes";
+    }
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(StockMovements);
