@@ -1,10 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <gtest/gtest.h>
 
 #include "demo/schema.h"
 #include "demo_engines.h"
+#include "sales/waiting_receipts.h"
 #include "store/ini_file.h"
 #include "store/query.h"
 
@@ -35,7 +37,8 @@ TEST_P(InstallationTest, EveryTableOfTheSchemaHasRows) {
     DemoInstallation demo(GetParam());
     for (DatabaseKind kind : {DatabaseKind::BackOffice, DatabaseKind::PointOfSale, DatabaseKind::Counter}) {
         for (const QString& table : schemaTables(kind)) {
-            EXPECT_GT(scalar(connectionOf(demo, kind), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)), 0)
+            EXPECT_GT(scalar(connectionOf(demo, kind), QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
+                      0)
                 << table.toStdString();
         }
     }
@@ -44,10 +47,13 @@ TEST_P(InstallationTest, EveryTableOfTheSchemaHasRows) {
 TEST_P(InstallationTest, StartUpAddsExactlyTheColumnsLeftOut) {
     DemoInstallation demo(GetParam());
     EXPECT_EQ(demo.counter.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak")), nullptr);
-    EXPECT_EQ(demo.pointOfSale.table(QStringLiteral("ECF_TIPO_PAGAMENTO")).column(QStringLiteral("CodigoDorvak")), nullptr);
+    EXPECT_EQ(
+        demo.pointOfSale.table(QStringLiteral("ECF_TIPO_PAGAMENTO")).column(QStringLiteral("CodigoDorvak")),
+        nullptr);
     EXPECT_EQ(demo.addStartupColumns(), 11);
     EXPECT_EQ(demo.addStartupColumns(), 0);
-    const store::ColumnInfo* lot = demo.counter.table(QStringLiteral("Pre_Venda_Detalhe")).column(QStringLiteral("Lote"));
+    const store::ColumnInfo* lot =
+        demo.counter.table(QStringLiteral("Pre_Venda_Detalhe")).column(QStringLiteral("Lote"));
     ASSERT_NE(lot, nullptr);
     EXPECT_EQ(lot->width, 20);
 }
@@ -59,17 +65,21 @@ TEST_P(InstallationTest, KeysAndWidthsAreTheOnesTheStepsUse) {
     EXPECT_EQ(receivables.autoIncrementColumn().toLower(), QStringLiteral("chave2"));
     EXPECT_EQ(receivables.column(QStringLiteral("Documento"))->width, 10);
     EXPECT_EQ(demo.backOffice.table(QStringLiteral("Numeracao")).column(QStringLiteral("Chave"))->width, 6);
-    EXPECT_EQ(demo.backOffice.table(QStringLiteral("Cad_Produtos")).primaryKey(), QStringList{QStringLiteral("Produto")});
+    EXPECT_EQ(demo.backOffice.table(QStringLiteral("Cad_Produtos")).primaryKey(),
+              QStringList{QStringLiteral("Produto")});
     EXPECT_EQ(demo.backOffice.table(QStringLiteral("PDV60Mestre")).primaryKey().size(), 2);
     const store::TableInfo& products = demo.pointOfSale.table(QStringLiteral("Produto"));
     EXPECT_EQ(products.primaryKey(), QStringList{QStringLiteral("ID")});
     EXPECT_TRUE(products.autoIncrementColumn().isEmpty());
     EXPECT_EQ(products.column(QStringLiteral("GTIN"))->width, 25);
     EXPECT_EQ(demo.counter.table(QStringLiteral("Produto")).column(QStringLiteral("GTIN"))->width, 14);
-    EXPECT_TRUE(demo.pointOfSale.table(QStringLiteral("ECF_Empresa")).column(QStringLiteral("UF"))->type.startsWith(u"CHAR"));
+    EXPECT_TRUE(demo.pointOfSale.table(QStringLiteral("ECF_Empresa"))
+                    .column(QStringLiteral("UF"))
+                    ->type.startsWith(u"CHAR"));
     // The users step writes ID 0 into an empty table: the key must keep it.
-    store::Query::execute(demo.pointOfSale,
-                          QStringLiteral("INSERT INTO ECF_Operador (ID, ID_ECF_FUNCIONARIO, LOGIN) VALUES (0, 1, 'zero')"));
+    store::Query::execute(
+        demo.pointOfSale,
+        QStringLiteral("INSERT INTO ECF_Operador (ID, ID_ECF_FUNCIONARIO, LOGIN) VALUES (0, 1, 'zero')"));
     EXPECT_EQ(scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Operador WHERE ID = 0")), 1);
 }
 
@@ -77,33 +87,40 @@ TEST_P(InstallationTest, KeysAndWidthsAreTheOnesTheStepsUse) {
 // operator, its items' products exist in the three databases under one ID.
 TEST_P(InstallationTest, WaitingReceiptsAreComplete) {
     DemoInstallation demo(GetParam());
-    const qint64 waiting = scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado IS NULL"));
+    const qint64 waiting =
+        scalar(demo.pointOfSale,
+               QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado IS NULL"));
     EXPECT_GE(waiting, 6);
-    EXPECT_EQ(scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho V "
-                                                      "JOIN ECF_Movimento M ON V.ID_ECF_Movimento = M.ID "
-                                                      "JOIN ECF_Operador O ON M.ID_ECF_Operador = O.ID "
-                                                      "WHERE V.Sincronizado IS NULL")),
-              waiting);
-    EXPECT_EQ(scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Detalhe D "
-                                                      "LEFT JOIN Produto P ON D.ID_ECF_Produto = P.ID WHERE P.ID IS NULL")),
+    demo.addStartupColumns();
+    EXPECT_EQ(sales::readWaitingReceipts(demo.pointOfSale).size(), waiting)
+        << "the sales import's own selection takes every waiting receipt";
+    EXPECT_EQ(scalar(demo.pointOfSale,
+                     QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Detalhe D "
+                                    "LEFT JOIN Produto P ON D.ID_ECF_Produto = P.ID WHERE P.ID IS NULL")),
               0);
-    EXPECT_EQ(scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho V WHERE Sincronizado IS NULL "
-                                                      "AND Cupom_Cancelado = 'N' AND NOT EXISTS (SELECT 1 FROM "
-                                                      "ECF_TOTAL_TIPO_PGTO T WHERE T.ID_ECF_Venda_Cabecalho = V.ID)")),
+    EXPECT_EQ(scalar(demo.pointOfSale,
+                     QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho V WHERE Sincronizado IS NULL "
+                                    "AND Cupom_Cancelado = 'N' AND NOT EXISTS (SELECT 1 FROM "
+                                    "ECF_TOTAL_TIPO_PGTO T WHERE T.ID_ECF_Venda_Cabecalho = V.ID)")),
               0);
-    EXPECT_GE(scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho "
-                                                      "WHERE Sincronizado IS NULL AND Cupom_Cancelado = 'S'")),
-              1);
-    store::Query sold(demo.pointOfSale, QStringLiteral("SELECT DISTINCT P.ID, P.Codigo_Interno FROM ECF_Venda_Detalhe D "
-                                                       "JOIN Produto P ON D.ID_ECF_Produto = P.ID"));
+    EXPECT_GE(
+        scalar(demo.pointOfSale, QStringLiteral("SELECT COUNT(*) FROM ECF_Venda_Cabecalho "
+                                                "WHERE Sincronizado IS NULL AND Cupom_Cancelado = 'S'")),
+        1);
+    store::Query sold(demo.pointOfSale,
+                      QStringLiteral("SELECT DISTINCT P.ID, P.Codigo_Interno FROM ECF_Venda_Detalhe D "
+                                     "JOIN Produto P ON D.ID_ECF_Produto = P.ID"));
     sold.exec();
     while (sold.next()) {
         const QVariantHash code{{QStringLiteral("Code"), sold.text(QStringLiteral("Codigo_Interno"))}};
-        store::Query back(demo.backOffice, QStringLiteral("SELECT COUNT(*) FROM Cad_Produtos WHERE Produto = :Code"));
+        store::Query back(demo.backOffice,
+                          QStringLiteral("SELECT COUNT(*) FROM Cad_Produtos WHERE Produto = :Code"));
         back.bind(QStringLiteral("Code"), code.value(QStringLiteral("Code"))).exec();
         ASSERT_TRUE(back.next());
-        EXPECT_EQ(back.record().qtRecord().value(0).toInt(), 1) << sold.text(QStringLiteral("Codigo_Interno")).toStdString();
-        store::Query front(demo.counter, QStringLiteral("SELECT ID FROM Produto WHERE Codigo_Interno = :Code"));
+        EXPECT_EQ(back.record().qtRecord().value(0).toInt(), 1)
+            << sold.text(QStringLiteral("Codigo_Interno")).toStdString();
+        store::Query front(demo.counter,
+                           QStringLiteral("SELECT ID FROM Produto WHERE Codigo_Interno = :Code"));
         front.bind(QStringLiteral("Code"), code.value(QStringLiteral("Code"))).exec();
         ASSERT_TRUE(front.next());
         EXPECT_EQ(front.integer(QStringLiteral("ID")), sold.integer(QStringLiteral("ID")));
@@ -113,18 +130,21 @@ TEST_P(InstallationTest, WaitingReceiptsAreComplete) {
 // Some receipts were called up from pre-sales of open orders.
 TEST_P(InstallationTest, SomeReceiptsComeFromPreSalesOfOpenOrders) {
     DemoInstallation demo(GetParam());
-    store::Query receipts(demo.pointOfSale,
-                          QStringLiteral("SELECT V.ID_ECF_Pre_Venda_Cabecalho N, C.ID Header FROM ECF_Venda_Cabecalho V "
-                                         "LEFT JOIN mini.Pre_Venda_Cabecalho C ON C.ID = V.ID_ECF_Pre_Venda_Cabecalho "
-                                         "WHERE V.Sincronizado IS NULL AND V.ID_ECF_Pre_Venda_Cabecalho > 0"));
+    store::Query receipts(
+        demo.pointOfSale,
+        QStringLiteral("SELECT V.ID_ECF_Pre_Venda_Cabecalho N, C.ID Header FROM ECF_Venda_Cabecalho V "
+                       "LEFT JOIN mini.Pre_Venda_Cabecalho C ON C.ID = V.ID_ECF_Pre_Venda_Cabecalho "
+                       "WHERE V.Sincronizado IS NULL AND V.ID_ECF_Pre_Venda_Cabecalho > 0"));
     receipts.exec();
     int count = 0;
     while (receipts.next()) {
         ++count;
         EXPECT_FALSE(receipts.isNull(QStringLiteral("Header")));
-        store::Query order(demo.backOffice, QStringLiteral("SELECT COUNT(*) FROM Pedidos WHERE Atendido = 'F' AND "
-                                                           "Cancelado IS NULL AND Chave = :Key"));
-        order.bind(QStringLiteral("Key"), QStringLiteral("%1").arg(receipts.integer(QStringLiteral("N")), 5, 10, QChar(u'0')));
+        store::Query order(demo.backOffice,
+                           QStringLiteral("SELECT COUNT(*) FROM Pedidos WHERE Atendido = 'F' AND "
+                                          "Cancelado IS NULL AND Chave = :Key"));
+        order.bind(QStringLiteral("Key"),
+                   QStringLiteral("%1").arg(receipts.integer(QStringLiteral("N")), 5, 10, QChar(u'0')));
         order.exec();
         ASSERT_TRUE(order.next());
         EXPECT_EQ(order.record().qtRecord().value(0).toInt(), 1);
@@ -138,8 +158,9 @@ TEST_P(InstallationTest, TheSameSeedGivesTheSameData) {
     auto dump = [&] {
         DemoInstallation demo(GetParam(), scale);
         QStringList rows;
-        store::Query query(demo.backOffice, QStringLiteral("SELECT Produto, Descricao, Preco_Tabela, Sincronizacao "
-                                                           "FROM Cad_Produtos ORDER BY Produto"));
+        store::Query query(demo.backOffice,
+                           QStringLiteral("SELECT Produto, Descricao, Preco_Tabela, Sincronizacao "
+                                          "FROM Cad_Produtos ORDER BY Produto"));
         query.exec();
         while (query.next())
             rows << query.text(QStringLiteral("Produto")) + query.text(QStringLiteral("Descricao")) +
@@ -159,9 +180,12 @@ TEST(DemoInstallationFolder, HoldsTheDatabasesAndTheConfiguration) {
         EXPECT_TRUE(dir.exists(QLatin1String(file))) << file;
     const store::IniFile configuration = store::IniFile::load(dir.filePath(QStringLiteral("Tamborel.ini")));
     EXPECT_EQ(configuration.value(QStringLiteral("BDados"), QStringLiteral("Tipo")), QStringLiteral("MSSQL"));
-    EXPECT_EQ(configuration.value(QStringLiteral("BDados"), QStringLiteral("Caminho")), QStringLiteral("Retaguarda"));
-    EXPECT_EQ(configuration.value(QStringLiteral("BDados"), QStringLiteral("SenhaBD")), QStringLiteral("Não"));
-    EXPECT_EQ(configuration.value(QStringLiteral("Dorvak"), QStringLiteral("ManterOS")), QStringLiteral("Não"));
+    EXPECT_EQ(configuration.value(QStringLiteral("BDados"), QStringLiteral("Caminho")),
+              QStringLiteral("Retaguarda"));
+    EXPECT_EQ(configuration.value(QStringLiteral("BDados"), QStringLiteral("SenhaBD")),
+              QStringLiteral("Não"));
+    EXPECT_EQ(configuration.value(QStringLiteral("Dorvak"), QStringLiteral("ManterOS")),
+              QStringLiteral("Não"));
     QFile raw(dir.filePath(QStringLiteral("Tamborel.ini")));
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().contains("N\xc3\xa3o"));  // UTF-8
