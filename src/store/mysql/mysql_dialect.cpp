@@ -2,12 +2,18 @@
 
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/mysql/client_library.h"
 #include "store/sql_helpers.h"
 
 namespace zelvar::store {
 
 void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
                              const QString& password) const {
+    if (!mysql_client::entryPointsInPlace()) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("este programa não exporta mysql_stmt_fetch: as datas lidas do servidor "
+                                     "seriam inválidas com a biblioteca cliente 3.3.19"));
+    }
     db.setHostName(alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host);
     db.setPort(alias.port > 0 ? alias.port : 3306);
     db.setDatabaseName(alias.database);
