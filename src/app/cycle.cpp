@@ -110,6 +110,9 @@ bool Cycle::tryOpen(store::Connection& connection) {
 
 void Cycle::reconnect() {
     store::Databases& db = state_.databases;
+    // A connection lost at an earlier tick opens again from here on.
+    for (store::Connection* connection : {&db.confeccao, &db.paf, &db.paf2, &db.balcao})
+        connection->closeIfLost();
     if (!db.ConfeccaoAtivo)
         db.ConfeccaoAtivo = tryOpen(db.confeccao);
     if (!db.PAFAtivo)

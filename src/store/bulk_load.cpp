@@ -127,9 +127,12 @@ bool BulkLoad::available(Connection& connection, const QString& table) {
             try {
                 Query::execute(connection, probe);
                 works = true;
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
                 // Refused by the server or the client library: rows go as
-                // statements instead.
+                // statements instead. A connection that failed fails the
+                // caller's transaction.
+                if (e.kind() == ErrorKind::Connection)
+                    throw;
             }
         }
     }
