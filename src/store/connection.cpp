@@ -103,7 +103,13 @@ bool Connection::isOpen() const {
 }
 
 void Connection::closeIfLost() {
-    if (!lost_ || users_ > 0)
+    if (users_ > 0)
+        return;
+    // A session the server ended while nothing used it (a restart, a kill)
+    // is found here rather than by the next step's first statement.
+    if (!lost_ && !qtName_.isEmpty() && dialect_ && !dialect_->sessionAlive(QSqlDatabase::database(qtName_, false)))
+        lost_ = true;
+    if (!lost_)
         return;
     close();
     lost_ = false;

@@ -71,7 +71,9 @@ public:
     // transaction never move to a new session; every use fails until
     // closeIfLost() or open() (the cycle calls closeIfLost() at every tick).
     bool isLost() const { return lost_; }
-    // Closes a lost connection that nothing uses, so that the next use opens it.
+    // Closes a lost connection that nothing uses, so that the next use opens
+    // it; an open one that nothing uses is asked first whether its session
+    // still lives.
     void closeIfLost();
     // The error to throw for a failed statement (or fetch, begin, commit):
     // kind Connection, and the connection lost, when the engine says the

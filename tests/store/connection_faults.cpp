@@ -63,7 +63,10 @@ void ConnectionKiller::kill(const store::Connection& connection) {
 ConnectionKiller::Hook ConnectionKiller::killBeforeStatement(store::Connection& connection, int failAt) {
     Hook hook;
     hook.count = std::make_shared<int>(0);
-    hook.function = [this, &connection, failAt, count = hook.count](const QString&) {
+    hook.function = [this, &connection, failAt, count = hook.count,
+                     owner = std::this_thread::get_id()](const QString&) {
+        if (std::this_thread::get_id() != owner)
+            return;
         if ((*count)++ == failAt)
             kill(connection);
     };

@@ -28,7 +28,8 @@ public:
 
     // A statement hook that kills the connection's session just before its
     // statement number failAt (counting from 0) and counts the statements.
-    // The connection must outlive the hook.
+    // Twins of the connection on other threads (which copy the hook) are
+    // neither counted nor killed. The connection must outlive the hook.
     struct Hook {
         std::function<void(const QString&)> function;
         std::shared_ptr<int> count;

@@ -1,5 +1,9 @@
 #include "store/mysql/mysql_dialect.h"
 
+#include <mysql.h>
+
+#include <QSqlDriver>
+
 #include "store/connection.h"
 #include "store/error.h"
 #include "store/mysql/client_library.h"
@@ -41,6 +45,17 @@ void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, con
                              .arg(alias.connectTimeout > 0 ? alias.connectTimeout : kConnectTimeout)
                              .arg(alias.readTimeout > 0 ? alias.readTimeout : kReadTimeout)
                              .arg(alias.writeTimeout > 0 ? alias.writeTimeout : kWriteTimeout));
+}
+
+// A ping, which never reconnects since the connection does not.
+bool MysqlDialect::sessionAlive(const QSqlDatabase& db) const {
+    if (!db.isOpen())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
+        return true;
+    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+    return mysql && mysql_ping(mysql) == 0;
 }
 
 bool MysqlDialect::connectionLost(const QSqlError& error) const {
