@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/error.h"
 #include "store/mysql/client_library.h"
+#include "store/mysql/driver_messages.h"
 #include "store/sql_helpers.h"
 
 namespace zelvar::store {
@@ -31,6 +32,7 @@ void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, con
                       QStringLiteral("este programa não exporta mysql_stmt_fetch: as datas lidas do servidor "
                                      "seriam inválidas com a biblioteca cliente 3.3.19"));
     }
+    mysql_client::quietenDriverCleanupWarnings();
     db.setHostName(alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host);
     db.setPort(alias.port > 0 ? alias.port : 3306);
     db.setDatabaseName(alias.database);
