@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds into build/, runs every
-# test against SQLite and against private MariaDB servers, and exits with
-# ctest's status. The servers live in a temporary folder and are stopped on
-# every way out.
+# test against SQLite and against private MariaDB servers, then the MariaDB
+# tests again with Debian 12's release client library (downloaded; its absence
+# fails the run), and exits with ctest's status. The servers live in a
+# temporary folder and are stopped on every way out.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
