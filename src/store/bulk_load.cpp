@@ -36,6 +36,22 @@ QString temporaryTemplate() {
 
 bool processAlive(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
+// Whether a process of this user has the file open (the files of earlier
+// versions carry no process id).
+bool heldOpen(const QString& path) {
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString& pid : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit())
+            continue;
+        const QDir descriptors(processes.filePath(pid + QStringLiteral("/fd")));
+        for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System)) {
+            if (descriptor.symLinkTarget() == path)
+                return true;
+        }
+    }
+    return false;
+}
+
 void removeLeftoversOnce() {
     static std::once_flag once;
     std::call_once(once, [] { BulkLoad::removeLeftovers(); });
@@ -137,13 +153,19 @@ QString firstWarning(Connection& connection) {
 
 int BulkLoad::removeLeftovers() {
     static const QRegularExpression ownName(QStringLiteral("^zelvar-carga-(\\d+)-[^/]*\\.tsv$"));
+    static const QRegularExpression earlierName(QStringLiteral("^zelvar-carga-[A-Za-z0-9]{6}\\.tsv$"));
     const QDir folder(QDir::tempPath());
     int removed = 0;
     const QFileInfoList files = folder.entryInfoList({QStringLiteral("zelvar-carga-*.tsv")},
                                                      QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& file : files) {
+        if (file.ownerId() != ::getuid())
+            continue;
         const QRegularExpressionMatch match = ownName.match(file.fileName());
-        if (!match.hasMatch() || file.ownerId() != ::getuid() || processAlive(match.captured(1).toLongLong()))
+        const bool leftover = match.hasMatch() ? !processAlive(match.captured(1).toLongLong())
+                                               : earlierName.match(file.fileName()).hasMatch() &&
+                                                     !heldOpen(file.absoluteFilePath());
+        if (!leftover)
             continue;
         if (QFile::remove(file.absoluteFilePath()))
             ++removed;

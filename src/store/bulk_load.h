@@ -32,6 +32,8 @@ public:
 
     // Removes the files that loads of this user's processes left behind when
     // the process died (a kill during a load); files of live processes stay.
+    // Files of earlier versions, named without the process id, go when no
+    // process holds them open.
     // Runs by itself once per process, at the first check or load. Returns
     // how many files went.
     static int removeLeftovers();

@@ -177,9 +177,10 @@ qint64 deadProcessId() {
 }
 
 // A load's file is readable by its owner only and carries the process id;
-// what a killed process left is removed at the first check of the next one,
-// and nothing else is: the files of live processes, of other users, and
-// names this program does not make.
+// what a killed process left is removed at the first check of the next one
+// (files of earlier versions, without the id, when no process holds them
+// open), and nothing else is: the files of live processes, of other users,
+// and names this program does not make.
 TEST_P(BulkLoadTest, TheFilesOfALoadArePrivateAndTheLeftoversOfDeadProcessesGo) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -188,11 +189,13 @@ TEST_P(BulkLoadTest, TheFilesOfALoadArePrivateAndTheLeftoversOfDeadProcessesGo) 
     const qint64 dead = deadProcessId();
     const qint64 own = QCoreApplication::applicationPid();
     const QString leftover = QStringLiteral("zelvar-carga-%1-Ab3xQz.tsv").arg(dead);
-    const QStringList kept{
-        QStringLiteral("zelvar-carga-%1-Kp9wLm.tsv").arg(own), QStringLiteral("zelvar-carga-1-Zz0aBc.tsv"),
-        QStringLiteral("zelvar-carga-Zz0aBc.tsv"), QStringLiteral("zelvar-carga-%1-Ab3xQz.csv").arg(dead)};
+    const QString earlierLeftover = QStringLiteral("zelvar-carga-Zz0aBc.tsv");
+    const QString earlierHeld = QStringLiteral("zelvar-carga-Hd7nQp.tsv");
+    const QStringList kept{QStringLiteral("zelvar-carga-%1-Kp9wLm.tsv").arg(own),
+                           QStringLiteral("zelvar-carga-1-Zz0aBc.tsv"), earlierHeld,
+                           QStringLiteral("zelvar-carga-%1-Ab3xQz.csv").arg(dead)};
     QString otherUsers;
-    for (const QString& name : QStringList{leftover} + kept) {
+    for (const QString& name : QStringList{leftover, earlierLeftover} + kept) {
         QFile file(dir.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("7\tVenda\n");
@@ -205,8 +208,12 @@ TEST_P(BulkLoadTest, TheFilesOfALoadArePrivateAndTheLeftoversOfDeadProcessesGo) 
         ASSERT_EQ(chown(QFile::encodeName(file.fileName()).constData(), 65534, 65534), 0);
     }
 
-    EXPECT_EQ(BulkLoad::removeLeftovers(), 1);
+    QFile held(dir.filePath(earlierHeld));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+
+    EXPECT_EQ(BulkLoad::removeLeftovers(), 2);
     EXPECT_FALSE(dir.exists(leftover));
+    EXPECT_FALSE(dir.exists(earlierLeftover));
     for (const QString& name : kept)
         EXPECT_TRUE(dir.exists(name)) << name.toStdString();
     if (!otherUsers.isEmpty())
