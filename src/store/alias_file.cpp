@@ -19,8 +19,9 @@ int seconds(const IniFile& ini, const QString& alias, const QString& key) {
     bool ok = false;
     const int value = text->trimmed().toInt(&ok);
     if (!ok || value <= 0) {
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("Alias \"%1\": %2=%3 não é um número de segundos").arg(alias, key, *text));
+        throw DbError(
+            ErrorKind::Connection,
+            QStringLiteral("Alias \"%1\": %2=%3 não é um número de segundos").arg(alias, key, *text));
     }
     return value;
 }

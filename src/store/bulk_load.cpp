@@ -34,7 +34,9 @@ QString temporaryTemplate() {
         .filePath(QStringLiteral("zelvar-carga-%1-XXXXXX.tsv").arg(QCoreApplication::applicationPid()));
 }
 
-bool processAlive(qint64 pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool processAlive(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 // Whether a process of this user has the file open (the files of earlier
 // versions carry no process id).

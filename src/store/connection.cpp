@@ -107,7 +107,8 @@ void Connection::closeIfLost() {
         return;
     // A session the server ended while nothing used it (a restart, a kill)
     // is found here rather than by the next step's first statement.
-    if (!lost_ && !qtName_.isEmpty() && dialect_ && !dialect_->sessionAlive(QSqlDatabase::database(qtName_, false)))
+    if (!lost_ && !qtName_.isEmpty() && dialect_ &&
+        !dialect_->sessionAlive(QSqlDatabase::database(qtName_, false)))
         lost_ = true;
     if (!lost_)
         return;
@@ -126,8 +127,8 @@ DbError Connection::failure(const QSqlError& error, const QString& statement, Er
         return lostError();
     if (dialect_ && dialect_->connectionLost(error)) {
         lost_ = true;
-        return DbError(ErrorKind::Connection, QStringLiteral("%1: %2").arg(lostError().message(), error.text()),
-                       statement);
+        return DbError(ErrorKind::Connection,
+                       QStringLiteral("%1: %2").arg(lostError().message(), error.text()), statement);
     }
     return DbError(otherwise, error.text(), statement);
 }

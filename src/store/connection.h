@@ -78,7 +78,8 @@ public:
     // The error to throw for a failed statement (or fetch, begin, commit):
     // kind Connection, and the connection lost, when the engine says the
     // connection broke; otherwise kind otherwise.
-    DbError failure(const QSqlError& error, const QString& statement, ErrorKind otherwise = ErrorKind::Statement);
+    DbError failure(const QSqlError& error, const QString& statement,
+                    ErrorKind otherwise = ErrorKind::Statement);
 
     // The open Qt connection. Throws when closed.
     QSqlDatabase database() const;

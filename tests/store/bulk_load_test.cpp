@@ -1,6 +1,7 @@
 // Rows loaded in bulk arrive exactly as written, or the load fails.
-#include <gtest/gtest.h>
+#include "store/bulk_load.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "store/bulk_load.h"
 #include "store/error.h"
 #include "store/transaction.h"
 #include "store_test_helpers.h"
