@@ -20,7 +20,9 @@ die() {
 # that never waits for it) counts as gone.
 running() {
   local stat state
-  { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 1
+  [[ $1 =~ ^[0-9]+$ ]] || return 1
+  # Not $(<file): under set -e a failed read there ends the whole script.
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
   # The state follows the command name, which is in parentheses.
   state=${stat##*) }
   state=${state%% *}
@@ -78,7 +80,9 @@ stop() {
   [[ -f $dir/server.pid ]] || die "no server.pid in $dir"
   local pid
   pid=$(cat "$dir/server.pid")
-  if running "$pid"; then
+  if ! running "$pid"; then
+    echo "mariadb-test-server: no server ran in $dir (pid $pid); removing its server.pid" >&2
+  else
     kill "$pid"
     local attempt
     for ((attempt = 0; attempt < 600; attempt++)); do

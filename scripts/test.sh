@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds into build/, runs every
-# test against SQLite and against private MariaDB servers, and exits with
-# ctest's status. The servers live in a temporary folder and are stopped on
-# every way out.
+# test against SQLite and against private MariaDB servers, then the MariaDB
+# tests again with Debian 12's release client library (downloaded; its absence
+# fails the run), and exits with ctest's status. The servers live in a
+# temporary folder and are stopped on every way out.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -65,6 +66,54 @@ start_server 0 >"$server_root/port" || {
 ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT=$(<"$server_root/port")
 export ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT
 
+# Debian 12 ships two MariaDB client libraries: the release's and the security
+# suite's (installed above). The release's reads dates back differently, so the
+# MariaDB tests also run against it, from a private copy of its package.
+release_library_version=1:10.11.18-0+deb12u1
+
+as_root() {
+  if ((EUID == 0)); then
+    "$@"
+  else
+    sudo --non-interactive "$@"
+  fi
+}
+
+# Prints the folder that holds the release's libmariadb.so.3; fails loudly
+# when the package cannot be had.
+release_client_library() {
+  local folder="$server_root/libmariadb-release"
+  mkdir -p "$folder/root"
+  if ! (cd "$folder" && apt-get download "libmariadb3=$release_library_version") >&2; then
+    echo "test.sh: refreshing the package index to find libmariadb3=$release_library_version" >&2
+    as_root apt-get -o DPkg::Lock::Timeout=300 update >&2
+    (cd "$folder" && apt-get download "libmariadb3=$release_library_version") >&2 || {
+      echo "test.sh: cannot download libmariadb3=$release_library_version (Debian 12's release client" \
+        "library); the MariaDB tests must run against it too" >&2
+      return 1
+    }
+  fi
+  dpkg -x "$folder"/libmariadb3_*.deb "$folder/root"
+  local library
+  library=$(find "$folder/root" -name libmariadb.so.3 -print -quit)
+  [[ -n $library ]] || {
+    echo "test.sh: the package libmariadb3=$release_library_version holds no libmariadb.so.3" >&2
+    return 1
+  }
+  dirname "$library"
+}
+
 status=0
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" || status=$?
+
+release_library_dir=$(release_client_library)
+# The tests must load that copy, not the installed library.
+if ! LD_LIBRARY_PATH="$release_library_dir" ldd "$build_dir/tests/store/store_test" |
+  grep -qF "=> $release_library_dir/libmariadb.so.3"; then
+  echo "test.sh: the test programs do not load $release_library_dir/libmariadb.so.3" >&2
+  exit 1
+fi
+echo "test.sh: the MariaDB tests again, with the client library $release_library_version"
+LD_LIBRARY_PATH="$release_library_dir" ctest --test-dir "$build_dir" --output-on-failure \
+  --parallel "$(nproc)" -R 'MariaD[Bb]' || status=$?
 exit "$status"

@@ -145,6 +145,9 @@ bool Cycle::tryReadInstallationNumber() {
 
 void Cycle::reconnect() {
     store::Databases& db = state_.databases;
+    // A connection lost at an earlier tick opens again from here on.
+    for (store::Connection* connection : {&db.confeccao, &db.paf, &db.paf2, &db.balcao})
+        connection->closeIfLost();
     // A back office that opens after start-up is usable only once the
     // installation number is known: products and stock depend on it.
     if (!db.ConfeccaoAtivo && tryOpen(db.confeccao))

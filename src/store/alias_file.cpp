@@ -8,6 +8,26 @@
 
 namespace zelvar::store {
 
+namespace {
+
+// A positive whole number of seconds, 0 when the key is absent; anything else
+// is refused, as a typo would otherwise silently leave no limit.
+int seconds(const IniFile& ini, const QString& alias, const QString& key) {
+    const std::optional<QString> text = ini.find(alias, key);
+    if (!text || text->trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = text->trimmed().toInt(&ok);
+    if (!ok || value <= 0) {
+        throw DbError(
+            ErrorKind::Connection,
+            QStringLiteral("Alias \"%1\": %2=%3 não é um número de segundos").arg(alias, key, *text));
+    }
+    return value;
+}
+
+}  // namespace
+
 QStringList AliasFile::searchPaths() {
     QStringList paths;
     const QString fromEnvironment = qEnvironmentVariable("ZELVAR_ALIASES");
@@ -53,6 +73,9 @@ AliasDefinition AliasFile::find(const QString& alias) {
         def.password = *password;
         def.hasPassword = true;
     }
+    def.connectTimeout = seconds(ini, alias, QStringLiteral("CONNECT TIMEOUT"));
+    def.readTimeout = seconds(ini, alias, QStringLiteral("READ TIMEOUT"));
+    def.writeTimeout = seconds(ini, alias, QStringLiteral("WRITE TIMEOUT"));
     if (def.driver == u"SQLITE" && !def.database.isEmpty())
         def.database = QFileInfo(QFileInfo(path).absoluteDir(), def.database).absoluteFilePath();
     return def;

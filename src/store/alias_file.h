@@ -18,6 +18,12 @@ struct AliasDefinition {
     QString password;  // empty unless the alias sets PASSWORD
     bool hasUserName = false;
     bool hasPassword = false;
+    // Seconds a server may take to accept the connection, to answer, to take
+    // what is sent (CONNECT TIMEOUT, READ TIMEOUT, WRITE TIMEOUT); 0: the
+    // engine's default of this program.
+    int connectTimeout = 0;
+    int readTimeout = 0;
+    int writeTimeout = 0;
     QString sourceFile;  // the alias file it came from
 };
 

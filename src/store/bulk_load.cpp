@@ -1,8 +1,15 @@
 #include "store/bulk_load.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
+#include <QRegularExpression>
+#include <cerrno>
 #include <memory>
+#include <mutex>
 
 #include "store/error.h"
 #include "store/query.h"
@@ -19,7 +26,38 @@ bool plainPath(const QString& path) {
     return !path.isEmpty() && !path.contains(u'\'') && !path.contains(u'\\');
 }
 
-QString temporaryTemplate() { return QDir(QDir::tempPath()).filePath(QStringLiteral("zelvar-carga-XXXXXX.tsv")); }
+// The files of a process carry its id, so that the leftovers of one that died
+// can be told from the files of one still loading. QTemporaryFile creates them
+// exclusively, readable and writable by their owner only.
+QString temporaryTemplate() {
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("zelvar-carga-%1-XXXXXX.tsv").arg(QCoreApplication::applicationPid()));
+}
+
+bool processAlive(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// Whether a process of this user has the file open (the files of earlier
+// versions carry no process id).
+bool heldOpen(const QString& path) {
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString& pid : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!pid.front().isDigit())
+            continue;
+        const QDir descriptors(processes.filePath(pid + QStringLiteral("/fd")));
+        for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System)) {
+            if (descriptor.symLinkTarget() == path)
+                return true;
+        }
+    }
+    return false;
+}
+
+void removeLeftoversOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { BulkLoad::removeLeftovers(); });
+}
 
 // Text as the loader reads it with its default escapes: a backslash before
 // the separators, the backslash itself and the characters the format spends.
@@ -115,7 +153,30 @@ QString firstWarning(Connection& connection) {
 
 }  // namespace
 
+int BulkLoad::removeLeftovers() {
+    static const QRegularExpression ownName(QStringLiteral("^zelvar-carga-(\\d+)-[^/]*\\.tsv$"));
+    static const QRegularExpression earlierName(QStringLiteral("^zelvar-carga-[A-Za-z0-9]{6}\\.tsv$"));
+    const QDir folder(QDir::tempPath());
+    int removed = 0;
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("zelvar-carga-*.tsv")},
+                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& file : files) {
+        if (file.ownerId() != ::getuid())
+            continue;
+        const QRegularExpressionMatch match = ownName.match(file.fileName());
+        const bool leftover = match.hasMatch() ? !processAlive(match.captured(1).toLongLong())
+                                               : earlierName.match(file.fileName()).hasMatch() &&
+                                                     !heldOpen(file.absoluteFilePath());
+        if (!leftover)
+            continue;
+        if (QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 bool BulkLoad::available(Connection& connection, const QString& table) {
+    removeLeftoversOnce();
     ConnectionUse use(connection);
     if (const std::optional<bool> known = connection.bulkLoads())
         return *known;
@@ -127,9 +188,12 @@ bool BulkLoad::available(Connection& connection, const QString& table) {
             try {
                 Query::execute(connection, probe);
                 works = true;
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
                 // Refused by the server or the client library: rows go as
-                // statements instead.
+                // statements instead. A connection that failed fails the
+                // caller's transaction.
+                if (e.kind() == ErrorKind::Connection)
+                    throw;
             }
         }
     }
@@ -143,6 +207,7 @@ BulkLoad::BulkLoad(Connection& connection, QString table, QStringList columns, Q
       columns_(std::move(columns)),
       constants_(std::move(constants)),
       file_(temporaryTemplate()) {
+    removeLeftoversOnce();
     if (!file_.open() || !plainPath(file_.fileName())) {
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("não foi possível criar o arquivo temporário de carga em %1: %2")

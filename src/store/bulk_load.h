@@ -30,6 +30,14 @@ public:
     // client files). Asked of the server once per opening of the connection.
     static bool available(Connection& connection, const QString& table);
 
+    // Removes the files that loads of this user's processes left behind when
+    // the process died (a kill during a load); files of live processes stay.
+    // Files of earlier versions, named without the process id, go when no
+    // process holds them open.
+    // Runs by itself once per process, at the first check or load. Returns
+    // how many files went.
+    static int removeLeftovers();
+
     // table: as the connection names it ("Produto", "mini.Produto");
     // columns: those each row gives, in order. Throws DbError(Connection)
     // when the temporary file cannot be made.

@@ -49,6 +49,12 @@ QString Connection::describe() const {
 void Connection::open() {
     if (isOpen())
         return;
+    if (lost_) {
+        if (users_ > 0)
+            throw lostError();
+        lost_ = false;
+    }
+    close();
     try {
         AliasDefinition definition;
         if (alias_.isEmpty()) {
@@ -93,10 +99,43 @@ void Connection::close() {
 }
 
 bool Connection::isOpen() const {
-    return !qtName_.isEmpty() && QSqlDatabase::database(qtName_, false).isOpen();
+    return !lost_ && !qtName_.isEmpty() && QSqlDatabase::database(qtName_, false).isOpen();
+}
+
+void Connection::closeIfLost() {
+    if (users_ > 0)
+        return;
+    // A session the server ended while nothing used it (a restart, a kill)
+    // is found here rather than by the next step's first statement.
+    if (!lost_ && !qtName_.isEmpty() && dialect_ &&
+        !dialect_->sessionAlive(QSqlDatabase::database(qtName_, false)))
+        lost_ = true;
+    if (!lost_)
+        return;
+    close();
+    lost_ = false;
+}
+
+DbError Connection::lostError() const {
+    return DbError(ErrorKind::Connection,
+                   QStringLiteral("A conexão com %1 foi perdida; ela será aberta de novo no próximo ciclo")
+                       .arg(describe()));
+}
+
+DbError Connection::failure(const QSqlError& error, const QString& statement, ErrorKind otherwise) {
+    if (lost_)
+        return lostError();
+    if (dialect_ && dialect_->connectionLost(error)) {
+        lost_ = true;
+        return DbError(ErrorKind::Connection,
+                       QStringLiteral("%1: %2").arg(lostError().message(), error.text()), statement);
+    }
+    return DbError(otherwise, error.text(), statement);
 }
 
 QSqlDatabase Connection::database() const {
+    if (lost_)
+        throw lostError();
     if (!isOpen())
         throw DbError(ErrorKind::Connection, QStringLiteral("Banco %1 não está aberto").arg(describe()));
     return QSqlDatabase::database(qtName_, false);
@@ -121,6 +160,8 @@ const TableInfo& Connection::table(const QString& name) {
 }
 
 void Connection::acquire() {
+    if (lost_)
+        throw lostError();
     if (!isOpen())
         open();
     ++users_;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "store/catalogue.h"
 #include "store/dialect.h"
+#include "store/error.h"
 
 namespace zelvar::store {
 
@@ -58,9 +60,26 @@ public:
 
     // Opens the connection; does nothing when open. Throws DbError(Connection)
     // with a message naming the database and alias; leaves the connection closed.
+    // Opens a lost connection again only when nothing uses it.
     void open();
     void close();
+    // False once the connection is lost.
     bool isOpen() const;
+
+    // A connection the engine reported broken (killed, timed out, server
+    // gone) is lost: it never opens again by itself, so the statements of a
+    // transaction never move to a new session; every use fails until
+    // closeIfLost() or open() (the cycle calls closeIfLost() at every tick).
+    bool isLost() const { return lost_; }
+    // Closes a lost connection that nothing uses, so that the next use opens
+    // it; an open one that nothing uses is asked first whether its session
+    // still lives.
+    void closeIfLost();
+    // The error to throw for a failed statement (or fetch, begin, commit):
+    // kind Connection, and the connection lost, when the engine says the
+    // connection broke; otherwise kind otherwise.
+    DbError failure(const QSqlError& error, const QString& statement,
+                    ErrorKind otherwise = ErrorKind::Statement);
 
     // The open Qt connection. Throws when closed.
     QSqlDatabase database() const;
@@ -97,6 +116,7 @@ public:
 
 private:
     QString describe() const;
+    DbError lostError() const;
 
     QString databaseName_;
     bool keep_;
@@ -112,6 +132,7 @@ private:
     std::function<void(const QString&)> statementHook_;
     std::optional<bool> bulkLoads_;
     int users_ = 0;
+    bool lost_ = false;
 };
 
 // Keeps a connection open for its lifetime, opening it when needed.

@@ -6,6 +6,14 @@
 
 namespace zelvar::store {
 
+bool Dialect::connectionLost(const QSqlError&) const {
+    return false;
+}
+
+bool Dialect::sessionAlive(const QSqlDatabase&) const {
+    return true;
+}
+
 QString Dialect::selectFirst(const QString& table, const QString& orderBy) const {
     return QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 1").arg(table, orderBy);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -36,6 +37,13 @@ public:
     // The value as the engine should receive it (dates and times in the
     // engine's one form; everything else unchanged).
     virtual QVariant toBindValue(const QVariant& value) const = 0;
+
+    // Whether the error says the connection itself broke (killed, timed out,
+    // server gone), so that nothing more can run on it.
+    virtual bool connectionLost(const QSqlError& error) const;
+    // Whether the session of an open connection still lives (a server may end
+    // it while it is idle). True where the engine has no sessions.
+    virtual bool sessionAlive(const QSqlDatabase& db) const;
 
     // The declared columns of a table; an empty TableInfo when it does not exist.
     virtual TableInfo readTable(Connection& connection, const QString& table) const = 0;

@@ -58,7 +58,7 @@ Query& Query::exec() {
     } else {
         if (!prepared_) {
             if (!query_.prepare(positionalSql_))
-                throw DbError(ErrorKind::Statement, query_.lastError().text(), sql_);
+                throw connection_->failure(query_.lastError(), sql_);
             prepared_ = true;
         }
         for (int i = 0; i < positionalNames_.size(); ++i) {
@@ -75,7 +75,7 @@ Query& Query::exec() {
         const QSqlError error = query_.lastError();
         const ErrorKind kind = error.type() == QSqlError::ConnectionError ? ErrorKind::Connection
                                                                           : ErrorKind::Statement;
-        throw DbError(kind, error.text(), sql_);
+        throw connection_->failure(error, sql_, kind);
     }
     return *this;
 }
@@ -88,7 +88,7 @@ bool Query::next() {
     current_ = Record();
     const QSqlError error = query_.lastError();
     if (error.isValid())
-        throw DbError(ErrorKind::Statement, error.text(), sql_);
+        throw connection_->failure(error, sql_);
     return false;
 }
 

@@ -10,7 +10,7 @@ Transaction::Transaction(Connection& connection) : connection_(&connection), use
     connection_->beforeStatement(QStringLiteral("BEGIN"));
     QSqlDatabase db = connection_->database();
     if (!db.transaction())
-        throw DbError(ErrorKind::Connection, db.lastError().text(), QStringLiteral("BEGIN"));
+        throw connection_->failure(db.lastError(), QStringLiteral("BEGIN"), ErrorKind::Connection);
     open_ = true;
 }
 
@@ -23,10 +23,11 @@ void Transaction::commit() {
     connection_->beforeStatement(QStringLiteral("COMMIT"));
     QSqlDatabase db = connection_->database();
     if (!db.commit()) {
-        const QString message = db.lastError().text();
-        db.rollback();
+        const DbError error = connection_->failure(db.lastError(), QStringLiteral("COMMIT"));
+        if (connection_->isOpen())
+            db.rollback();
         open_ = false;
-        throw DbError(ErrorKind::Statement, message, QStringLiteral("COMMIT"));
+        throw error;
     }
     open_ = false;
 }

@@ -1,13 +1,22 @@
 // Rows loaded in bulk arrive exactly as written, or the load fails.
-#include <gtest/gtest.h>
+#include "store/bulk_load.h"
 
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 
-#include "store/bulk_load.h"
 #include "store/error.h"
 #include "store/transaction.h"
 #include "store_test_helpers.h"
+#include "support/scoped_environment.h"
 #include "support/scratch_databases.h"
 
 namespace zelvar::test {
@@ -156,6 +165,75 @@ TEST_P(BulkLoadTest, AValueOfAKindTheFileCannotCarryIsRefusedBeforeAnythingIsSen
     BulkLoad load = makeLoad();
     EXPECT_THROW(load.add({1, QByteArray("bytes"), 1.0, QVariant()}), store::DbError);
     EXPECT_THROW(load.add({1, QStringLiteral("poucos")}), store::DbError);
+}
+
+// The id of a process that has ended.
+qint64 deadProcessId() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A load's file is readable by its owner only and carries the process id;
+// what a killed process left is removed at the first check of the next one
+// (files of earlier versions, without the id, when no process holds them
+// open), and nothing else is: the files of live processes, of other users,
+// and names this program does not make.
+TEST_P(BulkLoadTest, TheFilesOfALoadArePrivateAndTheLeftoversOfDeadProcessesGo) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ScopedEnvironment temporary("TMPDIR", QFile::encodeName(folder.path()));
+    const QDir dir(folder.path());
+    const qint64 dead = deadProcessId();
+    const qint64 own = QCoreApplication::applicationPid();
+    const QString leftover = QStringLiteral("zelvar-carga-%1-Ab3xQz.tsv").arg(dead);
+    const QString earlierLeftover = QStringLiteral("zelvar-carga-Zz0aBc.tsv");
+    const QString earlierHeld = QStringLiteral("zelvar-carga-Hd7nQp.tsv");
+    const QStringList kept{QStringLiteral("zelvar-carga-%1-Kp9wLm.tsv").arg(own),
+                           QStringLiteral("zelvar-carga-1-Zz0aBc.tsv"), earlierHeld,
+                           QStringLiteral("zelvar-carga-%1-Ab3xQz.csv").arg(dead)};
+    QString otherUsers;
+    for (const QString& name : QStringList{leftover, earlierLeftover} + kept) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("7\tVenda\n");
+    }
+    if (geteuid() == 0) {
+        otherUsers = QStringLiteral("zelvar-carga-%1-Ot4erU.tsv").arg(dead);
+        QFile file(dir.filePath(otherUsers));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        ASSERT_EQ(chown(QFile::encodeName(file.fileName()).constData(), 65534, 65534), 0);
+    }
+
+    QFile held(dir.filePath(earlierHeld));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+
+    EXPECT_EQ(BulkLoad::removeLeftovers(), 2);
+    EXPECT_FALSE(dir.exists(leftover));
+    EXPECT_FALSE(dir.exists(earlierLeftover));
+    for (const QString& name : kept)
+        EXPECT_TRUE(dir.exists(name)) << name.toStdString();
+    if (!otherUsers.isEmpty())
+        EXPECT_TRUE(dir.exists(otherUsers));
+
+    const QStringList before = dir.entryList(QDir::Files);
+    {
+        BulkLoad load = makeLoad();
+        load.add({53, QStringLiteral("Saída"), 1.25, QVariant()});
+        QStringList created = dir.entryList(QDir::Files);
+        for (const QString& name : before)
+            created.removeOne(name);
+        ASSERT_EQ(created.size(), 1);
+        EXPECT_TRUE(created.first().startsWith(QStringLiteral("zelvar-carga-%1-").arg(own)))
+            << created.first().toStdString();
+        struct stat status {};
+        ASSERT_EQ(stat(QFile::encodeName(dir.filePath(created.first())).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(dir.entryList(QDir::Files), before);
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(BulkLoadTest);

@@ -260,6 +260,51 @@ TEST_P(ValuesTest, DatesBindAndCompareToTheSecond) {
     EXPECT_TRUE(highest.isNull(QStringLiteral("DataMaxima")));
 }
 
+// Each row read through a prepared statement (bound values) and through a
+// plain one, with null rows between the dates: the client library of Debian
+// 12's release reported a zero length for every date it fetched, and the
+// driver then read each date as invalid.
+TEST_P(ValuesTest, DatesReadBackThroughPreparedAndPlainStatements) {
+    store::Connection& db = scratch().paf();
+    run(db, QStringLiteral("CREATE TABLE Datas (ID INTEGER PRIMARY KEY, Dia DATE, Quando DATETIME)"));
+    const QDate day(2026, 11, 29);
+    const QDateTime stamp(QDate(2025, 3, 7), QTime(21, 4, 53));
+    const QList<std::pair<QVariant, QVariant>> rows{{QVariant(), QVariant()},
+                                                    {day, stamp},
+                                                    {QVariant(), QVariant()},
+                                                    {day.addDays(-400), stamp.addSecs(-86399)}};
+    {
+        Table table(db, QStringLiteral("Datas"));
+        int id = 0;
+        for (const auto& [dia, quando] : rows)
+            table.insert({{QStringLiteral("ID"), ++id},
+                          {QStringLiteral("Dia"), dia},
+                          {QStringLiteral("Quando"), quando}});
+    }
+    const auto expectedStamp = [](const QVariant& value) {
+        if (value.isNull())
+            return QDateTime();
+        return value.typeId() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0, 0))
+                                                  : value.toDateTime();
+    };
+    for (const bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "prepared" : "plain");
+        Query query(db, prepared
+                            ? QStringLiteral("SELECT ID, Dia, Quando FROM Datas WHERE ID > :Zero ORDER BY ID")
+                            : QStringLiteral("SELECT ID, Dia, Quando FROM Datas ORDER BY ID"));
+        if (prepared)
+            query.bind(QStringLiteral("Zero"), 0);
+        query.exec();
+        for (const auto& [dia, quando] : rows) {
+            ASSERT_TRUE(query.next());
+            SCOPED_TRACE(query.integer(QStringLiteral("ID")));
+            EXPECT_EQ(query.dateTime(QStringLiteral("Dia")), expectedStamp(dia));
+            EXPECT_EQ(query.dateTime(QStringLiteral("Quando")), expectedStamp(quando));
+        }
+        EXPECT_FALSE(query.next());
+    }
+}
+
 ZELVAR_INSTANTIATE_FOR_ENGINES(ValuesTest);
 
 }  // namespace

@@ -1,26 +1,79 @@
 #include "store/mysql/mysql_dialect.h"
 
+#include <mysql.h>
+
+#include <QSqlDriver>
+
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/mysql/client_library.h"
+#include "store/mysql/driver_messages.h"
 #include "store/sql_helpers.h"
 
 namespace zelvar::store {
 
+namespace {
+
+// Seconds, unless the alias sets its own. A server on the store's network
+// accepts a connection within a few seconds or is down. Reading waits longer
+// than the server's own lock wait (innodb_lock_wait_timeout, 50 s), so a
+// statement held by another session's lock fails with the server's clearer
+// message first; a statement of this program that runs a minute has hung.
+constexpr int kConnectTimeout = 10;
+constexpr int kReadTimeout = 60;
+constexpr int kWriteTimeout = 60;
+
+}  // namespace
+
 void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
                              const QString& password) const {
+    if (!mysql_client::entryPointsInPlace()) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("este programa não exporta mysql_stmt_fetch: as datas lidas do servidor "
+                                     "seriam inválidas com a biblioteca cliente 3.3.19"));
+    }
+    mysql_client::quietenDriverCleanupWarnings();
     db.setHostName(alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host);
     db.setPort(alias.port > 0 ? alias.port : 3306);
     db.setDatabaseName(alias.database);
     db.setUserName(user);
     db.setPassword(password);
-    // A server restarted under a long-lived connection is reached again by
-    // itself; an update reports the rows it matched, as the other engines do.
-    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_RECONNECT=1;CLIENT_FOUND_ROWS"));
+    // Never a reconnection by the client library: it would carry the rest of
+    // a transaction into a new session, in autocommit; a lost connection
+    // fails instead and the next tick opens it again. An update reports the
+    // rows it matched, as the other engines do.
+    db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;"
+                                        "MYSQL_OPT_WRITE_TIMEOUT=%3;MYSQL_OPT_RECONNECT=0;CLIENT_FOUND_ROWS")
+                             .arg(alias.connectTimeout > 0 ? alias.connectTimeout : kConnectTimeout)
+                             .arg(alias.readTimeout > 0 ? alias.readTimeout : kReadTimeout)
+                             .arg(alias.writeTimeout > 0 ? alias.writeTimeout : kWriteTimeout));
+}
+
+// A ping, which never reconnects since the connection does not.
+bool MysqlDialect::sessionAlive(const QSqlDatabase& db) const {
+    if (!db.isOpen())
+        return false;
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
+        return true;
+    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+    return mysql && mysql_ping(mysql) == 0;
+}
+
+bool MysqlDialect::connectionLost(const QSqlError& error) const {
+    // Server gone, connection lost (a timeout too), lost during the
+    // handshake, connection killed, server shutting down, idle too long.
+    static const QStringList lost{QStringLiteral("2006"), QStringLiteral("2013"), QStringLiteral("2055"),
+                                  QStringLiteral("1927"), QStringLiteral("1053"), QStringLiteral("4031")};
+    return lost.contains(error.nativeErrorCode());
 }
 
 void MysqlDialect::prepareSession(Connection& connection) const {
     const QSqlDatabase db = connection.database();
     runRaw(db, QStringLiteral("SET NAMES utf8mb4"));
+    // Each statement sees what others committed before it, as on the other
+    // SQL servers of an installation.
+    runRaw(db, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     QSqlQuery names = runRaw(db, QStringLiteral("SELECT @@lower_case_table_names"));
     if (names.next() && names.value(0).toInt() == 0) {
         throw DbError(ErrorKind::Connection,

@@ -16,6 +16,8 @@ public:
     void prepareSession(Connection& connection) const override;
     QVariant toBindValue(const QVariant& value) const override { return value; }
     TableInfo readTable(Connection& connection, const QString& table) const override;
+    bool connectionLost(const QSqlError& error) const override;
+    bool sessionAlive(const QSqlDatabase& db) const override;
     // The default collation ignores case, accents and trailing blanks; the
     // first comparison still lets an index serve the lookup.
     QString exactEquals(const QString& column, const QString& parameter) const override {
