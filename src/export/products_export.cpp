@@ -113,10 +113,11 @@ QList<CounterConflict> ProductsExport::catchUpCounter(app::StepContext& context)
     return catchUp.conflicts();
 }
 
-void ProductsExport::runProducts(app::StepContext& context) {
+// Writes the products changed since the threshold to the point of sale
+// and, when in use, the counter; returns the products the counter could not
+// take.
+QList<CounterConflict> ProductsExport::exportChanged(app::StepContext& context) {
     store::Databases& db = context.db;
-    store::ConnectionUse backOffice(db.confeccao);
-    QList<CounterConflict> conflicts = catchUpCounter(context);
     const StateRates rates = readStateRates(db.confeccao);
     const QDateTime runClock = context.clock.now();
     stampUnstampedProducts(db.confeccao, runClock);
@@ -124,31 +125,39 @@ void ProductsExport::runProducts(app::StepContext& context) {
     const QStringList codes = ProductSelection(db.confeccao, threshold).codes();
     if (codes.isEmpty()) {
         context.note(QStringLiteral("nenhum produto alterado"));
-    } else {
-        ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
-                       runClock, route_);
-        run.place(codes);
-        ProductReader reader(db.confeccao, threshold, run.derivation());
-        for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
-            for (const ProductValues& product : chunk)
-                run.write(product);
-        }
-        run.finish();
-        context.note(run.summary());
-        if (!run.stampsAhead().isEmpty())
-            context.note(stampsAheadNote(run.stampsAhead()));
-        conflicts += run.counterConflicts();
+        return {};
     }
+    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
+                   runClock, route_);
+    run.place(codes);
+    ProductReader reader(db.confeccao, threshold, run.derivation());
+    for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
+        for (const ProductValues& product : chunk)
+            run.write(product);
+    }
+    run.finish();
+    context.note(run.summary());
+    if (!run.stampsAhead().isEmpty())
+        context.note(stampsAheadNote(run.stampsAhead()));
+    return run.counterConflicts();
+}
+
+// The point of sale is written first: a counter that cannot be brought up to
+// it never holds back a price at the till.
+void ProductsExport::runProducts(app::StepContext& context) {
+    store::ConnectionUse backOffice(context.db.confeccao);
+    QList<CounterConflict> conflicts = exportChanged(context);
+    conflicts += catchUpCounter(context);
     counterConflicts_.clear();
-    QList<CounterConflict> unique;
+    QList<CounterConflict> reported;
     for (const CounterConflict& conflict : std::as_const(conflicts)) {
         if (!counterConflicts_.contains(conflict.code)) {
             counterConflicts_ << conflict.code;
-            unique << conflict;
+            reported << conflict;
         }
     }
-    if (!unique.isEmpty())
-        throw counterConflictError(unique);
+    if (!reported.isEmpty())
+        throw counterConflictError(reported);
 }
 
 }  // namespace zelvar::exporting
