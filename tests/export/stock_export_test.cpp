@@ -136,12 +136,13 @@ TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkippedAndReportedAtThe
         addMovement(QStringLiteral("P%1").arg(i), 5, kToday);
     }
     StatementLog log;
-    // The second product's statement fails, in its batch and again alone.
+    // The second product's statement fails, in its batch (the 2nd UPDATE)
+    // and again alone (the 4th).
     log.failWhen = [&log](const QString& sql, int) {
         if (!sql.startsWith(QStringLiteral("UPDATE")))
             return false;
         const int updates = log.count(QStringLiteral("UPDATE"));
-        return updates == 2 || updates == 5;
+        return updates == 2 || updates == 4;
     };
     log.attach(pointOfSale());
     QString reported;
@@ -151,11 +152,11 @@ TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkippedAndReportedAtThe
     } catch (const store::DbError& error) {
         reported = error.message();
     }
-    int written = 0;
-    for (int i = 0; i < 3; ++i)
-        written += product(QStringLiteral("P%1").arg(i)).number(QStringLiteral("QTD_ESTOQUE")) == 5.0;
-    EXPECT_EQ(written, 2);
-    EXPECT_TRUE(reported.contains(QStringLiteral("falha simulada"))) << reported.toStdString();
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("P0")).number(QStringLiteral("QTD_ESTOQUE")), 5.0);
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("P1")).number(QStringLiteral("QTD_ESTOQUE")), 0.0);
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("P2")).number(QStringLiteral("QTD_ESTOQUE")), 5.0);
+    EXPECT_TRUE(reported.contains(QStringLiteral("P1 (falha simulada)"))) << reported.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("UPDATE")), 5);
 }
 
 // The point of sale refuses one product for good (a trigger of its own):
