@@ -1,5 +1,6 @@
 #include "export/counter_catch_up.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QSet>
 #include <QSqlRecord>
@@ -29,12 +30,6 @@ const QStringList kInsertedAlso{QStringLiteral("ID"), QStringLiteral("CODIGO_INT
                                 QStringLiteral("CODIGO_BALANCA"), QStringLiteral("ID_UNIDADE_PRODUTO")};
 constexpr qsizetype kMostCodes = 500;
 
-struct ProductRow {
-    qint64 id = 0;
-    QString code;
-    QVariantList values;  // kInsertedAlso, then kRewritten
-};
-
 QString selectSql(const QString& where) {
     return QStringLiteral("SELECT %1, %2 FROM Produto%3 ORDER BY ID")
         .arg(kInsertedAlso.join(QStringLiteral(", ")), kRewritten.join(QStringLiteral(", ")), where);
@@ -44,10 +39,11 @@ QString markers(qsizetype count) {
     return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
 }
 
-// The rows of a product table: all of them, or those whose code is one of
-// codes or whose ID is one of ids.
-QList<ProductRow> readRows(store::Connection& connection, const std::optional<QStringList>& codes,
-                           const QList<qint64>& ids = {}) {
+// Visits the rows of a product table (kInsertedAlso, then kRewritten): all
+// of them, or those whose code is one of codes or whose ID is one of ids.
+template <typename Visit>
+void readRows(store::Connection& connection, const std::optional<QStringList>& codes,
+              const QList<qint64>& ids, Visit visit) {
     QString where;
     if (codes) {
         where = QStringLiteral(" WHERE CODIGO_INTERNO IN (%1)")
@@ -66,18 +62,14 @@ QList<ProductRow> readRows(store::Connection& connection, const std::optional<QS
             query.bind(position++, id);
     }
     query.exec();
-    QList<ProductRow> rows;
     const int columns = static_cast<int>(kInsertedAlso.size() + kRewritten.size());
+    QVariantList values;
     while (query.next()) {
-        ProductRow row;
-        row.id = store::asInteger(query.value(0));
-        // A row without a code still holds its ID.
-        row.code = query.value(1).toString();
+        values.clear();
         for (int i = 0; i < columns; ++i)
-            row.values << query.value(i);
-        rows << row;
+            values << query.value(i);
+        visit(values);
     }
-    return rows;
 }
 
 // The point of sale's value as the counter's column would hold it.
@@ -88,12 +80,22 @@ QVariant asCounterHolds(const QVariant& value, const store::ColumnInfo* column) 
     return column->width > 0 ? store::cutToWidth(text, column->width) : text;
 }
 
-bool sameValue(const QVariant& wanted, const QVariant& held, const store::ColumnInfo* column) {
-    if (wanted.isNull() || held.isNull())
-        return wanted.isNull() == held.isNull();
-    if (column && column->text)
-        return store::asText(wanted) == store::asText(held);
-    return store::asNumber(wanted) == store::asNumber(held);
+// A digest of a row's rewritten columns, so that a whole table's rows can be
+// compared without keeping them: texts as texts, numbers to the last digit.
+QByteArray digestOf(const QVariantList& values, const QList<const store::ColumnInfo*>& columns) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (qsizetype i = kInsertedAlso.size(); i < values.size(); ++i) {
+        const QVariant& value = values.at(i);
+        const store::ColumnInfo* column = columns.at(i);
+        if (value.isNull())
+            hash.addData(QByteArrayView("\x01N"));
+        else if (column && column->text)
+            hash.addData(store::asText(value).toUtf8());
+        else
+            hash.addData(QByteArray::number(store::asNumber(value), 'g', 17));
+        hash.addData(QByteArrayView("\x1f"));
+    }
+    return hash.result();
 }
 
 }  // namespace
@@ -121,53 +123,62 @@ void CounterCatchUp::run(const std::optional<QStringList>& codes) {
     store::ConnectionUse useCounter(counter_);
     if (codes && codes->size() > kMostCodes)
         return run();
-    // The point of sale's product under each code: the first in ID order.
-    QList<ProductRow> wanted;
-    QSet<QString> seen;
-    QList<qint64> ids;
-    for (ProductRow& row : readRows(pointOfSale_, codes)) {
-        if (row.code.isEmpty() || seen.contains(row.code))
-            continue;
-        seen.insert(row.code);
-        ids << row.id;
-        wanted << std::move(row);
-    }
-    QHash<QString, QList<ProductRow>> heldByCode;
-    QHash<qint64, QString> heldById;
-    for (ProductRow& row : readRows(counter_, codes, codes ? ids : QList<qint64>())) {
-        heldById.insert(row.id, row.code);
-        heldByCode[row.code] << std::move(row);
-    }
-
     const store::TableInfo table = counter_.table(QStringLiteral("Produto"));
     QList<const store::ColumnInfo*> columns;
     for (const QString& name : kInsertedAlso + kRewritten)
         columns << table.column(name);
-    const qsizetype firstRewritten = kInsertedAlso.size();
 
+    // What the counter holds: by code, the digests of its rows; by ID, the
+    // code (a row without a code still holds its ID).
+    QHash<QString, QList<QByteArray>> heldByCode;
+    QHash<qint64, QString> heldById;
+    const auto hold = [&](const QVariantList& row) {
+        const QString code = row.at(1).toString();
+        heldById.insert(store::asInteger(row.at(0)), code);
+        heldByCode[code] << digestOf(row, columns);
+    };
+    // The point of sale's product under each code (the first in ID order),
+    // kept only when the counter lacks it or holds it otherwise.
     QList<QVariantList> inserts;
     QList<QVariantList> rewrites;
-    for (const ProductRow& product : std::as_const(wanted)) {
+    QSet<QString> seen;
+    const auto compare = [&](const QVariantList& row) {
+        const QString code = row.at(1).toString();
+        if (code.isEmpty() || seen.contains(code))
+            return;
+        seen.insert(code);
+        const qint64 id = store::asInteger(row.at(0));
         QVariantList values;
-        for (qsizetype i = 0; i < product.values.size(); ++i)
-            values << asCounterHolds(product.values.at(i), columns.at(i));
-        const auto held = heldByCode.constFind(product.code);
-        if (held == heldByCode.constEnd()) {
-            if (heldById.contains(product.id))
-                conflicts_.append({product.code, product.id, heldById.value(product.id)});
-            else
-                inserts << values;
-            continue;
+        for (qsizetype i = 0; i < row.size(); ++i)
+            values << asCounterHolds(row.at(i), columns.at(i));
+        const auto held = heldByCode.constFind(code);
+        if (held != heldByCode.constEnd()) {
+            const QByteArray digest = digestOf(values, columns);
+            if (std::any_of(held->begin(), held->end(),
+                            [&](const QByteArray& other) { return other != digest; }))
+                rewrites << values;
+        } else if (heldById.contains(id)) {
+            conflicts_.append({code, id, heldById.value(id)});
+        } else {
+            inserts << values;
         }
-        const bool differs = std::any_of(held->begin(), held->end(), [&](const ProductRow& row) {
-            for (qsizetype i = firstRewritten; i < values.size(); ++i) {
-                if (!sameValue(values.at(i), row.values.at(i), columns.at(i)))
-                    return true;
-            }
-            return false;
+    };
+    if (!codes) {
+        // The whole tables: the counter's digests, then the point of sale's
+        // rows one at a time, so that memory holds only what differs.
+        readRows(counter_, std::nullopt, {}, hold);
+        readRows(pointOfSale_, std::nullopt, {}, compare);
+    } else {
+        // A few products: the counter's rows by their codes and their IDs.
+        QList<QVariantList> wanted;
+        QList<qint64> ids;
+        readRows(pointOfSale_, codes, {}, [&](const QVariantList& row) {
+            wanted << row;
+            ids << store::asInteger(row.at(0));
         });
-        if (differs)
-            rewrites << values;
+        readRows(counter_, codes, ids, hold);
+        for (const QVariantList& row : std::as_const(wanted))
+            compare(row);
     }
     if (!inserts.isEmpty() || !rewrites.isEmpty())
         write(table, inserts, rewrites);

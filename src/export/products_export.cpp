@@ -1,5 +1,7 @@
 #include "export/products_export.h"
 
+#include <optional>
+
 #include "export/counter_catch_up.h"
 #include "export/product_reader.h"
 #include "export/product_run.h"
@@ -66,6 +68,20 @@ QDateTime thresholdOfRun(app::StepContext& context, const QDateTime& runClock) {
                      .arg(rows)
                      .arg(threshold.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
     return readThreshold(pointOfSale);
+}
+
+// Whether the error is a lost connection. The SQLite driver reports every
+// failed statement as a connection error, so the database is asked whether
+// it still answers.
+bool lost(store::Connection& connection, const store::DbError& error) {
+    if (error.kind() != store::ErrorKind::Connection)
+        return false;
+    try {
+        store::Query(connection, QStringLiteral("SELECT 1")).exec();
+        return false;
+    } catch (const store::DbError&) {
+        return true;
+    }
 }
 
 QString stampsAheadNote(const QList<std::pair<QString, QDateTime>>& products) {
@@ -142,12 +158,24 @@ QList<CounterConflict> ProductsExport::exportChanged(app::StepContext& context) 
     return run.counterConflicts();
 }
 
-// The point of sale is written first: a counter that cannot be brought up to
-// it never holds back a price at the till.
+// The counter is brought up to the point of sale before the run's changes,
+// while it is cheapest (at a first export both are empty); a counter that
+// refuses it never holds back a price at the till: the changes are written
+// all the same and the failure reported at the end.
 void ProductsExport::runProducts(app::StepContext& context) {
     store::ConnectionUse backOffice(context.db.confeccao);
-    QList<CounterConflict> conflicts = exportChanged(context);
-    conflicts += catchUpCounter(context);
+    QList<CounterConflict> conflicts;
+    std::optional<store::DbError> catchUpFailure;
+    try {
+        conflicts = catchUpCounter(context);
+    } catch (const store::DbError& error) {
+        if (lost(context.db.balcao, error))
+            throw;
+        catchUpFailure = error;
+    }
+    conflicts += exportChanged(context);
+    if (catchUpFailure)
+        throw *catchUpFailure;
     counterConflicts_.clear();
     QList<CounterConflict> reported;
     for (const CounterConflict& conflict : std::as_const(conflicts)) {

@@ -24,7 +24,7 @@ namespace zelvar::exporting {
 //
 // The counter keeps no stamp: at the program's first run, and at the first
 // run after one without the counter (not in use, or its connection lost), it
-// is then brought up to the point of sale (CounterCatchUp). A product the
+// is first brought up to the point of sale (CounterCatchUp). A product the
 // counter cannot take, because it gave the point of sale's ID to another
 // product, is left out of the counter while the others go through, and the
 // step then fails naming it, at every run until it is resolved.
