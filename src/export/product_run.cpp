@@ -37,7 +37,8 @@ ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counte
       pointOfSaleTable_(pointOfSale, pointOfSale.table(QStringLiteral("Produto")), QStringLiteral("Produto"),
                         ProductTarget::PointOfSale, installationNumber != kInstallationWithoutTaxAmount),
       batchSize_(std::max(1, batchProducts)),
-      runClock_(runClock) {
+      runClock_(runClock),
+      runClockOrder_(stampOrderOf(runClock)) {
     if (!counter_)
         return;
     if (route == CounterRoute::Automatic && reachesCounterAsMini(pointOfSale, *counter_))
@@ -51,15 +52,14 @@ void ProductRun::place(const QStringList& codesInOrder) {
 }
 
 void ProductRun::write(const ProductValues& selected) {
-    ProductValues ahead;
-    const bool isAhead = selected.stamp > runClock_;
-    if (isAhead) {
-        if (selected.stamp > runClock_.addSecs(kStampAheadToleranceSeconds))
+    std::optional<ProductValues> ahead;
+    if (selected.stampOrder > runClockOrder_) {
+        if (selected.stampOrder > runClockOrder_ + kStampAheadToleranceSeconds)
             stampsAhead_.append({selected.code, selected.stamp});
         ahead = selected;
-        ahead.stamp = runClock_;
+        ahead->stamp = runClock_;
     }
-    const ProductValues& product = isAhead ? ahead : selected;
+    const ProductValues& product = ahead ? *ahead : selected;
     if (batchProducts_ >= batchSize_ && product.stampOrder != batchLastStamp_)
         commitBatch();
     if (!pointOfSaleTransaction_)

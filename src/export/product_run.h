@@ -92,6 +92,7 @@ private:
     int rewritten_ = 0;
     QList<CounterConflict> counterConflicts_;
     QDateTime runClock_;
+    qint64 runClockOrder_;
     QList<std::pair<QString, QDateTime>> stampsAhead_;
 };
 

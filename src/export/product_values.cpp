@@ -102,6 +102,12 @@ QDateTime stampOf(const QVariant& value) {
     return fullStampOf(value);
 }
 
+qint64 stampOrderOf(const QDateTime& stamp) {
+    if (!stamp.isValid())
+        return 0;
+    return stamp.date().toJulianDay() * 86400 + stamp.time().msecsSinceStartOfDay() / 1000;
+}
+
 // The rates are few: their text is made once per run.
 QString ProductColumns::substitutionCodeFor(const QString& st, qint64 aliquotaIcms, double rate) const {
     if (st == u"060" || st == u"500" || rate == 0.0)
@@ -162,9 +168,7 @@ ProductValues ProductColumns::derive(const PositionalStatement& r, const Derivat
                              : UnitTable::kFallbackId;
     v.scaleCode = scaleCode(v.code);
     v.stamp = stampOf(r.value(sincronizacao_));
-    v.stampOrder = v.stamp.isValid()
-                       ? v.stamp.date().toJulianDay() * 86400 + v.stamp.time().msecsSinceStartOfDay() / 1000
-                       : 0;
+    v.stampOrder = stampOrderOf(v.stamp);
     return v;
 }
 

@@ -107,6 +107,9 @@ std::optional<qint64> scaleCode(const QString& code);
 
 // A back-office stamp as the engine gives it, fraction of a second included.
 QDateTime stampOf(const QVariant& value);
+// The stamp's whole seconds as one number that orders like the stamp, read
+// without a time-zone conversion; 0 for no stamp.
+qint64 stampOrderOf(const QDateTime& stamp);
 
 // A number as statement text shows it: general form, 15 significant digits
 // ("7", "12.5", "0.35").

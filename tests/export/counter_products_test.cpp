@@ -159,6 +159,43 @@ TEST_P(CounterProductsTest, TheProgramsFirstRunBringsTheCounterUpToThePointOfSal
               QStringLiteral("78912345678901"));
 }
 
+// What a refused catch-up leaves: the run's changes in both targets, the
+// refused product out of the counter, and the failure, until it is mended.
+TEST_P(CounterProductsTest, ACounterThatRefusesTheCatchUpNeverHoldsBackTheRunsChanges) {
+    addProduct(QStringLiteral("A"), {{QStringLiteral("Preco_Tabela"), 10.25}});
+    runProducts();
+    addFrontRow(pointOfSale(), 700, QStringLiteral("X"));
+    const bool sqlite = counter().dialect().name() == u"SQLITE";
+    run(counter(),
+        sqlite
+            ? QStringLiteral(
+                  "CREATE TRIGGER TR_Recusa BEFORE INSERT ON Produto WHEN NEW.CODIGO_INTERNO = 'X' "
+                  "BEGIN SELECT RAISE(ABORT, 'produto recusado'); END")
+            : QStringLiteral("CREATE TRIGGER TR_Recusa BEFORE INSERT ON Produto FOR EACH ROW BEGIN "
+                             "IF NEW.CODIGO_INTERNO = 'X' THEN "
+                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'produto recusado'; END IF; END"));
+    changeProduct(QStringLiteral("A"),
+                  {{QStringLiteral("Preco_Tabela"), 10.85}, {QStringLiteral("Sincronizacao"), at(8, 40)}});
+    restartProgram();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        try {
+            runProducts();
+            ADD_FAILURE() << "the refused catch-up was not reported";
+        } catch (const store::DbError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("produto recusado")))
+                << error.message().toStdString();
+        }
+        EXPECT_DOUBLE_EQ(pointOfSaleProduct(QStringLiteral("A")).number(QStringLiteral("VALOR_VENDA")),
+                         10.85);
+        EXPECT_DOUBLE_EQ(counterProduct(QStringLiteral("A")).number(QStringLiteral("VALOR_VENDA")), 10.85);
+        EXPECT_FALSE(productIn(counter(), QStringLiteral("X")).has_value());
+    }
+    run(counter(), QStringLiteral("DROP TRIGGER TR_Recusa"));
+    runProducts();
+    EXPECT_EQ(idIn(counter(), QStringLiteral("X")), 700);
+}
+
 TEST_P(CounterProductsTest, CodesAreMatchedExactly) {
     addFrontRow(pointOfSale(), 600, QStringLiteral("ab12"));
     addFrontRow(counter(), 600, QStringLiteral("ab12"));
