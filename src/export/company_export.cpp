@@ -1,6 +1,7 @@
 #include "export/company_export.h"
 
 #include "app/sonumero.h"
+#include "export/stamps.h"
 #include "store/dates.h"
 #include "store/live_query.h"
 #include "store/table.h"
@@ -10,11 +11,14 @@ namespace zelvar::exporting {
 namespace {
 
 const QString kCompanySql = QStringLiteral(
-    "SELECT RazaoSocial, Fantasia, CGC, Inscricao, InscricaoMunicipal, Endereco, Numero, Bairro, Cidade, UF, CEP, "
+    "SELECT RazaoSocial, Fantasia, CGC, Inscricao, InscricaoMunicipal, Endereco, Numero, Bairro, Cidade, UF, "
+    "CEP, "
     "EMail, Sincronizacao, IBGECidade, Fone, Fax\n"
     "FROM Cad_Empresa");
 
-QDateTime stampFloor() { return QDateTime(store::dates::floorDate(), QTime(0, 0, 0)); }
+QDateTime stampFloor() {
+    return QDateTime(store::dates::floorDate(), QTime(0, 0, 0));
+}
 
 // A text column as text; an empty (NULL) one stays empty.
 QVariant textOf(const store::Record& row, const QString& column) {
@@ -27,33 +31,42 @@ QVariant cnpjOf(const store::Record& row) {
     return cgc.isNull() ? cgc : QVariant(app::soNumero(cgc.toString()));
 }
 
-QString numeroOf(const store::Record& row) { return QString::number(row.integer(QStringLiteral("Numero"))); }
+QString numeroOf(const store::Record& row) {
+    return QString::number(row.integer(QStringLiteral("Numero")));
+}
 
 // The company's columns in the order the targets assign them; the point of
 // sale also takes its stamp.
 store::Assignments companyColumns(const store::Record& company, const std::optional<QDateTime>& stamp) {
     const auto column = [&company](const char* target, const char* source) {
-        return std::pair<QString, QVariant>(QString::fromLatin1(target), textOf(company, QString::fromLatin1(source)));
+        return std::pair<QString, QVariant>(QString::fromLatin1(target),
+                                            textOf(company, QString::fromLatin1(source)));
     };
-    store::Assignments columns{column("RAZAO_SOCIAL", "RazaoSocial"), column("NOME_FANTASIA", "Fantasia"),
-                               {QStringLiteral("CNPJ"), cnpjOf(company)}, column("INSCRICAO_ESTADUAL", "Inscricao"),
+    store::Assignments columns{column("RAZAO_SOCIAL", "RazaoSocial"),
+                               column("NOME_FANTASIA", "Fantasia"),
+                               {QStringLiteral("CNPJ"), cnpjOf(company)},
+                               column("INSCRICAO_ESTADUAL", "Inscricao"),
                                column("INSCRICAO_MUNICIPAL", "InscricaoMunicipal")};
     if (stamp) {
         columns.append({QStringLiteral("DATA_AT"), stamp->date()});
         columns.append({QStringLiteral("HORA_AT"), stamp->toString(QStringLiteral("hh:mm:ss"))});
     }
-    columns << store::Assignments{column("EMAIL", "EMail"),  column("LOGRADOURO", "Endereco"),
+    columns << store::Assignments{column("EMAIL", "EMail"),
+                                  column("LOGRADOURO", "Endereco"),
                                   {QStringLiteral("NUMERO"), numeroOf(company)},
-                                  column("CEP", "CEP"),      column("BAIRRO", "Bairro"),
-                                  column("CIDADE", "Cidade"), column("UF", "UF"),
-                                  column("FONE", "Fone"),    column("FAX", "Fax")};
+                                  column("CEP", "CEP"),
+                                  column("BAIRRO", "Bairro"),
+                                  column("CIDADE", "Cidade"),
+                                  column("UF", "UF"),
+                                  column("FONE", "Fone"),
+                                  column("FAX", "Fax")};
     return columns;
 }
 
 // Edits the table's first row in ID order, or inserts one with the new
 // row's identity when the table is empty.
-void writeFirstRow(store::Table& table, const std::optional<store::Record>& first, const store::Assignments& identity,
-                   const store::Assignments& columns) {
+void writeFirstRow(store::Table& table, const std::optional<store::Record>& first,
+                   const store::Assignments& identity, const store::Assignments& columns) {
     if (first)
         table.update(columns, table.keyOf(*first));
     else
@@ -83,7 +96,9 @@ void CompanyExport::run(app::StepContext& context) {
         context.note(QStringLiteral("Cad_Empresa está vazia: nada a copiar"));
         return;
     }
-    QDateTime backOfficeStamp = store::dates::toSecond(company.current().dateTime(QStringLiteral("Sincronizacao")));
+    // With its fraction, where the back office keeps one: an edit later in
+    // the second of the last copy (HORA_AT holds whole seconds) is later.
+    QDateTime backOfficeStamp = fullStampOf(company.current().value(QStringLiteral("Sincronizacao")));
     if (!backOfficeStamp.isValid()) {
         company.post({{QStringLiteral("Sincronizacao"), runTime}});
         backOfficeStamp = runTime;
@@ -99,7 +114,8 @@ void CompanyExport::run(app::StepContext& context) {
 
     if (db.BalcaoAtivo) {
         store::Table counter(db.balcao, QStringLiteral("Empresa"));
-        writeFirstRow(counter, counter.first(), {{QStringLiteral("ID"), 1}}, companyColumns(company.current(), {}));
+        writeFirstRow(counter, counter.first(), {{QStringLiteral("ID"), 1}},
+                      companyColumns(company.current(), {}));
     }
     writeFirstRow(pointOfSale, pointOfSaleRow, {{QStringLiteral("ID"), 1}, {QStringLiteral("ID_EMPRESA"), 1}},
                   companyColumns(company.current(), runTime));

@@ -25,7 +25,8 @@ void inChunks(store::Connection& connection, const QString& head, const QList<T>
     QStringList markers;
     for (qsizetype i = 0; i < size; ++i)
         markers << QStringLiteral(":k%1").arg(i);
-    store::Query query(connection, head + QStringLiteral(" IN (") + markers.join(QStringLiteral(", ")) + u')');
+    store::Query query(connection,
+                       head + QStringLiteral(" IN (") + markers.join(QStringLiteral(", ")) + u')');
     for (qsizetype start = 0; start < values.size(); start += size) {
         const qsizetype end = std::min(values.size(), start + size);
         for (qsizetype i = 0; i < size; ++i)
@@ -66,7 +67,8 @@ QHash<QString, qint64> findProductIds(store::Connection& connection, const QStri
             keep(all.record());
         return found;
     }
-    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"), codes, keep);
+    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"), codes,
+             keep);
     return found;
 }
 
@@ -126,7 +128,8 @@ void ProductPlacement::place(const QStringList& codesInOrder) {
     if (!numbering_)
         startNumbering();
     const QHash<QString, qint64> inPointOfSale = findProductIds(pointOfSale_, codesInOrder);
-    const QHash<QString, qint64> inCounter = counter_ ? findProductIds(*counter_, codesInOrder) : QHash<QString, qint64>();
+    const QHash<QString, qint64> inCounter =
+        counter_ ? findProductIds(*counter_, codesInOrder) : QHash<QString, qint64>();
     const QHash<QString, qint64> reused = reusableCounterIds(codesInOrder, inPointOfSale, inCounter);
     for (qint64 id : reused)
         reserved_.insert(id);
@@ -159,8 +162,10 @@ void ProductPlacement::markCounterConflicts(const QStringList& codes) {
     const QHash<qint64, QString> taken = findProductsById(*counter_, ids);
     for (const QString& code : codes) {
         Placement& placement = placements_[code];
-        if (placement.inPointOfSale && !placement.inCounter && taken.contains(placement.id))
+        if (placement.inPointOfSale && !placement.inCounter && taken.contains(placement.id)) {
             placement.counterIdTaken = true;
+            placement.counterIdHolder = taken.value(placement.id);
+        }
     }
 }
 

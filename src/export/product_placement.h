@@ -12,11 +12,12 @@ namespace zelvar::exporting {
 
 // Where one product of a run goes.
 struct Placement {
-    qint64 id = 0;               // its point-of-sale ID: found, or new
-    bool inPointOfSale = false;  // the point of sale holds it: rewritten, else inserted
-    bool inCounter = false;      // the counter holds it: rewritten, else inserted under id
-    bool counterIdTaken = false; // the counter holds another product under id
-    int queuedIn = 0;            // the writer's round of queued inserts that holds it; 0 for none
+    qint64 id = 0;                // its point-of-sale ID: found, or new
+    bool inPointOfSale = false;   // the point of sale holds it: rewritten, else inserted
+    bool inCounter = false;       // the counter holds it: rewritten, else inserted under id
+    bool counterIdTaken = false;  // the counter holds another product under id
+    QString counterIdHolder;      // that product's code
+    int queuedIn = 0;             // the writer's round of queued inserts that holds it; 0 for none
 };
 
 // Finds the products of a run in the point of sale (and the counter) by their
@@ -48,7 +49,8 @@ public:
 private:
     void startNumbering();
     qint64 nextId();
-    QHash<QString, qint64> reusableCounterIds(const QStringList& codes, const QHash<QString, qint64>& pointOfSale,
+    QHash<QString, qint64> reusableCounterIds(const QStringList& codes,
+                                              const QHash<QString, qint64>& pointOfSale,
                                               const QHash<QString, qint64>& counter);
     void markCounterConflicts(const QStringList& codes);
 

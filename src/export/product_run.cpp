@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "export/stamps.h"
 #include "store/query.h"
 
 namespace zelvar::exporting {
@@ -10,7 +11,8 @@ namespace {
 
 UnitTable readUnits(store::Connection& pointOfSale) {
     UnitTable units;
-    store::Query query(pointOfSale, QStringLiteral("SELECT ID, NOME, DESCRICAO FROM Unidade_Produto ORDER BY ID"));
+    store::Query query(pointOfSale,
+                       QStringLiteral("SELECT ID, NOME, DESCRICAO FROM Unidade_Produto ORDER BY ID"));
     query.exec();
     while (query.next()) {
         const store::Record row = query.record();
@@ -24,8 +26,9 @@ UnitTable readUnits(store::Connection& pointOfSale) {
 
 }  // namespace
 
-ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counter, std::int32_t installationNumber,
-                       const StateRates& rates, int batchProducts, CounterRoute route)
+ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counter,
+                       std::int32_t installationNumber, const StateRates& rates, int batchProducts,
+                       const QDateTime& runClock, CounterRoute route)
     : pointOfSale_(pointOfSale),
       counter_(counter),
       units_(readUnits(pointOfSale)),
@@ -33,7 +36,9 @@ ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counte
       placement_(pointOfSale, counter),
       pointOfSaleTable_(pointOfSale, pointOfSale.table(QStringLiteral("Produto")), QStringLiteral("Produto"),
                         ProductTarget::PointOfSale, installationNumber != kInstallationWithoutTaxAmount),
-      batchSize_(std::max(1, batchProducts)) {
+      batchSize_(std::max(1, batchProducts)),
+      runClock_(runClock),
+      runClockOrder_(stampOrderOf(runClock)) {
     if (!counter_)
         return;
     if (route == CounterRoute::Automatic && reachesCounterAsMini(pointOfSale, *counter_))
@@ -42,9 +47,19 @@ ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counte
         counterProducts_.emplace(*counter_);
 }
 
-void ProductRun::place(const QStringList& codesInOrder) { placement_.place(codesInOrder); }
+void ProductRun::place(const QStringList& codesInOrder) {
+    placement_.place(codesInOrder);
+}
 
-void ProductRun::write(const ProductValues& product) {
+void ProductRun::write(const ProductValues& selected) {
+    std::optional<ProductValues> ahead;
+    if (selected.stampOrder > runClockOrder_) {
+        if (selected.stampOrder > runClockOrder_ + kStampAheadToleranceSeconds)
+            stampsAhead_.append({selected.code, selected.stamp});
+        ahead = selected;
+        ahead->stamp = runClock_;
+    }
+    const ProductValues& product = ahead ? *ahead : selected;
     if (batchProducts_ >= batchSize_ && product.stampOrder != batchLastStamp_)
         commitBatch();
     if (!pointOfSaleTransaction_)
@@ -58,7 +73,7 @@ void ProductRun::write(const ProductValues& product) {
     const bool queuesInsert = newInPointOfSale || (counterProducts_ && !placement.inCounter);
     writePointOfSale(product, placement);
     if (counterProducts_ && !counterProducts_->write(product, placement, newInPointOfSale))
-        ++counterSkipped_;
+        counterConflicts_.append({product.code, placement.id, placement.counterIdHolder});
     if (queuesInsert)
         placement.queuedIn = queueRound_;
     batchLastStamp_ = product.stampOrder;
@@ -107,14 +122,15 @@ void ProductRun::finish() {
 }
 
 QString ProductRun::summary() const {
-    QString text = QStringLiteral("%1 produtos: %2 novos e %3 regravados no PAF").arg(products_).arg(inserted_).arg(rewritten_);
+    QString text = QStringLiteral("%1 produtos: %2 novos e %3 regravados no PAF")
+                       .arg(products_)
+                       .arg(inserted_)
+                       .arg(rewritten_);
     if (counterProducts_) {
         text += QStringLiteral("; %1 novos e %2 regravados no balcão")
                     .arg(counterProducts_->inserted())
                     .arg(counterProducts_->rewritten());
     }
-    if (counterSkipped_ > 0)
-        text += QStringLiteral("; %1 fora do balcão (ID já usado por outro produto)").arg(counterSkipped_);
     return text;
 }
 

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
+#include "export/counter_catch_up.h"
 #include "export/counter_products.h"
 #include "export/product_placement.h"
 #include "export/product_table.h"
@@ -37,20 +39,31 @@ class ProductRun {
 public:
     // counter: nullptr when the counter is not in use. A batch holds at
     // least batchProducts products and runs on to the next change of stamp.
-    // Reads the point of sale's units. Throws store::DbError.
+    // runClock: this machine's time at the start of the run; a product
+    // stamped later is written with it instead (see write()). Reads the point
+    // of sale's units. Throws store::DbError.
     ProductRun(store::Connection& pointOfSale, store::Connection* counter, std::int32_t installationNumber,
-               const StateRates& rates, int batchProducts, CounterRoute route = CounterRoute::Automatic);
+               const StateRates& rates, int batchProducts, const QDateTime& runClock,
+               CounterRoute route = CounterRoute::Automatic);
 
     // Finds the run's products in the targets and numbers the new ones; codes
     // in code order.
     void place(const QStringList& codesInOrder);
-    // Writes one selected product, in selection order.
+    // Writes one selected product, in selection order. A product stamped
+    // after the run's clock is written with the run's clock as its stamp, so
+    // that a wrong stamp far ahead (9999-12-31) never becomes the threshold
+    // and hides the changes made until then; it is selected again next run.
     void write(const ProductValues& product);
     // Commits the last batch.
     void finish();
 
     // What the run wrote, for the window.
     QString summary() const;
+    // The products stamped more than kStampAheadToleranceSeconds after the
+    // run's clock, with their back-office stamps.
+    const QList<std::pair<QString, QDateTime>>& stampsAhead() const { return stampsAhead_; }
+    // The products the counter could not take (see CounterProducts::write).
+    const QList<CounterConflict>& counterConflicts() const { return counterConflicts_; }
     // What deriving a product's values takes: the installation number, the
     // state's rates and the point of sale's units (read by the constructor).
     const DerivationContext& derivation() const { return derivation_; }
@@ -77,7 +90,10 @@ private:
     int products_ = 0;
     int inserted_ = 0;
     int rewritten_ = 0;
-    int counterSkipped_ = 0;
+    QList<CounterConflict> counterConflicts_;
+    QDateTime runClock_;
+    qint64 runClockOrder_;
+    QList<std::pair<QString, QDateTime>> stampsAhead_;
 };
 
 }  // namespace zelvar::exporting

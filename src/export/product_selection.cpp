@@ -1,6 +1,7 @@
 #include "export/product_selection.h"
 
 #include "export/product_values.h"
+#include "export/stamps.h"
 #include "store/error.h"
 
 namespace zelvar::exporting {
@@ -31,9 +32,9 @@ ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTim
     : backOffice_(backOffice), threshold_(threshold) {}
 
 QStringList ProductSelection::codes() const {
-    PositionalStatement query(backOffice_, QStringLiteral("SELECT Produto \n") + kConditions +
-                                               QStringLiteral("ORDER BY Produto"));
-    query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), threshold_);
+    PositionalStatement query(
+        backOffice_, QStringLiteral("SELECT Produto \n") + kConditions + QStringLiteral("ORDER BY Produto"));
+    query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), stampBinding(backOffice_, threshold_));
     query.exec();
     QStringList codes;
     while (query.next())
@@ -48,14 +49,15 @@ void ProductSelection::forEach(const std::function<void(const PositionalStatemen
     const QList<int> codeKey = page.positions(QStringLiteral("UltimoProduto"));
     // The page key is bound as it was read, so that it compares exactly as
     // the engine keeps it.
-    QVariant lastStamp = threshold_;
+    const QVariant bound = stampBinding(backOffice_, threshold_);
+    QVariant lastStamp = bound;
     QVariant lastCode = QString(QStringLiteral(""));
     int produto = -1;
     int sincronizacao = -1;
     for (;;) {
         const QVariant pageStamp = lastStamp;
         const QVariant pageCode = lastCode;
-        page.bind(threshold, threshold_);
+        page.bind(threshold, bound);
         page.bind(stampKey, lastStamp);
         page.bind(codeKey, lastCode);
         page.exec();
@@ -73,7 +75,8 @@ void ProductSelection::forEach(const std::function<void(const PositionalStatemen
         if (rows < kPageRows)
             return;
         if (lastStamp == pageStamp && lastCode == pageCode)
-            throw store::DbError(store::ErrorKind::Data, QStringLiteral("a leitura de Cad_Produtos não avança"), kPage);
+            throw store::DbError(store::ErrorKind::Data,
+                                 QStringLiteral("a leitura de Cad_Produtos não avança"), kPage);
     }
 }
 

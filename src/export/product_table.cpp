@@ -1,5 +1,6 @@
 #include "export/product_table.h"
 
+#include "export/stamps.h"
 #include "store/text_width.h"
 
 namespace zelvar::exporting {
@@ -41,10 +42,12 @@ QStringList productInsertColumns(ProductTarget target, bool withScaleCode, bool 
     return columns;
 }
 
-const QList<BatchInsert::Constant>& productInsertConstants() { return kInsertConstants; }
+const QList<BatchInsert::Constant>& productInsertConstants() {
+    return kInsertConstants;
+}
 
-ProductTable::ProductTable(store::Connection& connection, const store::TableInfo& table, const QString& tableName,
-                           ProductTarget target, bool writesTaxAmount)
+ProductTable::ProductTable(store::Connection& connection, const store::TableInfo& table,
+                           const QString& tableName, ProductTarget target, bool writesTaxAmount)
     : connection_(connection),
       table_(table),
       tableName_(tableName),
@@ -55,10 +58,11 @@ ProductTable::~ProductTable() = default;
 
 // The columns of the rewrite, in the order the statement lists them.
 QStringList ProductTable::rewriteColumns() const {
-    QStringList columns{QStringLiteral("NOME"),        QStringLiteral("GTIN"),        QStringLiteral("DESCRICAO"),
-                        QStringLiteral("DESCRICAO_PDV"), QStringLiteral("VALOR_VENDA"), QStringLiteral("ESTOQUE_MIN"),
-                        QStringLiteral("ESTOQUE_MAX"), QStringLiteral("NCM"),         QStringLiteral("TAXA_IPI"),
-                        QStringLiteral("TAXA_ISSQN"),  QStringLiteral("TAXA_PIS"),    QStringLiteral("TAXA_COFINS")};
+    QStringList columns{
+        QStringLiteral("NOME"),          QStringLiteral("GTIN"),        QStringLiteral("DESCRICAO"),
+        QStringLiteral("DESCRICAO_PDV"), QStringLiteral("VALOR_VENDA"), QStringLiteral("ESTOQUE_MIN"),
+        QStringLiteral("ESTOQUE_MAX"),   QStringLiteral("NCM"),         QStringLiteral("TAXA_IPI"),
+        QStringLiteral("TAXA_ISSQN"),    QStringLiteral("TAXA_PIS"),    QStringLiteral("TAXA_COFINS")};
     if (writesTaxAmount_)
         columns << QStringLiteral("IMPOSTO");
     columns << QStringLiteral("TAXA_ICMS") << QStringLiteral("CST") << QStringLiteral("ECF_ICMS_ST");
@@ -70,23 +74,17 @@ QStringList ProductTable::rewriteColumns() const {
 // The values of rewriteColumns(), numbers as the statement's numeric text
 // would carry them.
 QVariantList ProductTable::rewriteValues(const ProductValues& p) const {
-    QVariantList values{p.cleanedDescription,
-                        p.barcode,
-                        p.cleanedDescription,
-                        store::cutToWidth(p.cleanedDescription, 30),
-                        asStatementNumber(p.salePrice),
-                        asStatementNumber(p.minimum),
-                        asStatementNumber(p.maximum),
-                        p.ncm,
-                        asStatementNumber(p.ipi),
-                        asStatementNumber(p.iss),
-                        asStatementNumber(p.pis),
-                        asStatementNumber(p.cofins)};
+    QVariantList values{p.cleanedDescription,           p.barcode,
+                        p.cleanedDescription,           store::cutToWidth(p.cleanedDescription, 30),
+                        asStatementNumber(p.salePrice), asStatementNumber(p.minimum),
+                        asStatementNumber(p.maximum),   p.ncm,
+                        asStatementNumber(p.ipi),       asStatementNumber(p.iss),
+                        asStatementNumber(p.pis),       asStatementNumber(p.cofins)};
     if (writesTaxAmount_)
         values << asStatementNumber(p.taxAmount);
     values << asStatementNumber(p.icmsRate) << p.cst << p.substitutionCode;
     if (target_ == ProductTarget::PointOfSale)
-        values << p.stamp;
+        values << stampBinding(connection_, p.stamp);
     return values;
 }
 
@@ -114,7 +112,8 @@ int ProductTable::rewrite(const ProductValues& product) {
         const QVariant& value = values.at(i);
         const int width = rewriteWidths_.at(i);
         const bool text = width > 0 && value.typeId() == QMetaType::QString;
-        rewrite_->bind(rewritePositions_.at(i), text ? QVariant(store::cutToWidth(value.toString(), width)) : value);
+        rewrite_->bind(rewritePositions_.at(i),
+                       text ? QVariant(store::cutToWidth(value.toString(), width)) : value);
     }
     rewrite_->bind(codePositions_, product.code);
     rewrite_->exec();
@@ -135,10 +134,10 @@ QVariantList ProductTable::insertValues(const ProductValues& p, qint64 id) const
     if (counter)
         values << id;
     values << p.unitId << p.barcode << p.description << p.description << store::cutToWidth(p.description, 30)
-           << p.salePrice << p.minimum << p.maximum << p.ncm << p.ipi << p.iss << p.pis << p.cofins << p.icmsRate
-           << p.cst << p.substitutionCode;
+           << p.salePrice << p.minimum << p.maximum << p.ncm << p.ipi << p.iss << p.pis << p.cofins
+           << p.icmsRate << p.cst << p.substitutionCode;
     if (!counter)
-        values << p.stamp;
+        values << stampBinding(connection_, p.stamp);
     if (writesTaxAmount_)
         values << p.taxAmount;
     return values;

@@ -1,6 +1,7 @@
 #include "export/product_values.h"
 
 #include "app/sonumero.h"
+#include "export/stamps.h"
 #include "store/dates.h"
 #include "store/error.h"
 #include "store/record.h"
@@ -13,8 +14,9 @@ namespace {
 int columnIndex(const PositionalStatement& rows, const char* name) {
     const int index = rows.columnIndex(QLatin1String(name));
     if (index < 0) {
-        throw store::DbError(store::ErrorKind::Data,
-                             QStringLiteral("campo %1 não encontrado em Cad_Produtos").arg(QLatin1String(name)));
+        throw store::DbError(
+            store::ErrorKind::Data,
+            QStringLiteral("campo %1 não encontrado em Cad_Produtos").arg(QLatin1String(name)));
     }
     return index;
 }
@@ -57,7 +59,8 @@ QString cleanDescription(const QString& description) {
     return cleaned;
 }
 
-double salePrice(const QString& promocao, double precoTabela, double grosso, std::int32_t installationNumber) {
+double salePrice(const QString& promocao, double precoTabela, double grosso,
+                 std::int32_t installationNumber) {
     if (promocao == u"T" && installationNumber != kInstallationKeepsTablePrice)
         return grosso;
     return precoTabela;
@@ -91,15 +94,18 @@ QString numericText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-double asStatementNumber(double value) { return numericText(value).toDouble(); }
+double asStatementNumber(double value) {
+    return numericText(value).toDouble();
+}
 
 QDateTime stampOf(const QVariant& value) {
-    if (value.typeId() == QMetaType::QDateTime) {
-        QDateTime stamp = value.toDateTime();
-        if (stamp.time().msec() == 0)
-            return stamp;
-    }
-    return store::dates::toSecond(store::asDateTime(value));
+    return fullStampOf(value);
+}
+
+qint64 stampOrderOf(const QDateTime& stamp) {
+    if (!stamp.isValid())
+        return 0;
+    return stamp.date().toJulianDay() * 86400 + stamp.time().msecsSinceStartOfDay() / 1000;
 }
 
 // The rates are few: their text is made once per run.
@@ -142,7 +148,8 @@ ProductValues ProductColumns::derive(const PositionalStatement& r, const Derivat
     v.cleanedDescription = cleanDescription(v.description);
     const QString barcode = text(codigoBarras_);
     v.barcode = barcode.isEmpty() ? v.code : barcode;
-    v.salePrice = salePrice(text(promocao_), number(precoTabela_), number(grosso_), context.installationNumber);
+    v.salePrice =
+        salePrice(text(promocao_), number(precoTabela_), number(grosso_), context.installationNumber);
     v.minimum = number(minimo_);
     v.maximum = number(maximo_);
     v.ncm = text(cf_);
@@ -161,7 +168,7 @@ ProductValues ProductColumns::derive(const PositionalStatement& r, const Derivat
                              : UnitTable::kFallbackId;
     v.scaleCode = scaleCode(v.code);
     v.stamp = stampOf(r.value(sincronizacao_));
-    v.stampOrder = v.stamp.isValid() ? v.stamp.date().toJulianDay() * 86400 + v.stamp.time().msecsSinceStartOfDay() / 1000 : 0;
+    v.stampOrder = stampOrderOf(v.stamp);
     return v;
 }
 

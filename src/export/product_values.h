@@ -12,7 +12,7 @@
 namespace zelvar::exporting {
 
 // Installation numbers (ECF.NF) that change what the products export writes.
-inline constexpr std::int32_t kInstallationKeepsTablePrice = 203;  // promotions do not change the price
+inline constexpr std::int32_t kInstallationKeepsTablePrice = 203;   // promotions do not change the price
 inline constexpr std::int32_t kInstallationWithoutTaxAmount = 521;  // IMPOSTO is never written
 
 // The four ICMS rates of the company's state (Cad_ICMS.Aliquota1..4).
@@ -60,8 +60,8 @@ struct ProductValues {
     double taxAmount = 0;      // IMPOSTO
     qint64 unitId = UnitTable::kFallbackId;
     std::optional<qint64> scaleCode;  // CODIGO_BALANCA, absent when none
-    QDateTime stamp;                  // the back office's Sincronizacao, to the second
-    qint64 stampOrder = 0;            // the stamp as seconds, for cheap comparisons
+    QDateTime stamp;                  // the back office's Sincronizacao, with its fraction of a second
+    qint64 stampOrder = 0;            // the stamp's whole seconds, for cheap comparisons
 };
 
 // What the derivations need besides the product row.
@@ -84,8 +84,8 @@ private:
     QString substitutionCodeFor(const QString& st, qint64 aliquotaIcms, double rate) const;
 
     mutable QHash<qint64, QString> rateTexts_;  // by AliquotaICMS: the rate as numeric text
-    int produto_, descricao_, codigoBarras_, unidade_, promocao_, precoTabela_, grosso_, minimo_, maximo_, cf_,
-        ipi_, iss_, pis_, cofins_, transparencia_, aliquotaIcms_, st_, sincronizacao_;
+    int produto_, descricao_, codigoBarras_, unidade_, promocao_, precoTabela_, grosso_, minimo_, maximo_,
+        cf_, ipi_, iss_, pis_, cofins_, transparencia_, aliquotaIcms_, st_, sincronizacao_;
 };
 
 // Descricao without its double quotes, single quotes and backslashes, and
@@ -105,9 +105,11 @@ QString substitutionCode(const QString& st, double icmsRate);
 // digits are broken by a comma ("1,2"): it could not be read as an integer.
 std::optional<qint64> scaleCode(const QString& code);
 
-// A date and time to the second, read fast when the engine gives a whole
-// second already.
+// A back-office stamp as the engine gives it, fraction of a second included.
 QDateTime stampOf(const QVariant& value);
+// The stamp's whole seconds as one number that orders like the stamp, read
+// without a time-zone conversion; 0 for no stamp.
+qint64 stampOrderOf(const QDateTime& stamp);
 
 // A number as statement text shows it: general form, 15 significant digits
 // ("7", "12.5", "0.35").

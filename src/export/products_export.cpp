@@ -1,16 +1,22 @@
 #include "export/products_export.h"
 
+#include <optional>
+
+#include "export/counter_catch_up.h"
 #include "export/product_reader.h"
 #include "export/product_run.h"
 #include "export/product_selection.h"
+#include "export/stamps.h"
 #include "store/dates.h"
+#include "store/error.h"
 #include "store/query.h"
 
 namespace zelvar::exporting {
 
 StateRates readStateRates(store::Connection& backOffice) {
-    store::Query query(backOffice, QStringLiteral("SELECT Aliquota1, Aliquota2, Aliquota3, Aliquota4 FROM Cad_ICMS "
-                                                  "WHERE UF = (SELECT UF FROM Cad_Empresa)"));
+    store::Query query(backOffice,
+                       QStringLiteral("SELECT Aliquota1, Aliquota2, Aliquota3, Aliquota4 FROM Cad_ICMS "
+                                      "WHERE UF = (SELECT UF FROM Cad_Empresa)"));
     query.exec();
     StateRates rates;
     if (query.next()) {
@@ -22,31 +28,123 @@ StateRates readStateRates(store::Connection& backOffice) {
 }
 
 void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now) {
-    store::Query::execute(backOffice,
-                          QStringLiteral("UPDATE Cad_Produtos SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL"),
-                          {{QStringLiteral("Agora"), now}});
+    store::Query::execute(
+        backOffice,
+        QStringLiteral("UPDATE Cad_Produtos SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL"),
+        {{QStringLiteral("Agora"), now}});
 }
 
 QDateTime readThreshold(store::Connection& pointOfSale) {
-    store::Query newest(pointOfSale, QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM Produto"));
+    store::Query newest(pointOfSale,
+                        QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM Produto"));
     newest.exec();
-    const QDateTime threshold = newest.next() ? store::dates::fromVariant(newest.value(QStringLiteral("DataMaxima")))
-                                              : QDateTime();
+    const QDateTime threshold =
+        newest.next() ? fullStampOf(newest.value(QStringLiteral("DataMaxima"))) : QDateTime();
     return threshold.isValid() ? threshold : store::dates::zeroDate();
 }
 
+int clearStampsAhead(store::Connection& pointOfSale, const QDateTime& runClock) {
+    return store::Query::execute(
+        pointOfSale,
+        QStringLiteral("UPDATE Produto SET SincronizacaoDorvak = NULL WHERE SincronizacaoDorvak > :Limite"),
+        {{QStringLiteral("Limite"),
+          stampBinding(pointOfSale, runClock.addSecs(kStampAheadToleranceSeconds))}});
+}
+
+namespace {
+
+// The threshold of this run. A point of sale whose newest stamp lies ahead
+// of the clock (an earlier version copied a wrong back-office stamp) has
+// those stamps emptied first: otherwise no change would leave until that
+// date. The threshold is then the newest sound stamp, the one in force when
+// the wrong stamp froze the export, so every change made since is selected.
+QDateTime thresholdOfRun(app::StepContext& context, const QDateTime& runClock) {
+    store::Connection& pointOfSale = context.db.paf;
+    const QDateTime threshold = readThreshold(pointOfSale);
+    if (threshold <= runClock.addSecs(kStampAheadToleranceSeconds))
+        return threshold;
+    const int rows = clearStampsAhead(pointOfSale, runClock);
+    context.note(QStringLiteral("%1 produtos do PAF tinham data de sincronização no futuro (até %2): apagada")
+                     .arg(rows)
+                     .arg(threshold.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    return readThreshold(pointOfSale);
+}
+
+// Whether the error is a lost connection. The SQLite driver reports every
+// failed statement as a connection error, so the database is asked whether
+// it still answers.
+bool lost(store::Connection& connection, const store::DbError& error) {
+    if (error.kind() != store::ErrorKind::Connection)
+        return false;
+    try {
+        store::Query(connection, QStringLiteral("SELECT 1")).exec();
+        return false;
+    } catch (const store::DbError&) {
+        return true;
+    }
+}
+
+QString stampsAheadNote(const QList<std::pair<QString, QDateTime>>& products) {
+    QStringList listed;
+    for (const auto& [code, stamp] : products)
+        listed << QStringLiteral("%1 (%2)").arg(code, stamp.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    return QStringLiteral(
+               "%1 produtos com Sincronizacao no futuro no retaguarda, exportados com a data de agora e "
+               "enviados de novo a cada ciclo até a data ser corrigida: %2")
+        .arg(products.size())
+        .arg(listed.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
 void ProductsExport::run(app::StepContext& context) {
+    if (!context.db.BalcaoAtivo)
+        counterBehind_ = true;
+    try {
+        runProducts(context);
+    } catch (const store::DbError& error) {
+        // A lost connection may have kept products from the counter.
+        if (error.kind() == store::ErrorKind::Connection)
+            counterBehind_ = true;
+        throw;
+    }
+}
+
+// Brings the counter up to the point of sale when it may be behind, or
+// tries again the products it could not take.
+QList<CounterConflict> ProductsExport::catchUpCounter(app::StepContext& context) {
+    if (!context.db.BalcaoAtivo || (!counterBehind_ && counterConflicts_.isEmpty()))
+        return {};
+    CounterCatchUp catchUp(context.db.paf, context.db.balcao);
+    if (counterBehind_)
+        catchUp.run();
+    else
+        catchUp.run(counterConflicts_);
+    counterBehind_ = false;
+    if (catchUp.inserted() + catchUp.rewritten() > 0) {
+        context.note(QStringLiteral("balcão posto em dia com o PAF: %1 produtos novos e %2 regravados")
+                         .arg(catchUp.inserted())
+                         .arg(catchUp.rewritten()));
+    }
+    return catchUp.conflicts();
+}
+
+// Writes the products changed since the threshold to the point of sale
+// and, when in use, the counter; returns the products the counter could not
+// take.
+QList<CounterConflict> ProductsExport::exportChanged(app::StepContext& context) {
     store::Databases& db = context.db;
-    store::ConnectionUse backOffice(db.confeccao);
     const StateRates rates = readStateRates(db.confeccao);
-    stampUnstampedProducts(db.confeccao, context.clock.now());
-    const QDateTime threshold = readThreshold(db.paf);
+    const QDateTime runClock = context.clock.now();
+    stampUnstampedProducts(db.confeccao, runClock);
+    const QDateTime threshold = comparableThreshold(db.paf, thresholdOfRun(context, runClock));
     const QStringList codes = ProductSelection(db.confeccao, threshold).codes();
     if (codes.isEmpty()) {
         context.note(QStringLiteral("nenhum produto alterado"));
-        return;
+        return {};
     }
-    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_, route_);
+    ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
+                   runClock, route_);
     run.place(codes);
     ProductReader reader(db.confeccao, threshold, run.derivation());
     for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
@@ -55,6 +153,39 @@ void ProductsExport::run(app::StepContext& context) {
     }
     run.finish();
     context.note(run.summary());
+    if (!run.stampsAhead().isEmpty())
+        context.note(stampsAheadNote(run.stampsAhead()));
+    return run.counterConflicts();
+}
+
+// The counter is brought up to the point of sale before the run's changes,
+// while it is cheapest (at a first export both are empty); a counter that
+// refuses it never holds back a price at the till: the changes are written
+// all the same and the failure reported at the end.
+void ProductsExport::runProducts(app::StepContext& context) {
+    store::ConnectionUse backOffice(context.db.confeccao);
+    QList<CounterConflict> conflicts;
+    std::optional<store::DbError> catchUpFailure;
+    try {
+        conflicts = catchUpCounter(context);
+    } catch (const store::DbError& error) {
+        if (lost(context.db.balcao, error))
+            throw;
+        catchUpFailure = error;
+    }
+    conflicts += exportChanged(context);
+    if (catchUpFailure)
+        throw *catchUpFailure;
+    counterConflicts_.clear();
+    QList<CounterConflict> reported;
+    for (const CounterConflict& conflict : std::as_const(conflicts)) {
+        if (!counterConflicts_.contains(conflict.code)) {
+            counterConflicts_ << conflict.code;
+            reported << conflict;
+        }
+    }
+    if (!reported.isEmpty())
+        throw counterConflictError(reported);
 }
 
 }  // namespace zelvar::exporting

@@ -21,27 +21,45 @@ namespace zelvar::exporting {
 // batches committed before stay in both targets, and since batches go in
 // stamp order the threshold never passes a product left out: the next run
 // writes the rest (see ProductRun).
+//
+// The counter keeps no stamp: at the program's first run, and at the first
+// run after one without the counter (not in use, or its connection lost), it
+// is first brought up to the point of sale (CounterCatchUp). A product the
+// counter cannot take, because it gave the point of sale's ID to another
+// product, is left out of the counter while the others go through, and the
+// step then fails naming it, at every run until it is resolved.
 class ProductsExport final : public app::Step {
 public:
     // batchProducts: products per batch at least; route: how the counter is
     // written (see ProductRun).
-    explicit ProductsExport(int batchProducts = kDefaultBatchProducts, CounterRoute route = CounterRoute::Automatic)
+    explicit ProductsExport(int batchProducts = kDefaultBatchProducts,
+                            CounterRoute route = CounterRoute::Automatic)
         : batchProducts_(batchProducts), route_(route) {}
     void run(app::StepContext& context) override;
 
     static constexpr int kDefaultBatchProducts = 10000;
 
 private:
+    void runProducts(app::StepContext& context);
+    QList<CounterConflict> exportChanged(app::StepContext& context);
+    QList<CounterConflict> catchUpCounter(app::StepContext& context);
+
     int batchProducts_;
     CounterRoute route_;
+    bool counterBehind_ = true;     // the counter may lack what the point of sale received
+    QStringList counterConflicts_;  // products the last run could not write to the counter
 };
 
 // The ICMS rates of the company's state; all 0 when the state has no row.
 StateRates readStateRates(store::Connection& backOffice);
 // Gives every back-office product without Sincronizacao the stamp now.
 void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now);
-// The newest back-office stamp the point of sale's products carry; the zero
-// date when none does.
+// The newest back-office stamp the point of sale's products carry, with its
+// fraction of a second where the point of sale keeps one; the zero date when
+// none does.
 QDateTime readThreshold(store::Connection& pointOfSale);
+// Empties the point of sale's stamps later than the clock and its tolerance;
+// returns the rows changed.
+int clearStampsAhead(store::Connection& pointOfSale, const QDateTime& runClock);
 
 }  // namespace zelvar::exporting

@@ -1,7 +1,7 @@
 #include "export/stock_export.h"
 
 #include <QHash>
-#include <optional>
+#include <utility>
 
 #include "export/positional_statement.h"
 #include "export/product_values.h"
@@ -67,16 +67,23 @@ private:
 
 QString stockUpdateSql(const store::Connection& pointOfSale) {
     return QStringLiteral(
-               "UPDATE Produto SET Data_Estoque = :Hoje, Qtd_Estoque_Anterior = Qtd_Estoque, Qtd_Estoque = :Estoque "
+               "UPDATE Produto SET Data_Estoque = :Hoje, Qtd_Estoque_Anterior = Qtd_Estoque, Qtd_Estoque = "
+               ":Estoque "
                "WHERE ") +
            pointOfSale.dialect().exactEquals(QStringLiteral("Codigo_Interno"), QStringLiteral("Produto")) +
            QStringLiteral(" AND (Qtd_Estoque IS NULL OR Qtd_Estoque <> :Estoque)");
 }
 
+// A product whose quantity the point of sale refused, with the engine's word.
+struct RefusedProduct {
+    QString code;
+    QString error;
+};
+
 struct StockTally {
     int recounted = 0;
     int written = 0;
-    int refused = 0;
+    QList<RefusedProduct> refused;
 };
 
 // The guarded statement of one product, its markers found once.
@@ -89,16 +96,12 @@ public:
         statement_.bind(statement_.positions(QStringLiteral("Hoje")), today);
     }
 
-    // Writes the quantity; false when the point of sale refuses it.
-    bool write(const QString& code, double quantity) {
+    // Writes the quantity. Throws store::DbError when the point of sale
+    // refuses it.
+    void write(const QString& code, double quantity) {
         statement_.bind(quantity_, quantity);
         statement_.bind(code_, code);
-        try {
-            statement_.exec();
-            return true;
-        } catch (const store::DbError&) {
-            return false;  // one product never stops the recount
-        }
+        statement_.exec();
     }
 
 private:
@@ -107,58 +110,131 @@ private:
     QList<int> code_;
 };
 
-// Writes every recounted quantity that differs; a refused statement is
-// skipped. Throws store::DbError when the recount cannot be read or a
-// transaction cannot be committed.
+// A lost server ends the run; anything else is one product's fault. The
+// SQLite driver reports every failed statement as a connection error, so
+// the point of sale is asked whether it still answers.
+void rethrowIfConnectionLost(store::Connection& pointOfSale, const store::DbError& error) {
+    if (error.kind() != store::ErrorKind::Connection)
+        return;
+    try {
+        store::Query(pointOfSale, QStringLiteral("SELECT 1")).exec();
+    } catch (const store::DbError&) {
+        throw error;
+    }
+}
+
+// Writes the quantities a few hundred per transaction. A batch the point of
+// sale fails (a refused product can take the whole transaction with it) is
+// written again one statement per product, so that only the refused products
+// stay out, each one recorded.
+class StockWriter {
+public:
+    StockWriter(store::Connection& pointOfSale, const QDate& today, StockTally& tally)
+        : pointOfSale_(pointOfSale), update_(pointOfSale, today), tally_(tally) {}
+
+    void add(const QString& code, double quantity) {
+        batch_.append({code, quantity});
+        if (batch_.size() >= kStatementsPerTransaction)
+            flush();
+    }
+
+    // Writes what is queued. Throws store::DbError when the connection is lost.
+    void flush() {
+        if (batch_.isEmpty())
+            return;
+        try {
+            store::Transaction transaction(pointOfSale_);
+            for (const auto& [code, quantity] : std::as_const(batch_))
+                update_.write(code, quantity);
+            transaction.commit();
+            tally_.written += static_cast<int>(batch_.size());
+        } catch (const store::DbError& error) {
+            rethrowIfConnectionLost(pointOfSale_, error);
+            writeOneByOne();
+        }
+        batch_.clear();
+    }
+
+private:
+    void writeOneByOne() {
+        for (const auto& [code, quantity] : std::as_const(batch_)) {
+            try {
+                update_.write(code, quantity);
+                ++tally_.written;
+            } catch (const store::DbError& error) {
+                rethrowIfConnectionLost(pointOfSale_, error);
+                tally_.refused.append({code, error.message().trimmed()});
+            }
+        }
+    }
+
+    store::Connection& pointOfSale_;
+    StockUpdate update_;
+    StockTally& tally_;
+    QList<std::pair<QString, double>> batch_;
+};
+
+// Writes every recounted quantity that differs; a refused product is skipped
+// and recorded. Throws store::DbError when the recount cannot be read or the
+// point of sale is lost.
 StockTally writeQuantities(store::Databases& db, const QDate& today) {
     const QuantitiesOnHand onHand(db.paf);
     store::Query recount(db.confeccao, kRecountSql);
     recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
-    StockUpdate update(db.paf, today);
-    std::optional<store::Transaction> transaction;
-    int inTransaction = 0;
     StockTally tally;
+    StockWriter writer(db.paf, today, tally);
     while (recount.next()) {
         const QSqlRecord row = recount.record().qtRecord();
         const QString code = row.value(0).toString();
         const double quantity = asStatementNumber(store::asNumber(row.value(1)));
         ++tally.recounted;
-        if (!onHand.differs(code, quantity))
-            continue;
-        if (!transaction)
-            transaction.emplace(db.paf);
-        ++(update.write(code, quantity) ? tally.written : tally.refused);
-        if (++inTransaction >= kStatementsPerTransaction) {
-            transaction->commit();
-            transaction.reset();
-            inTransaction = 0;
-        }
+        if (onHand.differs(code, quantity))
+            writer.add(code, quantity);
     }
-    if (transaction)
-        transaction->commit();
+    writer.flush();
     return tally;
+}
+
+// The failure that reports the refused products, once the others are written.
+store::DbError refusedProductsError(const QList<RefusedProduct>& refused) {
+    QStringList products;
+    for (const RefusedProduct& product : refused)
+        products << QStringLiteral("%1 (%2)").arg(product.code, product.error);
+    return store::DbError(
+        store::ErrorKind::Statement,
+        QStringLiteral("o PAF recusou o estoque de %1 produto(s), os demais foram gravados: %2")
+            .arg(refused.size())
+            .arg(products.join(QStringLiteral("; "))));
 }
 
 }  // namespace
 
-QDate stockRecountDate() { return store::dates::zeroDate().date(); }
+QDate stockRecountDate() {
+    return store::dates::zeroDate().date();
+}
 
-QString stockRecountSql() { return kRecountSql; }
+QString stockRecountSql() {
+    return kRecountSql;
+}
 
 void StockExport::run(app::StepContext& context) {
     if (context.NFECF == kInstallationWithoutStock)
         return;
     if (!throttle_.admit()) {
-        context.note(QStringLiteral("recontagem adiada: a última levou %1 s").arg(throttle_.lastDurationSeconds()));
+        context.note(
+            QStringLiteral("recontagem adiada: a última levou %1 s").arg(throttle_.lastDurationSeconds()));
         return;
     }
     const QDateTime start = context.clock.now();
     const StockTally tally = writeQuantities(context.db, start.date());
+    // The run went through every product: a refused one does not make the
+    // next recount come sooner.
     throttle_.completed(start.secsTo(context.clock.now()));
-    QString note = QStringLiteral("%1 produtos recontados, %2 com estoque novo").arg(tally.recounted).arg(tally.written);
-    if (tally.refused > 0)
-        note += QStringLiteral(", %1 recusados pelo PAF").arg(tally.refused);
-    context.note(note);
+    context.note(QStringLiteral("%1 produtos recontados, %2 com estoque novo")
+                     .arg(tally.recounted)
+                     .arg(tally.written));
+    if (!tally.refused.isEmpty())
+        throw refusedProductsError(tally.refused);
 }
 
 }  // namespace zelvar::exporting

@@ -14,10 +14,13 @@ inline constexpr std::int32_t kInstallationWithoutStock = 543;
 // The stock button: recounts the back-office stock of the products moved in
 // Estoque and writes each quantity that differs into the point of sale's
 // Produto (Qtd_Estoque, keeping the quantity it replaces and the day of the
-// change). A product whose quantity is unchanged is not written at all, and
-// a statement the point of sale refuses is skipped. Does nothing in
-// installation 543; throttles itself (StockThrottle). Every call completes
-// unless reading the back office fails, so the caption shows the last call.
+// change). A product whose quantity is unchanged is not written at all. A
+// product the point of sale refuses never stops the others: they are
+// written, and the step then fails naming the refused products and the
+// engine's errors, at every run until they are mended. Does nothing in
+// installation 543; throttles itself (StockThrottle). Every other call
+// completes unless reading the back office or reaching the point of sale
+// fails, so the caption shows the last call.
 class StockExport final : public app::Step {
 public:
     void run(app::StepContext& context) override;

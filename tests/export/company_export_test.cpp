@@ -1,5 +1,7 @@
 // The company step against every engine.
 #include "export/company_export.h"
+
+#include "export/stamps.h"
 #include "export_fixture.h"
 
 namespace zelvar::exporting::testing {
@@ -38,8 +40,12 @@ protected:
 
     void addPointOfSaleCompany(const QVariant& dataAt, const QVariant& horaAt) {
         insert(pointOfSale(), QStringLiteral("ECF_Empresa"),
-               {{QStringLiteral("ID"), 5}, {QStringLiteral("ID_EMPRESA"), 7}, {QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("antiga")},
-                {QStringLiteral("CRT"), QStringLiteral("3")}, {QStringLiteral("DATA_AT"), dataAt}, {QStringLiteral("HORA_AT"), horaAt}});
+               {{QStringLiteral("ID"), 5},
+                {QStringLiteral("ID_EMPRESA"), 7},
+                {QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("antiga")},
+                {QStringLiteral("CRT"), QStringLiteral("3")},
+                {QStringLiteral("DATA_AT"), dataAt},
+                {QStringLiteral("HORA_AT"), horaAt}});
     }
 
     void runCompany() {
@@ -47,8 +53,12 @@ protected:
         runStep(step);
     }
 
-    store::Record pointOfSaleCompany() { return rows(pointOfSale(), QStringLiteral("SELECT * FROM ECF_Empresa")).value(0); }
-    store::Record counterCompany() { return rows(counter(), QStringLiteral("SELECT * FROM Empresa")).value(0); }
+    store::Record pointOfSaleCompany() {
+        return rows(pointOfSale(), QStringLiteral("SELECT * FROM ECF_Empresa")).value(0);
+    }
+    store::Record counterCompany() {
+        return rows(counter(), QStringLiteral("SELECT * FROM Empresa")).value(0);
+    }
     QString pointOfSaleName() { return pointOfSaleCompany().text(QStringLiteral("RAZAO_SOCIAL")); }
 };
 
@@ -59,7 +69,8 @@ TEST_P(CompanyExportTest, EmptyTargetsReceiveTheCompanyUnderId1) {
     const store::Record pos = pointOfSaleCompany();
     EXPECT_EQ(pos.integer(QStringLiteral("ID")), 1);
     EXPECT_EQ(pos.integer(QStringLiteral("ID_EMPRESA")), 1);
-    EXPECT_EQ(store::asDateTime(pos.value(QStringLiteral("DATA_AT"))), QDateTime(QDate(2026, 3, 12), QTime(0, 0)));
+    EXPECT_EQ(store::asDateTime(pos.value(QStringLiteral("DATA_AT"))),
+              QDateTime(QDate(2026, 3, 12), QTime(0, 0)));
     EXPECT_EQ(pos.text(QStringLiteral("HORA_AT")), QStringLiteral("10:30:15"));
     const store::Record bal = counterCompany();
     EXPECT_EQ(bal.integer(QStringLiteral("ID")), 1);
@@ -121,7 +132,8 @@ TEST_P(CompanyExportTest, TheCompanyIsCopiedWhenTheBackOfficeIsLaterOrThePointOf
         {"no DATA_AT", at(8), QVariant(), QStringLiteral("23:00:00"), true},
         {"DATA_AT without HORA_AT reads as midnight", at(0, 0, 1), QDate(2026, 3, 12), QVariant(), true},
         {"DATA_AT without HORA_AT, equal", at(0), QDate(2026, 3, 12), QStringLiteral(""), false},
-        {"unstamped back office takes the run time", QVariant(), QDate(2026, 3, 12), QStringLiteral("10:30:14"), true},
+        {"unstamped back office takes the run time", QVariant(), QDate(2026, 3, 12),
+         QStringLiteral("10:30:14"), true},
     };
     for (const StampCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,14 +144,17 @@ TEST_P(CompanyExportTest, TheCompanyIsCopiedWhenTheBackOfficeIsLaterOrThePointOf
         addPointOfSaleCompany(c.dataAt, c.horaAt);
         runCompany();
         EXPECT_EQ(pointOfSaleName() != QStringLiteral("antiga"), c.copied);
-        EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Empresa")).toInt(), c.copied ? 1 : 0);
+        EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Empresa")).toInt(),
+                  c.copied ? 1 : 0);
     }
 }
 
 TEST_P(CompanyExportTest, AnUnstampedBackOfficeRowIsStampedWithTheRunTime) {
     addCompany({{QStringLiteral("Sincronizacao"), QVariant()}});
     runCompany();
-    EXPECT_EQ(store::asDateTime(scalar(backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Empresa"))), at(10, 30, 15));
+    EXPECT_EQ(
+        store::asDateTime(scalar(backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Empresa"))),
+        at(10, 30, 15));
     // The copy's stamp is the same run time: the next run copies nothing.
     run(pointOfSale(), QStringLiteral("UPDATE ECF_Empresa SET RAZAO_SOCIAL = 'marcada'"));
     runCompany();
@@ -155,7 +170,9 @@ TEST_P(CompanyExportTest, AFloorStampIsCopiedAtEveryRun) {
 }
 
 TEST_P(CompanyExportTest, EmptyNumberIsWrittenAsZeroAndEmptyTextsStayEmpty) {
-    addCompany({{QStringLiteral("Numero"), QVariant()}, {QStringLiteral("Fax"), QVariant()}, {QStringLiteral("CGC"), QVariant()}});
+    addCompany({{QStringLiteral("Numero"), QVariant()},
+                {QStringLiteral("Fax"), QVariant()},
+                {QStringLiteral("CGC"), QVariant()}});
     runCompany();
     for (const store::Record& row : {pointOfSaleCompany(), counterCompany()}) {
         EXPECT_EQ(row.text(QStringLiteral("NUMERO")), QStringLiteral("0"));
@@ -195,6 +212,20 @@ TEST_P(CompanyExportTest, ASecondRunOverUnchangedDataChangesNothing) {
     runCompany();
     EXPECT_EQ(snapshot(pointOfSale(), QStringLiteral("ECF_Empresa")), pos);
     EXPECT_EQ(snapshot(counter(), QStringLiteral("Empresa")), bal);
+}
+
+// A back office that keeps fractions of a second: an edit later in the
+// second of the last copy (HORA_AT holds whole seconds) is later all the same.
+TEST_P(CompanyExportTest, AnEditLaterInTheSecondOfTheLastCopyIsCopied) {
+    if (!keepsFractions(backOffice()))
+        GTEST_SKIP() << "the back office keeps whole seconds";
+    addCompany({{QStringLiteral("Sincronizacao"), at(10, 30, 15)}});
+    addPointOfSaleCompany(QDate(2026, 3, 12), QStringLiteral("10:30:15"));
+    run(backOffice(), QStringLiteral("UPDATE Cad_Empresa SET Sincronizacao = '2026-03-12 10:30:15.700', "
+                                     "RazaoSocial = 'Malharia Nova Ltda'"));
+    runCompany();
+    EXPECT_EQ(pointOfSaleName(), QStringLiteral("Malharia Nova Ltda"));
+    EXPECT_EQ(counterCompany().text(QStringLiteral("RAZAO_SOCIAL")), QStringLiteral("Malharia Nova Ltda"));
 }
 
 // The counter is written first: a failure there leaves the point of sale's

@@ -20,17 +20,22 @@ TEST_P(ProductsExportTest, FirstRunCopiesEveryEligibleProductUnderIdsFrom10000In
 
     runProducts();
 
-    const QList<std::pair<QString, qint64>> expected{
-        {QStringLiteral("A1"), 10000}, {QStringLiteral("B2"), 10001}, {QStringLiteral("C3"), 10002}, {QStringLiteral("D4"), 10003}};
+    const QList<std::pair<QString, qint64>> expected{{QStringLiteral("A1"), 10000},
+                                                     {QStringLiteral("B2"), 10001},
+                                                     {QStringLiteral("C3"), 10002},
+                                                     {QStringLiteral("D4"), 10003}};
     for (store::Connection* target : {&pointOfSale(), &counter()}) {
         SCOPED_TRACE(target->databaseName().toStdString());
         EXPECT_EQ(scalar(*target, QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 4);
         for (const auto& [code, id] : expected)
             EXPECT_EQ(idIn(*target, code), id) << code.toStdString();
     }
-    EXPECT_EQ(store::asDateTime(scalar(backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Produtos WHERE Produto = 'D4'"))),
+    EXPECT_EQ(
+        store::asDateTime(scalar(
+            backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Produtos WHERE Produto = 'D4'"))),
+        at(9));
+    EXPECT_EQ(pointOfSaleProduct(QStringLiteral("D4")).dateTime(QStringLiteral("SincronizacaoDorvak")),
               at(9));
-    EXPECT_EQ(pointOfSaleProduct(QStringLiteral("D4")).dateTime(QStringLiteral("SincronizacaoDorvak")), at(9));
 }
 
 TEST_P(ProductsExportTest, NewProductTakesItsDerivedValuesInBothTargetsOverEitherRoute) {
@@ -95,7 +100,8 @@ TEST_P(ProductsExportTest, NewProductTakesItsDerivedValuesInBothTargetsOverEithe
         EXPECT_EQ(pos.text(QStringLiteral("GTIN")), QStringLiteral("7891234567890123456"));
         EXPECT_EQ(bal.text(QStringLiteral("GTIN")), QStringLiteral("78912345678901"));
         EXPECT_DOUBLE_EQ(pos.number(QStringLiteral("IMPOSTO")), 3.0);  // 10 x 30%
-        EXPECT_EQ(pos.dateTime(QStringLiteral("SincronizacaoDorvak")), at(8, 15, static_cast<int>(r.id - 9970)));
+        EXPECT_EQ(pos.dateTime(QStringLiteral("SincronizacaoDorvak")),
+                  at(8, 15, static_cast<int>(r.id - 9970)));
     }
 }
 
@@ -111,7 +117,8 @@ TEST_P(ProductsExportTest, QuotesStayInAnInsertedRowAndGoFromARewrittenOne) {
     // Every double quote, single quote and backslash goes; of the backquotes
     // only the first.
     const QString cleaned = QStringLiteral("Saia midi dÁvila  a` `b` `c`");
-    for (const store::Record& row : {pointOfSaleProduct(QStringLiteral("Q1")), counterProduct(QStringLiteral("Q1"))}) {
+    for (const store::Record& row :
+         {pointOfSaleProduct(QStringLiteral("Q1")), counterProduct(QStringLiteral("Q1"))}) {
         EXPECT_EQ(row.text(QStringLiteral("NOME")), cleaned);
         EXPECT_EQ(row.text(QStringLiteral("DESCRICAO")), cleaned);
         EXPECT_EQ(row.text(QStringLiteral("DESCRICAO_PDV")), cleaned.left(30));
@@ -137,7 +144,8 @@ TEST_P(ProductsExportTest, SalePriceFollowsThePromotionExceptIn203AndTaxAmountIs
     for (const PriceCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString code = QStringLiteral("PR%1").arg(++minute);
-        addProduct(code, {{QStringLiteral("Promocao"), QString::fromLatin1(c.promocao)}, {QStringLiteral("Sincronizacao"), at(8, minute)}});
+        addProduct(code, {{QStringLiteral("Promocao"), QString::fromLatin1(c.promocao)},
+                          {QStringLiteral("Sincronizacao"), at(8, minute)}});
         NFECF = c.installation;
         runProducts();
         EXPECT_DOUBLE_EQ(pointOfSaleProduct(code).number(QStringLiteral("VALOR_VENDA")), c.price);
@@ -153,7 +161,8 @@ TEST_P(ProductsExportTest, SalePriceFollowsThePromotionExceptIn203AndTaxAmountIs
 TEST_P(ProductsExportTest, RewriteIn521LeavesTheTaxAmountAsItWas) {
     addProduct(QStringLiteral("R1"));
     runProducts();
-    changeProduct(QStringLiteral("R1"), {{QStringLiteral("Preco_Tabela"), 50.0}, {QStringLiteral("Sincronizacao"), at(8, 30)}});
+    changeProduct(QStringLiteral("R1"),
+                  {{QStringLiteral("Preco_Tabela"), 50.0}, {QStringLiteral("Sincronizacao"), at(8, 30)}});
     NFECF = 521;
     runProducts();
     const store::Record row = pointOfSaleProduct(QStringLiteral("R1"));
@@ -188,7 +197,8 @@ TEST_P(ProductsExportTest, SubstitutionCodeRateAndCstFollowTheTaxSituation) {
     };
     int n = 0;
     for (const FiscalCase& c : cases)
-        addProduct(QStringLiteral("F%1").arg(++n), {{QStringLiteral("ST"), QString::fromLatin1(c.st)}, {QStringLiteral("AliquotaICMS"), c.aliquotaIcms}});
+        addProduct(QStringLiteral("F%1").arg(++n), {{QStringLiteral("ST"), QString::fromLatin1(c.st)},
+                                                    {QStringLiteral("AliquotaICMS"), c.aliquotaIcms}});
     runProducts();
     n = 0;
     for (const FiscalCase& c : cases) {
@@ -224,7 +234,8 @@ TEST_P(ProductsExportTest, UnitAndScaleCodeComeFromTheUnitTableAndTheCode) {
     runProducts();
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const store::Record& row : {pointOfSaleProduct(QString::fromUtf8(c.code)), counterProduct(QString::fromUtf8(c.code))}) {
+        for (const store::Record& row :
+             {pointOfSaleProduct(QString::fromUtf8(c.code)), counterProduct(QString::fromUtf8(c.code))}) {
             EXPECT_EQ(row.integer(QStringLiteral("ID_UNIDADE_PRODUTO")), c.unitId);
             const QVariant scale = row.value(QStringLiteral("CODIGO_BALANCA"));
             EXPECT_EQ(scale.isNull(), c.scaleCode.isNull());
@@ -236,7 +247,7 @@ TEST_P(ProductsExportTest, UnitAndScaleCodeComeFromTheUnitTableAndTheCode) {
 }
 
 TEST_P(ProductsExportTest, BarCodeFallsBackToTheCodeAndTextsAreCutToEachTargetsWidths) {
-    const QString longBarcode = QStringLiteral("78912345678901234567");  // 20
+    const QString longBarcode = QStringLiteral("78912345678901234567");                // 20
     const QString longDescription = QStringLiteral("Ação çãõ ") + QString(246, u'é');  // 255
     addProduct(QStringLiteral("G1"));
     addProduct(QStringLiteral("G2"), {{QStringLiteral("CodigoBarras"), QStringLiteral("")}});
@@ -248,7 +259,8 @@ TEST_P(ProductsExportTest, BarCodeFallsBackToTheCodeAndTextsAreCutToEachTargetsW
         if (run == 1)
             changeProduct(QStringLiteral("G3"), {{QStringLiteral("Sincronizacao"), at(11)}});
         runProducts();
-        EXPECT_EQ(pointOfSaleProduct(QStringLiteral("G1")).text(QStringLiteral("GTIN")), QStringLiteral("G1"));
+        EXPECT_EQ(pointOfSaleProduct(QStringLiteral("G1")).text(QStringLiteral("GTIN")),
+                  QStringLiteral("G1"));
         EXPECT_EQ(counterProduct(QStringLiteral("G2")).text(QStringLiteral("GTIN")), QStringLiteral("G2"));
         const store::Record pos = pointOfSaleProduct(QStringLiteral("G3"));
         const store::Record bal = counterProduct(QStringLiteral("G3"));
@@ -334,12 +346,14 @@ TEST_P(ProductsExportTest, RewriteKeepsIdUnitScaleCodeConstantsAndStock) {
         EXPECT_DOUBLE_EQ(row.number(QStringLiteral("VALOR_VENDA")), 25.0);
         EXPECT_EQ(row.text(QStringLiteral("ECF_ICMS_ST")), QStringLiteral("FF"));
     }
-    EXPECT_EQ(pointOfSaleProduct(QStringLiteral("AB12")).dateTime(QStringLiteral("SincronizacaoDorvak")), at(8));
+    EXPECT_EQ(pointOfSaleProduct(QStringLiteral("AB12")).dateTime(QStringLiteral("SincronizacaoDorvak")),
+              at(8));
 }
 
 TEST_P(ProductsExportTest, ASecondRunOverUnchangedDataChangesNothing) {
     for (int i = 0; i < 12; ++i)
-        addProduct(QStringLiteral("S%1").arg(i, 2, 10, QChar(u'0')), {{QStringLiteral("Sincronizacao"), at(8, i % 3)}});
+        addProduct(QStringLiteral("S%1").arg(i, 2, 10, QChar(u'0')),
+                   {{QStringLiteral("Sincronizacao"), at(8, i % 3)}});
     runProducts(4);
     const QStringList pos = snapshot(pointOfSale(), QStringLiteral("Produto"));
     const QStringList bal = snapshot(counter(), QStringLiteral("Produto"));
@@ -360,11 +374,90 @@ TEST_P(ProductsExportTest, ARunWithNothingChangedSendsAHandfulOfStatementsAndRea
     runProducts();
     // The state rates, the stamping of unstamped products, the point of
     // sale's newest stamp and the selection of codes, which finds none.
-    EXPECT_EQ(backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 4)
-        << (backOfficeLog.statements + pointOfSaleLog.statements + counterLog.statements).join(u'\n').toStdString();
+    EXPECT_EQ(
+        backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 4)
+        << (backOfficeLog.statements + pointOfSaleLog.statements + counterLog.statements)
+               .join(u'\n')
+               .toStdString();
     EXPECT_EQ(backOfficeLog.count(QStringLiteral("SELECT *")), 0);
     EXPECT_EQ(counterLog.statements.size(), 0);
     EXPECT_EQ(notes.last(), QStringLiteral("nenhum produto alterado"));
+}
+
+// Values that tell every column from the others, inserted and then rewritten.
+TEST_P(ProductsExportTest, EveryNumericColumnTakesItsOwnValueWhenInsertedAndRewritten) {
+    struct Numbers {
+        double price, minimum, maximum, ipi, iss, pis, cofins, transparencia;
+        int aliquota;
+        double icms, imposto;
+    };
+    const Numbers versions[] = {
+        {19.9, 1.25, 37.5, 4.75, 2.125, 0.7625, 3.0125, 13.45, 3, 7.0, 19.9 * 13.45 / 100},
+        {21.35, 2.375, 41.625, 5.5, 3.25, 1.0875, 4.6, 17.5, 2, 12.0, 21.35 * 17.5 / 100},
+    };
+    int minute = 0;
+    for (const Numbers& v : versions) {
+        SCOPED_TRACE(minute == 0 ? "inserted" : "rewritten");
+        const QVariantHash columns{{QStringLiteral("Preco_Tabela"), v.price},
+                                   {QStringLiteral("Minimo"), v.minimum},
+                                   {QStringLiteral("Maximo"), v.maximum},
+                                   {QStringLiteral("IPI"), v.ipi},
+                                   {QStringLiteral("ISS"), v.iss},
+                                   {QStringLiteral("PIS"), v.pis},
+                                   {QStringLiteral("Cofins"), v.cofins},
+                                   {QStringLiteral("Transparencia"), v.transparencia},
+                                   {QStringLiteral("AliquotaICMS"), v.aliquota},
+                                   {QStringLiteral("Sincronizacao"), at(8, ++minute)}};
+        if (minute == 1)
+            addProduct(QStringLiteral("NUM"), columns);
+        else
+            changeProduct(QStringLiteral("NUM"), columns);
+        runProducts();
+        const QList<std::pair<const char*, double>> expected{
+            {"VALOR_VENDA", v.price},  {"ESTOQUE_MIN", v.minimum}, {"ESTOQUE_MAX", v.maximum},
+            {"TAXA_IPI", v.ipi},       {"TAXA_ISSQN", v.iss},      {"TAXA_PIS", v.pis},
+            {"TAXA_COFINS", v.cofins}, {"TAXA_ICMS", v.icms}};
+        const store::Record pos = pointOfSaleProduct(QStringLiteral("NUM"));
+        const store::Record bal = counterProduct(QStringLiteral("NUM"));
+        for (const auto& [column, value] : expected) {
+            SCOPED_TRACE(column);
+            EXPECT_DOUBLE_EQ(pos.number(QString::fromLatin1(column)), value);
+            EXPECT_DOUBLE_EQ(bal.number(QString::fromLatin1(column)), value);
+        }
+        EXPECT_NEAR(pos.number(QStringLiteral("IMPOSTO")), v.imposto, 1e-9);
+        EXPECT_EQ(pos.text(QStringLiteral("ECF_ICMS_ST")), numericText(v.icms));
+    }
+}
+
+TEST_P(ProductsExportTest, AStateWithoutRatesGivesEveryProductTheRate0) {
+    run(backOffice(), QStringLiteral("UPDATE Cad_Empresa SET UF = 'MG'"));
+    addProduct(QStringLiteral("S1"), {{QStringLiteral("AliquotaICMS"), 3}});
+    addProduct(QStringLiteral("S2"),
+               {{QStringLiteral("AliquotaICMS"), 1}, {QStringLiteral("ST"), QStringLiteral("060")}});
+    runProducts();
+    for (const store::Record& row :
+         {pointOfSaleProduct(QStringLiteral("S1")), counterProduct(QStringLiteral("S1"))}) {
+        EXPECT_DOUBLE_EQ(row.number(QStringLiteral("TAXA_ICMS")), 0.0);
+        EXPECT_EQ(row.text(QStringLiteral("ECF_ICMS_ST")), QStringLiteral("NN"));
+    }
+    EXPECT_DOUBLE_EQ(pointOfSaleProduct(QStringLiteral("S2")).number(QStringLiteral("TAXA_ICMS")), 0.0);
+    EXPECT_EQ(pointOfSaleProduct(QStringLiteral("S2")).text(QStringLiteral("ECF_ICMS_ST")),
+              QStringLiteral("FF"));
+}
+
+TEST_P(ProductsExportTest, ALargestIdOf0NumbersNewProductsFrom10000) {
+    insert(pointOfSale(), QStringLiteral("Produto"),
+           {{QStringLiteral("ID"), 0},
+            {QStringLiteral("ID_UNIDADE_PRODUTO"), 1},
+            {QStringLiteral("CODIGO_INTERNO"), QStringLiteral("ZERO")},
+            {QStringLiteral("SincronizacaoDorvak"), at(7)}});
+    addProduct(QStringLiteral("N2"));
+    addProduct(QStringLiteral("N1"));
+    runProducts();
+    EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("N1")), 10000);
+    EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("N2")), 10001);
+    EXPECT_EQ(idIn(counter(), QStringLiteral("N2")), 10001);
+    EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("ZERO")), 0);
 }
 
 TEST_P(ProductsExportTest, WithTheCounterNotInUseItsProductTableIsNeitherOpenedNorWritten) {

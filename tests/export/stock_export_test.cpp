@@ -1,6 +1,7 @@
 // The stock step against every engine: the recount, the guarded writes, the
 // throttle.
 #include "export/stock_export.h"
+
 #include "export_fixture.h"
 
 namespace zelvar::exporting::testing {
@@ -19,19 +20,25 @@ protected:
     void addPointOfSaleProduct(qint64 id, const QString& code, const QVariant& quantity,
                                const QVariant& previous = QVariant(), const QVariant& changed = QVariant()) {
         insert(pointOfSale(), QStringLiteral("Produto"),
-               {{QStringLiteral("ID"), id}, {QStringLiteral("ID_UNIDADE_PRODUTO"), 1}, {QStringLiteral("CODIGO_INTERNO"), code},
-                {QStringLiteral("QTD_ESTOQUE"), quantity}, {QStringLiteral("QTD_ESTOQUE_ANTERIOR"), previous},
+               {{QStringLiteral("ID"), id},
+                {QStringLiteral("ID_UNIDADE_PRODUTO"), 1},
+                {QStringLiteral("CODIGO_INTERNO"), code},
+                {QStringLiteral("QTD_ESTOQUE"), quantity},
+                {QStringLiteral("QTD_ESTOQUE_ANTERIOR"), previous},
                 {QStringLiteral("DATA_ESTOQUE"), changed}});
     }
 
     void addMovement(const QString& code, double quantity, const QDate& date, const char* cancelado = "F") {
         insert(backOffice(), QStringLiteral("Estoque"),
-               {{QStringLiteral("Produto"), code}, {QStringLiteral("Quantidade"), quantity},
-                {QStringLiteral("Data"), QDateTime(date, QTime(0, 0))}, {QStringLiteral("Cancelado"), QString::fromLatin1(cancelado)}});
+               {{QStringLiteral("Produto"), code},
+                {QStringLiteral("Quantidade"), quantity},
+                {QStringLiteral("Data"), QDateTime(date, QTime(0, 0))},
+                {QStringLiteral("Cancelado"), QString::fromLatin1(cancelado)}});
     }
 
     store::Record product(const QString& code) {
-        return rows(pointOfSale(), QStringLiteral("SELECT * FROM Produto WHERE CODIGO_INTERNO = :Codigo"), {{QStringLiteral("Codigo"), code}})
+        return rows(pointOfSale(), QStringLiteral("SELECT * FROM Produto WHERE CODIGO_INTERNO = :Codigo"),
+                    {{QStringLiteral("Codigo"), code}})
             .value(0);
     }
 
@@ -70,6 +77,9 @@ TEST_P(StockExportTest, EachProductTakesItsRecountedQuantityWhenItDiffers) {
     addMovement(QStringLiteral("HALF"), 12.5, kToday);
     addPointOfSaleProduct(7, QStringLiteral("ANCIENT"), QVariant());
     addMovement(QStringLiteral("ANCIENT"), 9, QDate(1975, 5, 5));
+    addPointOfSaleProduct(8, QStringLiteral("NONE_LEFT"), QVariant(), 4.0, QDate(2026, 1, 1));
+    addMovement(QStringLiteral("NONE_LEFT"), 2.75, kEarlier);
+    addMovement(QStringLiteral("NONE_LEFT"), -2.75, kToday);
     addMovement(QStringLiteral("ELSEWHERE"), 9, kToday);  // not in the point of sale
 
     runStock();
@@ -82,16 +92,18 @@ TEST_P(StockExportTest, EachProductTakesItsRecountedQuantityWhenItDiffers) {
         {"negative total", "NEGATIVE", -2.5, 1.0, kToday},
         {"fractional total", "HALF", 12.5, 0.0, kToday},
         {"movement before 1980", "ANCIENT", 9.0, QVariant(), kToday},
+        {"no quantity yet, recount 0", "NONE_LEFT", 0.0, QVariant(), kToday},
     };
     for (const QuantityCase& c : cases) {
         SCOPED_TRACE(c.name);
         const store::Record row = product(QString::fromLatin1(c.code));
+        EXPECT_FALSE(row.isNull(QStringLiteral("QTD_ESTOQUE")));
         EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE")), c.quantity.toDouble());
         EXPECT_EQ(row.isNull(QStringLiteral("QTD_ESTOQUE_ANTERIOR")), c.previous.isNull());
         EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE_ANTERIOR")), c.previous.toDouble());
         EXPECT_EQ(row.dateTime(QStringLiteral("DATA_ESTOQUE")).date(), c.changed);
     }
-    EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 7);
+    EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 8);
 }
 
 TEST_P(StockExportTest, AMovementRecordedLaterWithAnEarlierDateIsCounted) {
@@ -118,22 +130,81 @@ TEST_P(StockExportTest, UnchangedStockSendsNoUpdate) {
     EXPECT_EQ(snapshot(pointOfSale(), QStringLiteral("Produto")), before);
 }
 
-TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkipped) {
+TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkippedAndReportedAtTheEnd) {
     for (int i = 0; i < 3; ++i) {
         addPointOfSaleProduct(i + 1, QStringLiteral("P%1").arg(i), 0.0);
         addMovement(QStringLiteral("P%1").arg(i), 5, kToday);
     }
     StatementLog log;
+    // The second product's statement fails, in its batch (the 2nd UPDATE)
+    // and again alone (the 4th).
     log.failWhen = [&log](const QString& sql, int) {
-        return sql.startsWith(QStringLiteral("UPDATE")) && log.count(QStringLiteral("UPDATE")) == 1;
+        if (!sql.startsWith(QStringLiteral("UPDATE")))
+            return false;
+        const int updates = log.count(QStringLiteral("UPDATE"));
+        return updates == 2 || updates == 4;
     };
     log.attach(pointOfSale());
+    QString reported;
+    try {
+        runStock();
+        ADD_FAILURE() << "the refused product was not reported";
+    } catch (const store::DbError& error) {
+        reported = error.message();
+    }
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("P0")).number(QStringLiteral("QTD_ESTOQUE")), 5.0);
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("P1")).number(QStringLiteral("QTD_ESTOQUE")), 0.0);
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("P2")).number(QStringLiteral("QTD_ESTOQUE")), 5.0);
+    EXPECT_TRUE(reported.contains(QStringLiteral("P1 (falha simulada)"))) << reported.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("UPDATE")), 5);
+}
+
+// The point of sale refuses one product for good (a trigger of its own):
+// SQLite then rolls back the whole transaction, MariaDB the statement.
+TEST_P(StockExportTest, AProductThePointOfSaleRefusesNeverStopsTheOthersAndFailsEveryRun) {
+    const bool sqlite = pointOfSale().dialect().name() == u"SQLITE";
+    run(pointOfSale(),
+        sqlite
+            ? QStringLiteral(
+                  "CREATE TRIGGER TR_Recusa BEFORE UPDATE ON Produto "
+                  "WHEN NEW.CODIGO_INTERNO = 'B2' BEGIN SELECT RAISE(ROLLBACK, 'estoque recusado'); END")
+            : QStringLiteral("CREATE TRIGGER TR_Recusa BEFORE UPDATE ON Produto FOR EACH ROW BEGIN "
+                             "IF NEW.CODIGO_INTERNO = 'B2' THEN "
+                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'estoque recusado'; END IF; END"));
+    const struct {
+        const char* code;
+        double quantity;
+    } products[] = {{"A1", 3.25}, {"B2", 7.5}, {"C3", -1.75}, {"D4", 11.0}};
+    qint64 id = 0;
+    for (const auto& p : products) {
+        addPointOfSaleProduct(++id, QString::fromLatin1(p.code), 0.5);
+        addMovement(QString::fromLatin1(p.code), p.quantity, kToday);
+    }
+
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        try {
+            runStock();
+            ADD_FAILURE() << "the refused product was not reported";
+        } catch (const store::DbError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("B2"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("estoque recusado")))
+                << error.message().toStdString();
+            EXPECT_FALSE(error.message().contains(QStringLiteral("A1"))) << error.message().toStdString();
+        }
+        for (const auto& p : products) {
+            SCOPED_TRACE(p.code);
+            const store::Record row = product(QString::fromLatin1(p.code));
+            const bool refused = QString::fromLatin1(p.code) == u"B2";
+            EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE")), refused ? 0.5 : p.quantity);
+            EXPECT_EQ(row.isNull(QStringLiteral("DATA_ESTOQUE")), refused);
+        }
+    }
+
+    // Mended, the product takes its quantity and the run completes.
+    run(pointOfSale(), QStringLiteral("DROP TRIGGER TR_Recusa"));
     runStock();
-    int written = 0;
-    for (int i = 0; i < 3; ++i)
-        written += product(QStringLiteral("P%1").arg(i)).number(QStringLiteral("QTD_ESTOQUE")) == 5.0;
-    EXPECT_EQ(written, 2);
-    EXPECT_TRUE(notes.last().contains(QStringLiteral("1 recusados"))) << notes.last().toStdString();
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("B2")).number(QStringLiteral("QTD_ESTOQUE")), 7.5);
 }
 
 TEST_P(StockExportTest, Installation543ReadsAndWritesNothing) {

@@ -1,0 +1,54 @@
+#include "export/stamps.h"
+
+#include "store/dates.h"
+
+namespace zelvar::exporting {
+
+namespace {
+
+// The milliseconds of a fraction's digits ("5" is 500, "123456" is 123).
+int millisecondsOf(const QString& digits) {
+    const QString three = QString(digits.left(3) + QStringLiteral("00")).left(3);
+    bool ok = false;
+    const int value = three.toInt(&ok);
+    return ok ? value : -1;
+}
+
+}  // namespace
+
+QDateTime fullStampOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        const qsizetype dot = text.indexOf(u'.');
+        if (dot == 19) {
+            const QDateTime whole = store::dates::fromVariant(text.left(dot));
+            const int ms = millisecondsOf(text.mid(dot + 1));
+            if (whole.isValid() && ms >= 0)
+                return whole.addMSecs(ms);
+            return {};
+        }
+    }
+    return store::dates::fromVariant(value);
+}
+
+bool keepsFractions(const store::Connection& connection) {
+    return connection.dialect().name() == u"SQLITE";
+}
+
+QVariant stampBinding(const store::Connection& connection, const QDateTime& stamp) {
+    if (!stamp.isValid() || stamp.time().msec() == 0)
+        return stamp;
+    if (keepsFractions(connection))
+        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return store::dates::toSecond(stamp);
+}
+
+QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateTime& threshold) {
+    if (keepsFractions(pointOfSale))
+        return threshold;
+    return store::dates::toSecond(threshold).addMSecs(999);
+}
+
+}  // namespace zelvar::exporting

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QVariant>
+
+#include "store/connection.h"
+
+namespace zelvar::exporting {
+
+// How far a back-office stamp may run ahead of this machine's clock before
+// the products step reports it: a back-office clock a few minutes fast is
+// common; a stamp further ahead is a wrong date.
+inline constexpr qint64 kStampAheadToleranceSeconds = 300;
+
+// A date and time as any engine returns it, with its milliseconds (the text
+// forms of dates.h, with or without a fraction of the second). Invalid when
+// empty or unreadable.
+QDateTime fullStampOf(const QVariant& value);
+
+// Whether the connection's date-and-time columns keep a fraction of the
+// second: SQLite keeps the text it is given; a MariaDB DATETIME keeps the
+// second only.
+bool keepsFractions(const store::Connection& connection);
+
+// The stamp as a value to bind on the connection, so that the column keeps
+// (or the comparison sees) all of it that it can: on SQLite a fraction is
+// sent as text "yyyy-MM-dd HH:mm:ss.zzz", which orders right against the
+// whole-second texts; elsewhere the stamp is cut to the second.
+QVariant stampBinding(const store::Connection& connection, const QDateTime& stamp);
+
+// The point of sale's threshold as the back office compares it: the stamp
+// itself where the point of sale keeps fractions; otherwise the end of its
+// second, since the point of sale's copy of a stamp 10:00:00.500 reads
+// 10:00:00 and must not select that product again.
+QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateTime& threshold);
+
+}  // namespace zelvar::exporting
