@@ -80,10 +80,10 @@ void Cycle::setEnabled(StepId id, bool enabled) {
 }
 
 bool Cycle::click(StepId id) {
-    return mayRun() && runStep(id);
+    return mayRun() && runStep(id) == Outcome::Completed;
 }
 
-bool Cycle::runStep(StepId id) {
+Cycle::Outcome Cycle::runStep(StepId id) {
     FlagGuard busy(state_.Sincronizando, true);
     // The sales button stays disabled while its step runs, and comes back
     // however the step ends.
@@ -112,16 +112,20 @@ bool Cycle::runStep(StepId id) {
         if (!step)
             throw std::runtime_error(notAvailableMessage(id).toStdString());
         step->run(context);
+    } catch (const ItemsLeftOut& e) {
+        if (observer_)
+            observer_->stepFailed(id, errorBoxText(errorMessage(e)));
+        return Outcome::ItemsLeftOut;
     } catch (const std::exception& e) {
         if (observer_)
             observer_->stepFailed(id, errorBoxText(errorMessage(e)));
-        return false;
+        return Outcome::Failed;
     }
     captions_[index(id)] = QStringLiteral("%1 (%2)").arg(
         stepName(id), store::dates::captionTime(context.captionTime.value_or(clock_.now())));
     if (observer_)
         observer_->stepCompleted(id, captions_[index(id)]);
-    return true;
+    return Outcome::Completed;
 }
 
 bool Cycle::tryOpen(store::Connection& connection) {
@@ -166,23 +170,28 @@ void Cycle::reconnect() {
     }
 }
 
-// Runs the steps in order until one fails. A step without a handler in this
-// version is passed over and remembered: it did not run.
-bool Cycle::runGroup(std::initializer_list<StepId> ids) {
+// Runs the steps in order until one fails; a step that only left some items
+// out is a failure too, but the steps after it still run. A step without a
+// handler in this version is passed over and remembered: it did not run.
+Cycle::Outcome Cycle::runGroup(std::initializer_list<StepId> ids) {
     FlagGuard busy(state_.Sincronizando, true);
+    Outcome whole = Outcome::Completed;
     for (StepId id : ids) {
         if (stopping())
-            return true;
+            return whole;
         if (!hasStep(id)) {
             notRun_.push_back(id);
             continue;
         }
         if (id == StepId::Vendas && !isEnabled(id))
             continue;
-        if (!runStep(id))
-            return false;
+        const Outcome outcome = runStep(id);
+        if (outcome == Outcome::Failed)
+            return outcome;
+        if (outcome == Outcome::ItemsLeftOut)
+            whole = outcome;
     }
-    return true;
+    return whole;
 }
 
 bool Cycle::mayRun() {
@@ -200,13 +209,16 @@ bool Cycle::tick() {
     const store::Databases& db = state_.databases;
     if (((db.ConfeccaoAtivo && db.PAFAtivo) || db.BalcaoAtivo) && !mayRun())
         return false;
-    if (db.ConfeccaoAtivo && db.PAFAtivo &&
-        !runGroup({StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos, StepId::Vendas,
-                   StepId::Estoque}))
+    Outcome outcome = Outcome::Completed;
+    if (db.ConfeccaoAtivo && db.PAFAtivo) {
+        outcome = runGroup({StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos,
+                            StepId::Vendas, StepId::Estoque});
+        if (outcome == Outcome::Failed)
+            return false;
+    }
+    if (db.BalcaoAtivo && runGroup({StepId::Clientes, StepId::Prevendas}) != Outcome::Completed)
         return false;
-    if (db.BalcaoAtivo && !runGroup({StepId::Clientes, StepId::Prevendas}))
-        return false;
-    return true;
+    return outcome == Outcome::Completed;
 }
 
 }  // namespace zelvar::app

@@ -81,10 +81,12 @@ private:
     void reconnect();
     bool tryOpen(store::Connection& connection);
     bool tryReadInstallationNumber();
-    bool runGroup(std::initializer_list<StepId> ids);
+    // How a step or a group of steps ended.
+    enum class Outcome { Completed, Failed, ItemsLeftOut };
+    Outcome runGroup(std::initializer_list<StepId> ids);
     bool stopping() const { return stop_ && stop_->load(); }
     bool mayRun();
-    bool runStep(StepId id);
+    Outcome runStep(StepId id);
 
     AppState& state_;
     const Clock& clock_;

@@ -11,6 +11,7 @@
 #include "app/instance_guard.h"
 #include "app/schema_upgrade.h"
 #include "app/senha.h"
+#include "store/bulk_load.h"
 #include "store/error.h"
 
 namespace zelvar::app {
@@ -33,6 +34,8 @@ StartUp::StartUp(AppState& state, StartupUi& ui) : state_(state), ui_(ui) {}
 StartupOutcome StartUp::run() {
     outcome_ = {};
     try {
+        // Bulk-load files a killed run left behind hold store data: they go first.
+        store::BulkLoad::removeLeftovers();
         if (registersAutostart_)
             registerAutostart();
         readConfiguration();

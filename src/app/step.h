@@ -8,14 +8,16 @@
 
 #include "app/clock.h"
 #include "store/databases.h"
+#include "store/error.h"
 
 namespace zelvar::app {
 
 // The synchronization steps, in the order of the window's buttons.
 enum class StepId { Empresa, Usuarios, Vendedor, Produtos, Vendas, Estoque, Clientes, Prevendas };
 
-inline constexpr StepId kAllSteps[] = {StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos,
-                                       StepId::Vendas,  StepId::Estoque,  StepId::Clientes, StepId::Prevendas};
+inline constexpr StepId kAllSteps[] = {StepId::Empresa,  StepId::Usuarios, StepId::Vendedor,
+                                       StepId::Produtos, StepId::Vendas,   StepId::Estoque,
+                                       StepId::Clientes, StepId::Prevendas};
 
 // The button that runs the step: "BBEmpresa", ...
 QString buttonName(StepId id);
@@ -32,6 +34,15 @@ struct StepContext {
     std::function<void(const QString&)> note;
     // The time the button's caption shows; left empty, the completion time.
     std::optional<QDateTime> captionTime;
+};
+
+// Thrown by a step that did all it could but had to leave some items out (a
+// receipt the back office refused, a product a target refused): a failure of
+// the step, reported as one at every run until it is mended, but one that
+// keeps no other step of the tick from running.
+class ItemsLeftOut : public store::DbError {
+public:
+    using store::DbError::DbError;
 };
 
 // One synchronization step: the handler of one button. Runs to its end or

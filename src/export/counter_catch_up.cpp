@@ -100,7 +100,7 @@ QByteArray digestOf(const QVariantList& values, const QList<const store::ColumnI
 
 }  // namespace
 
-store::DbError counterConflictError(const QList<CounterConflict>& conflicts) {
+app::ItemsLeftOut counterConflictError(const QList<CounterConflict>& conflicts) {
     QStringList products;
     for (const CounterConflict& conflict : conflicts) {
         products << QStringLiteral("%1 (ID %2, que no balcão é do produto %3)")
@@ -108,7 +108,7 @@ store::DbError counterConflictError(const QList<CounterConflict>& conflicts) {
                         .arg(conflict.id)
                         .arg(conflict.holder);
     }
-    return store::DbError(
+    return app::ItemsLeftOut(
         store::ErrorKind::Data,
         QStringLiteral("%1 produto(s) fora do balcão, que dá o ID do PAF a outro produto: %2")
             .arg(conflicts.size())

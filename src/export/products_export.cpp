@@ -174,8 +174,10 @@ void ProductsExport::runProducts(app::StepContext& context) {
         catchUpFailure = error;
     }
     conflicts += exportChanged(context);
+    // The point of sale has the run's changes: the steps after this one run.
     if (catchUpFailure)
-        throw *catchUpFailure;
+        throw app::ItemsLeftOut(catchUpFailure->kind(), catchUpFailure->message(),
+                                catchUpFailure->statement());
     counterConflicts_.clear();
     QList<CounterConflict> reported;
     for (const CounterConflict& conflict : std::as_const(conflicts)) {

@@ -196,11 +196,11 @@ StockTally writeQuantities(store::Databases& db, const QDate& today) {
 }
 
 // The failure that reports the refused products, once the others are written.
-store::DbError refusedProductsError(const QList<RefusedProduct>& refused) {
+app::ItemsLeftOut refusedProductsError(const QList<RefusedProduct>& refused) {
     QStringList products;
     for (const RefusedProduct& product : refused)
         products << QStringLiteral("%1 (%2)").arg(product.code, product.error);
-    return store::DbError(
+    return app::ItemsLeftOut(
         store::ErrorKind::Statement,
         QStringLiteral("o PAF recusou o estoque de %1 produto(s), os demais foram gravados: %2")
             .arg(refused.size())

@@ -68,7 +68,7 @@ void SalesStep::run(app::StepContext& context) {
     // Receipts the back office could not take are reported only now, once
     // the others are imported and marked and the cancellations carried over.
     if (!imported.failures.isEmpty() || !cancelled.failures.isEmpty())
-        throw store::DbError(store::ErrorKind::Data, failureMessage(imported, cancelled));
+        throw app::ItemsLeftOut(store::ErrorKind::Data, failureMessage(imported, cancelled));
     if (context.note)
         context.note(summary(imported, cancelled));
 }

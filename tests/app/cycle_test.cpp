@@ -145,6 +145,32 @@ TEST_F(CycleTest, AFailingStepEndsTheTickIsReportedOnceAndBlocksNothing) {
     EXPECT_EQ(script_.calls.size(), 8u) << "the next tick runs the whole cycle";
 }
 
+// A step that did its work but left some items out (a product refused, a
+// receipt the back office cannot take) fails, and is reported at every tick,
+// without keeping sales, stock or the counter from running.
+TEST_F(CycleTest, AStepThatLeftItemsOutFailsButTheOthersStillRun) {
+    struct LeavesOneOut final : Step {
+        void run(StepContext&) override {
+            throw ItemsLeftOut(store::ErrorKind::Statement, QStringLiteral("o PAF recusou o produto 123"));
+        }
+    };
+    cycle_.setStep(StepId::Produtos, std::make_unique<LeavesOneOut>());
+    for (int tick = 1; tick <= 2; ++tick) {
+        script_ = {};
+        observer_.failures.clear();
+        EXPECT_FALSE(cycle_.tick()) << "tick " << tick;
+        EXPECT_EQ(script_.calls,
+                  (std::vector<StepId>{StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Vendas,
+                                       StepId::Estoque, StepId::Clientes, StepId::Prevendas}))
+            << "tick " << tick;
+        ASSERT_EQ(observer_.failures.size(), 1u) << "tick " << tick;
+        EXPECT_EQ(observer_.failures[0].first, StepId::Produtos);
+        EXPECT_EQ(observer_.failures[0].second, QStringLiteral("o PAF recusou o produto 123."));
+        EXPECT_EQ(cycle_.caption(StepId::Produtos), QStringLiteral("Produtos")) << "no completion time";
+        EXPECT_FALSE(state_.Sincronizando);
+    }
+}
+
 TEST_F(CycleTest, TheSalesButtonIsDisabledWhileItsStepRuns) {
     EXPECT_TRUE(cycle_.click(StepId::Vendas));
     EXPECT_TRUE(cycle_.click(StepId::Empresa));
@@ -218,7 +244,8 @@ TEST_F(CycleTest, AStopFlagSetDuringAStepEndsTheTickAfterIt) {
     cycle_.setStep(StepId::Produtos, std::make_unique<Stopper>(stop));
     EXPECT_TRUE(cycle_.tick());
     EXPECT_EQ(script_.calls, (std::vector<StepId>{StepId::Empresa, StepId::Usuarios, StepId::Vendedor}));
-    EXPECT_EQ(cycle_.caption(StepId::Produtos), QStringLiteral("Produtos (07/12 04:29)")) << "the step finished";
+    EXPECT_EQ(cycle_.caption(StepId::Produtos), QStringLiteral("Produtos (07/12 04:29)"))
+        << "the step finished";
     EXPECT_FALSE(state_.Sincronizando);
 
     script_ = {};

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -136,6 +138,26 @@ TEST_P(StartUpTest, WithoutAnIniFileTheBackOfficeIsAFolderOfTablesThatCannotOpen
     EXPECT_EQ(state.NFECF, 0);
     EXPECT_EQ(dailySummaries_, 0) << "no back office, no daily summaries";
     EXPECT_TRUE(ui_.hidden && ui_.trayIcon);
+}
+
+// A bulk-load file that a killed run left behind holds store data: start-up
+// removes it before anything else.
+TEST_P(StartUpTest, RemovesTheBulkLoadFilesAKilledRunLeftBehind) {
+    QTemporaryDir temporary;
+    test::ScopedEnvironment tmpdir("TMPDIR", QFile::encodeName(temporary.path()));
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const QString leftover = temporary.filePath(QStringLiteral("zelvar-carga-%1-Ab3xQz.tsv").arg(child));
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("7\tVenda\n");
+    file.close();
+    writeIni(serverIni());
+    AppState state;
+    start(state);
+    EXPECT_FALSE(QFile::exists(leftover));
 }
 
 TEST_P(StartUpTest, ATypeInAnotherLetterCaseOpensTheDefaultDriverWithoutParameters) {
