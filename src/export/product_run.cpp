@@ -52,12 +52,14 @@ void ProductRun::place(const QStringList& codesInOrder) {
 }
 
 void ProductRun::write(const ProductValues& selected) {
+    // A stamp in the run's own second or later never becomes the threshold:
+    // a later change in that second would hide behind it.
     std::optional<ProductValues> ahead;
-    if (selected.stampOrder > runClockOrder_) {
+    if (selected.stampOrder >= runClockOrder_) {
         if (selected.stampOrder > runClockOrder_ + kStampAheadToleranceSeconds)
             stampsAhead_.append({selected.code, selected.stamp});
         ahead = selected;
-        ahead->stamp = runClock_;
+        ahead->stamp = secondBeforeRun(runClock_);
     }
     const ProductValues& product = ahead ? *ahead : selected;
     if (batchProducts_ >= batchSize_ && product.stampOrder != batchLastStamp_)

@@ -45,6 +45,10 @@ QVariant stampBinding(const store::Connection& connection, const QDateTime& stam
     return store::dates::toSecond(stamp);
 }
 
+QDateTime secondBeforeRun(const QDateTime& runClock) {
+    return store::dates::toSecond(runClock).addSecs(-1);
+}
+
 QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateTime& threshold) {
     if (keepsFractions(pointOfSale))
         return threshold;

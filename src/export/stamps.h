@@ -34,4 +34,12 @@ QVariant stampBinding(const store::Connection& connection, const QDateTime& stam
 // 10:00:00 and must not select that product again.
 QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateTime& threshold);
 
+// The stamp a copy made by a run that started at runClock carries for a
+// back-office stamp in that run's second or later: the second before. Where
+// stamps hold whole seconds, a change made later in that same second carries
+// the same stamp as the copy and would never look newer; a copy stamped a
+// second earlier is selected once more at the next run, with what the row
+// holds then.
+QDateTime secondBeforeRun(const QDateTime& runClock);
+
 }  // namespace zelvar::exporting

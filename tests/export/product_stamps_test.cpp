@@ -29,8 +29,8 @@ TEST_P(ProductStampsTest, AStampAheadOfTheClockNeverBecomesTheThresholdAndIsRepo
     runProducts();
     EXPECT_DOUBLE_EQ(price(pointOfSale(), QStringLiteral("FUT")), 14.35);
     EXPECT_DOUBLE_EQ(price(counter(), QStringLiteral("FUT")), 14.35);
-    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("FUT")), at(9));
-    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("NEAR")), at(9));
+    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("FUT")), at(8, 59, 59)) << "the second before the run's";
+    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("NEAR")), at(8, 59, 59));
     EXPECT_EQ(pointOfSaleStamp(QStringLiteral("OK")), at(8));
     const QString reported = notes.filter(QStringLiteral("no futuro")).join(u'\n');
     EXPECT_TRUE(reported.contains(QStringLiteral("FUT (31/12/9999 23:59:59)")))
@@ -48,8 +48,31 @@ TEST_P(ProductStampsTest, AStampAheadOfTheClockNeverBecomesTheThresholdAndIsRepo
     // The clock passed NEAR's stamp: it goes with its own now. FUT goes at
     // every run, reported, until its stamp is mended.
     EXPECT_EQ(pointOfSaleStamp(QStringLiteral("NEAR")), at(9, 2));
-    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("FUT")), at(9, 5));
+    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("FUT")), at(9, 4, 59));
     EXPECT_EQ(notes.filter(QStringLiteral("FUT (31/12/9999")).size(), 1) << notes.join(u'\n').toStdString();
+}
+
+// A bulk price change in the back office runs for seconds while a run copies:
+// a product changed later in the second of one it copied carries the same
+// whole-second stamp, and must still leave at the next run.
+TEST_P(ProductStampsTest, AChangeLaterInTheSecondOfARunLeavesAtTheNextRun) {
+    clock.time = at(9).addMSecs(300);
+    addProduct(QStringLiteral("A"),
+               {{QStringLiteral("Preco_Tabela"), 10.15}, {QStringLiteral("Sincronizacao"), at(9)}});
+    addProduct(QStringLiteral("B"),
+               {{QStringLiteral("Preco_Tabela"), 20.35}, {QStringLiteral("Sincronizacao"), at(8)}});
+    runProducts();
+    EXPECT_DOUBLE_EQ(price(pointOfSale(), QStringLiteral("A")), 10.15);
+    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("B")), at(8)) << "an older stamp is copied as it is";
+
+    // At 09:00:00.700, after the run read A: the back office's clock reads 09:00:00.
+    changeProduct(QStringLiteral("A"),
+                  {{QStringLiteral("Preco_Tabela"), 10.95}, {QStringLiteral("Sincronizacao"), at(9)}});
+    clock.time = at(9, 0, 30);
+    runProducts();
+    EXPECT_DOUBLE_EQ(price(pointOfSale(), QStringLiteral("A")), 10.95);
+    EXPECT_DOUBLE_EQ(price(counter(), QStringLiteral("A")), 10.95);
+    EXPECT_EQ(pointOfSaleStamp(QStringLiteral("A")), at(9)) << "once its second has passed, its own stamp";
 }
 
 TEST_P(ProductStampsTest, APointOfSaleFrozenByAStampAheadOfTheClockLetsEveryChangeSinceThrough) {

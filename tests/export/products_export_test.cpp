@@ -34,8 +34,10 @@ TEST_P(ProductsExportTest, FirstRunCopiesEveryEligibleProductUnderIdsFrom10000In
         store::asDateTime(scalar(
             backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Produtos WHERE Produto = 'D4'"))),
         at(9));
+    // Stamped in this run's own second: its copy carries the second before,
+    // so that a change later in that second still leaves at the next run.
     EXPECT_EQ(pointOfSaleProduct(QStringLiteral("D4")).dateTime(QStringLiteral("SincronizacaoDorvak")),
-              at(9));
+              at(8, 59, 59));
 }
 
 TEST_P(ProductsExportTest, NewProductTakesItsDerivedValuesInBothTargetsOverEitherRoute) {
@@ -276,6 +278,7 @@ TEST_P(ProductsExportTest, BarCodeFallsBackToTheCodeAndTextsAreCutToEachTargetsW
 }
 
 TEST_P(ProductsExportTest, LaterRunsSelectOnlyProductsStampedAfterTheNewestStampWritten) {
+    clock.time = at(9, 0, 30);  // the runs come after the stamps
     addProduct(QStringLiteral("A"), {{QStringLiteral("Sincronizacao"), at(8)}});
     addProduct(QStringLiteral("B"), {{QStringLiteral("Sincronizacao"), at(9)}});
     runProducts();
@@ -290,6 +293,7 @@ TEST_P(ProductsExportTest, LaterRunsSelectOnlyProductsStampedAfterTheNewestStamp
 }
 
 TEST_P(ProductsExportTest, TheThresholdIsThePointOfSalesNewestStampWhateverTheProgramRemembers) {
+    clock.time = at(9, 0, 30);  // the runs come after the stamps
     addProduct(QStringLiteral("A"), {{QStringLiteral("Sincronizacao"), at(8)}});
     addProduct(QStringLiteral("B"), {{QStringLiteral("Sincronizacao"), at(9)}});
     runProducts();
