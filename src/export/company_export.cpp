@@ -75,6 +75,20 @@ void writeFirstRow(store::Table& table, const std::optional<store::Record>& firs
 
 }  // namespace
 
+namespace {
+
+// The run's time; but where the back office's stamp falls in the run's own
+// second, an edit later in that second would carry the same whole-second
+// stamp and never look later than the copy: the copy then takes the second
+// before, and the next run copies once more.
+QDateTime copyStamp(const QDateTime& backOfficeStamp, const QDateTime& runTime) {
+    if (store::dates::toSecond(backOfficeStamp) >= store::dates::toSecond(runTime))
+        return secondBeforeRun(runTime);
+    return runTime;
+}
+
+}  // namespace
+
 QDateTime pointOfSaleCompanyStamp(const std::optional<store::Record>& firstRow) {
     if (!firstRow)
         return stampFloor();
@@ -118,7 +132,7 @@ void CompanyExport::run(app::StepContext& context) {
                       companyColumns(company.current(), {}));
     }
     writeFirstRow(pointOfSale, pointOfSaleRow, {{QStringLiteral("ID"), 1}, {QStringLiteral("ID_EMPRESA"), 1}},
-                  companyColumns(company.current(), runTime));
+                  companyColumns(company.current(), copyStamp(backOfficeStamp, runTime)));
     context.note(db.BalcaoAtivo ? QStringLiteral("empresa copiada para o PAF e o balcão")
                                 : QStringLiteral("empresa copiada para o PAF"));
 }

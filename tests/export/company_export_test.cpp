@@ -155,10 +155,32 @@ TEST_P(CompanyExportTest, AnUnstampedBackOfficeRowIsStampedWithTheRunTime) {
     EXPECT_EQ(
         store::asDateTime(scalar(backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Empresa"))),
         at(10, 30, 15));
-    // The copy's stamp is the same run time: the next run copies nothing.
+    // Stamped in the run's own second, the copy carries the second before: the
+    // next run copies once more, with the run's time, and the one after that
+    // copies nothing.
+    EXPECT_EQ(pointOfSaleCompany().text(QStringLiteral("HORA_AT")), QStringLiteral("10:30:14"));
+    clock.time = at(10, 30, 45);
+    runCompany();
+    EXPECT_EQ(pointOfSaleCompany().text(QStringLiteral("HORA_AT")), QStringLiteral("10:30:45"));
     run(pointOfSale(), QStringLiteral("UPDATE ECF_Empresa SET RAZAO_SOCIAL = 'marcada'"));
+    clock.time = at(10, 31, 15);
     runCompany();
     EXPECT_EQ(pointOfSaleName(), QStringLiteral("marcada"));
+}
+
+// Where the back office keeps whole seconds, an edit later in the second of a
+// run reads as that second: it is copied at the next run all the same.
+TEST_P(CompanyExportTest, AnEditLaterInTheSecondOfARunIsCopiedAtTheNextRun) {
+    addCompany({{QStringLiteral("Sincronizacao"), at(10, 30, 15)}});
+    addPointOfSaleCompany(QDate(2026, 3, 12), QStringLiteral("10:00:00"));
+    runCompany();
+    EXPECT_EQ(pointOfSaleName(), QStringLiteral("Malharia D'Ávila Ltda"));
+    run(backOffice(), QStringLiteral("UPDATE Cad_Empresa SET Sincronizacao = '2026-03-12 10:30:15', "
+                                     "RazaoSocial = 'Malharia Nova Ltda'"));
+    clock.time = at(10, 30, 45);
+    runCompany();
+    EXPECT_EQ(pointOfSaleName(), QStringLiteral("Malharia Nova Ltda"));
+    EXPECT_EQ(counterCompany().text(QStringLiteral("RAZAO_SOCIAL")), QStringLiteral("Malharia Nova Ltda"));
 }
 
 TEST_P(CompanyExportTest, AFloorStampIsCopiedAtEveryRun) {

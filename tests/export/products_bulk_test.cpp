@@ -97,8 +97,9 @@ TEST_P(ProductsBulkTest, BulkLoadsWriteExactlyTheRowsThatStatementsWrite) {
         counterLog.attach(counter());
         runProducts(0, route);
         EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 2);  // the probe and the load
-        if (route == CounterRoute::OwnConnection)
+        if (route == CounterRoute::OwnConnection) {
             EXPECT_EQ(counterLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 2);
+        }
         EXPECT_EQ(firstDifference(snapshot(pointOfSale(), QStringLiteral("Produto")), pointOfSaleRows), "");
         EXPECT_EQ(firstDifference(snapshot(counter(), QStringLiteral("Produto")), counterRows), "");
         pointOfSale().setStatementHook({});
