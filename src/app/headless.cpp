@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <atomic>
 #include <csignal>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/cycle.h"
@@ -86,29 +87,32 @@ struct Session {
     }
 };
 
-// Says which steps the cycle reached without a handler to run them; true
-// when there were none.
-bool reportStepsNotRun(const Cycle& cycle) {
+// Names the steps that lack a handler in this version, after the lead
+// text; true when there are none.
+bool reportSteps(const QString& lead, const std::vector<StepId>& ids) {
     QStringList names;
-    for (StepId id : cycle.notRunInLastTick())
+    for (StepId id : ids)
         names << stepName(id);
     if (names.isEmpty())
         return true;
-    err() << QStringLiteral("Etapas não disponíveis nesta versão, não executadas: ")
-          << names.join(QStringLiteral(", ")) << Qt::endl;
+    err() << lead << names.join(QStringLiteral(", ")) << Qt::endl;
     return false;
+}
+
+// The steps the last tick reached without a handler to run them.
+bool reportStepsNotRun(const Cycle& cycle) {
+    return reportSteps(QStringLiteral("Etapas não disponíveis nesta versão, não executadas: "),
+                       cycle.notRunInLastTick());
 }
 
 // Said once when the service starts: these buttons' steps never run.
 void reportStepsWithoutHandler(const Cycle& cycle) {
-    QStringList names;
+    std::vector<StepId> missing;
     for (StepId id : kAllSteps) {
         if (!cycle.hasStep(id))
-            names << stepName(id);
+            missing.push_back(id);
     }
-    if (!names.isEmpty())
-        err() << QStringLiteral("Etapas não disponíveis nesta versão, nunca executadas: ")
-              << names.join(QStringLiteral(", ")) << Qt::endl;
+    reportSteps(QStringLiteral("Etapas não disponíveis nesta versão, nunca executadas: "), missing);
 }
 
 int signalPipe[2] = {-1, -1};

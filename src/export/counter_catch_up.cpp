@@ -18,12 +18,7 @@ namespace zelvar::exporting {
 namespace {
 
 // The columns a rewrite sets, as the products step writes them.
-const QStringList kRewritten{
-    QStringLiteral("NOME"),          QStringLiteral("GTIN"),        QStringLiteral("DESCRICAO"),
-    QStringLiteral("DESCRICAO_PDV"), QStringLiteral("VALOR_VENDA"), QStringLiteral("ESTOQUE_MIN"),
-    QStringLiteral("ESTOQUE_MAX"),   QStringLiteral("NCM"),         QStringLiteral("TAXA_IPI"),
-    QStringLiteral("TAXA_ISSQN"),    QStringLiteral("TAXA_PIS"),    QStringLiteral("TAXA_COFINS"),
-    QStringLiteral("TAXA_ICMS"),     QStringLiteral("CST"),         QStringLiteral("ECF_ICMS_ST")};
+const QStringList kRewritten = productRewriteColumns(ProductTarget::Counter, false);
 // The columns a new counter row takes besides those, copied from the point
 // of sale's row; the program's constants come on top, as for any new row.
 const QStringList kInsertedAlso{QStringLiteral("ID"), QStringLiteral("CODIGO_INTERNO"),

@@ -8,25 +8,16 @@
 
 namespace zelvar::exporting {
 
-namespace {
-
-store::DbError errorOf(const QSqlQuery& query, const QString& sql) {
-    const QSqlError error = query.lastError();
-    const store::ErrorKind kind =
-        error.type() == QSqlError::ConnectionError ? store::ErrorKind::Connection : store::ErrorKind::Statement;
-    return store::DbError(kind, error.text(), sql);
-}
-
-}  // namespace
-
 PositionalStatement::PositionalStatement(store::Connection& connection, const QString& sql)
     : connection_(connection), use_(connection), sql_(sql), query_(connection.database()) {
     query_.setForwardOnly(true);
     if (!query_.prepare(translate()))
-        throw errorOf(query_, sql_);
+        throw connection_.failure(query_.lastError(), sql_);
 }
 
-PositionalStatement::~PositionalStatement() { query_ = QSqlQuery(); }
+PositionalStatement::~PositionalStatement() {
+    query_ = QSqlQuery();
+}
 
 // The text with every marker outside quoted text given a name of its own,
 // ":p0", ":p1", ...; the names written in the text are kept by position.
@@ -63,17 +54,19 @@ void PositionalStatement::bind(const QList<int>& positions, const QVariant& valu
 void PositionalStatement::exec() {
     connection_.beforeStatement(sql_);
     if (!query_.exec())
-        throw errorOf(query_, sql_);
+        throw connection_.failure(query_.lastError(), sql_);
 }
 
 bool PositionalStatement::next() {
     if (query_.next())
         return true;
     if (query_.lastError().isValid())
-        throw errorOf(query_, sql_);
+        throw connection_.failure(query_.lastError(), sql_);
     return false;
 }
 
-int PositionalStatement::columnIndex(const QString& name) const { return query_.record().indexOf(name); }
+int PositionalStatement::columnIndex(const QString& name) const {
+    return query_.record().indexOf(name);
+}
 
 }  // namespace zelvar::exporting

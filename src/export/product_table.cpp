@@ -56,19 +56,22 @@ ProductTable::ProductTable(store::Connection& connection, const store::TableInfo
 
 ProductTable::~ProductTable() = default;
 
-// The columns of the rewrite, in the order the statement lists them.
-QStringList ProductTable::rewriteColumns() const {
+QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount) {
     QStringList columns{
         QStringLiteral("NOME"),          QStringLiteral("GTIN"),        QStringLiteral("DESCRICAO"),
         QStringLiteral("DESCRICAO_PDV"), QStringLiteral("VALOR_VENDA"), QStringLiteral("ESTOQUE_MIN"),
         QStringLiteral("ESTOQUE_MAX"),   QStringLiteral("NCM"),         QStringLiteral("TAXA_IPI"),
         QStringLiteral("TAXA_ISSQN"),    QStringLiteral("TAXA_PIS"),    QStringLiteral("TAXA_COFINS")};
-    if (writesTaxAmount_)
+    if (withTaxAmount)
         columns << QStringLiteral("IMPOSTO");
     columns << QStringLiteral("TAXA_ICMS") << QStringLiteral("CST") << QStringLiteral("ECF_ICMS_ST");
-    if (target_ == ProductTarget::PointOfSale)
+    if (target == ProductTarget::PointOfSale)
         columns << QStringLiteral("SincronizacaoDorvak");
     return columns;
+}
+
+QStringList ProductTable::rewriteColumns() const {
+    return productRewriteColumns(target_, writesTaxAmount_);
 }
 
 // The values of rewriteColumns(), numbers as the statement's numeric text

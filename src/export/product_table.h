@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "export/batch_insert.h"
-#include "export/product_values.h"
 #include "export/positional_statement.h"
+#include "export/product_values.h"
 #include "store/catalogue.h"
 #include "store/connection.h"
 
@@ -19,6 +19,8 @@ enum class ProductTarget {
 // The columns a new row assigns, besides the constants, in the order the
 // target assigns them.
 QStringList productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount);
+// The columns a rewrite sets, in the order the statement lists them.
+QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount);
 // The columns every new row takes as the program's own constants.
 const QList<BatchInsert::Constant>& productInsertConstants();
 

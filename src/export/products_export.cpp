@@ -70,20 +70,6 @@ QDateTime thresholdOfRun(app::StepContext& context, const QDateTime& runClock) {
     return readThreshold(pointOfSale);
 }
 
-// Whether the error is a lost connection. The SQLite driver reports every
-// failed statement as a connection error, so the database is asked whether
-// it still answers.
-bool lost(store::Connection& connection, const store::DbError& error) {
-    if (error.kind() != store::ErrorKind::Connection)
-        return false;
-    try {
-        store::Query(connection, QStringLiteral("SELECT 1")).exec();
-        return false;
-    } catch (const store::DbError&) {
-        return true;
-    }
-}
-
 QString stampsAheadNote(const QList<std::pair<QString, QDateTime>>& products) {
     QStringList listed;
     for (const auto& [code, stamp] : products)
@@ -169,7 +155,7 @@ void ProductsExport::runProducts(app::StepContext& context) {
     try {
         conflicts = catchUpCounter(context);
     } catch (const store::DbError& error) {
-        if (lost(context.db.balcao, error))
+        if (error.kind() == store::ErrorKind::Connection)
             throw;
         catchUpFailure = error;
     }

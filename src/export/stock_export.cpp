@@ -110,17 +110,10 @@ private:
     QList<int> code_;
 };
 
-// A lost server ends the run; anything else is one product's fault. The
-// SQLite driver reports every failed statement as a connection error, so
-// the point of sale is asked whether it still answers.
-void rethrowIfConnectionLost(store::Connection& pointOfSale, const store::DbError& error) {
-    if (error.kind() != store::ErrorKind::Connection)
-        return;
-    try {
-        store::Query(pointOfSale, QStringLiteral("SELECT 1")).exec();
-    } catch (const store::DbError&) {
+// A lost server ends the run; anything else is one product's fault.
+void rethrowIfConnectionLost(const store::DbError& error) {
+    if (error.kind() == store::ErrorKind::Connection)
         throw error;
-    }
 }
 
 // Writes the quantities a few hundred per transaction. A batch the point of
@@ -149,7 +142,7 @@ public:
             transaction.commit();
             tally_.written += static_cast<int>(batch_.size());
         } catch (const store::DbError& error) {
-            rethrowIfConnectionLost(pointOfSale_, error);
+            rethrowIfConnectionLost(error);
             writeOneByOne();
         }
         batch_.clear();
@@ -162,7 +155,7 @@ private:
                 update_.write(code, quantity);
                 ++tally_.written;
             } catch (const store::DbError& error) {
-                rethrowIfConnectionLost(pointOfSale_, error);
+                rethrowIfConnectionLost(error);
                 tally_.refused.append({code, error.message().trimmed()});
             }
         }

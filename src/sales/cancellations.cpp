@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <QVariantHash>
 #include <algorithm>
 
 #include "sales/imported_receipts.h"
@@ -110,15 +111,16 @@ private:
                 byMovements +=
                     keys(QStringLiteral("SELECT DISTINCT Chave1 K FROM Estoque WHERE Tipo = 'Saída' "
                                         "AND Documento = :R AND SERIALECF = :S"),
-                         receipt.number(), serial);
+                         {{QStringLiteral("R"), receipt.number()}, {QStringLiteral("S"), serial}});
         }
         if (!byMovements.isEmpty())
             return oneKey(byMovements, QStringLiteral("movimentos de estoque"));
-        QSet<QString> byOwnRows = keys(
-            QStringLiteral("SELECT DISTINCT Chave K FROM Faturamento WHERE Pedido = :R"), receipt.number());
+        QSet<QString> byOwnRows =
+            keys(QStringLiteral("SELECT DISTINCT Chave K FROM Faturamento WHERE Pedido = :R"),
+                 {{QStringLiteral("R"), receipt.number()}});
         byOwnRows += keys(QStringLiteral("SELECT DISTINCT Chave K FROM CAReceber WHERE Criador = 'P' AND "
                                          "Documento LIKE :Padrao"),
-                          receipt.number());
+                          {{QStringLiteral("Padrao"), QString(receipt.number() + QStringLiteral(" %"))}});
         if (byOwnRows.isEmpty())
             return {};  // the back office never had it
         return oneKey(byOwnRows, QStringLiteral("faturamento e contas a receber"));
@@ -136,16 +138,10 @@ private:
                     .arg(sorted.join(QStringLiteral(", ")))};
     }
 
-    QSet<QString> keys(const QString& sql, const QString& number, const QString& serial = {}) {
+    QSet<QString> keys(const QString& sql, const QVariantHash& values) {
         store::Query query(backOffice_, sql);
-        for (const QString& name : query.parameterNames()) {
-            if (name.compare(QStringLiteral("R"), Qt::CaseInsensitive) == 0)
-                query.bind(name, number);
-            else if (name.compare(QStringLiteral("S"), Qt::CaseInsensitive) == 0)
-                query.bind(name, serial);
-            else
-                query.bind(name, QString(number + QStringLiteral(" %")));
-        }
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            query.bind(it.key(), it.value());
         query.exec();
         QSet<QString> found;
         while (query.next())

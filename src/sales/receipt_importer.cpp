@@ -13,22 +13,10 @@ namespace zelvar::sales {
 
 namespace {
 
-// Whether the connection still runs a statement (its own error is not the
-// one reported).
-bool answers(store::Connection& connection) {
-    try {
-        store::Query::execute(connection, QStringLiteral("SELECT 1"));
-        return true;
-    } catch (const store::DbError&) {
-        return false;
-    }
-}
-
 // A failure that is the connection's, not the receipts': the step ends at
-// once. SQLite's driver reports a refused statement as a connection error
-// too, so a connection that still answers was not lost.
-bool connectionLost(const store::DbError& error, store::Connection& connection) {
-    return error.kind() == store::ErrorKind::Connection && !answers(connection);
+// once.
+bool connectionLost(const store::DbError& error) {
+    return error.kind() == store::ErrorKind::Connection;
 }
 
 }  // namespace
@@ -84,7 +72,7 @@ BatchResult ReceiptImporter::importBatch(const QList<Receipt>& receipts) {
     } catch (const store::DbError& error) {
         // Without the key counter's lock no receipt was tried: the back
         // office is busy or gone, and trying each receipt would only wait again.
-        if (!started || connectionLost(error, backOffice_))
+        if (!started || connectionLost(error))
             throw;
         done = importOneByOne(valid, payments, result);
     }
@@ -103,7 +91,7 @@ QList<Receipt> ReceiptImporter::importOneByOne(const QList<Receipt>& receipts,
             add(result, writeBatch({receipt}, payments, started));
             done.append(receipt);
         } catch (const store::DbError& error) {
-            if (!started || connectionLost(error, backOffice_))
+            if (!started || connectionLost(error))
                 throw;
             result.failures.append({receipt.COO, receipt.serial(), error.message()});
         }

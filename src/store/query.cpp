@@ -72,10 +72,10 @@ Query& Query::exec() {
         ok = query_.exec();
     }
     if (!ok) {
-        const QSqlError error = query_.lastError();
-        const ErrorKind kind = error.type() == QSqlError::ConnectionError ? ErrorKind::Connection
-                                                                          : ErrorKind::Statement;
-        throw connection_->failure(error, sql_, kind);
+        // Only the engine's own word makes a failed statement a lost
+        // connection: Qt's SQLite driver types refused statements as
+        // connection errors too.
+        throw connection_->failure(query_.lastError(), sql_);
     }
     return *this;
 }

@@ -40,8 +40,18 @@ dead_pid >"$dir/server.pid"
 [[ ! -e $dir/server.pid ]] || fail "stop left a stale server.pid"
 
 # start over a stale server.pid
-dead_pid >"$dir/server.pid"
-"$script" start "$dir" "$(free_port)" 1 || fail "start with a stale server.pid"
+# (a port found free may be taken by a test running beside this one before
+# the server binds it: another port then)
+started=
+for _ in 1 2 3; do
+  dead_pid >"$dir/server.pid"
+  if "$script" start "$dir" "$(free_port)" 1; then
+    started=yes
+    break
+  fi
+  grep -q 'Address already in use' "$dir/err.log" 2>/dev/null || break
+done
+[[ -n $started ]] || fail "start with a stale server.pid"
 pid=$(cat "$dir/server.pid")
 kill -0 "$pid" || fail "start wrote a pid that does not run"
 
