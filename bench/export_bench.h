@@ -9,8 +9,8 @@
 #include <memory>
 #include <functional>
 
-#include "app/clock.h"
-#include "app/step.h"
+#include "sync/clock.h"
+#include "sync/step.h"
 #include "bench.h"
 #include "demo/installation.h"
 #include "store/databases.h"
@@ -50,10 +50,10 @@ inline std::unique_ptr<store::Databases> connect() {
 }
 
 // Runs a step as the cycle does, on the system clock.
-inline void runStep(app::Step& step, store::Databases& db, std::int32_t installationNumber = 0) {
-    static const app::SystemClock clock;
+inline void runStep(sync::Step& step, store::Databases& db, std::int32_t installationNumber = 0) {
+    static const sync::SystemClock clock;
     const QString manterOs = QStringLiteral("Não");
-    app::StepContext context{db, installationNumber, manterOs, clock, [](const QString&) {}, std::nullopt};
+    sync::StepContext context{db, installationNumber, manterOs, clock, [](const QString&) {}, std::nullopt};
     step.run(context);
 }
 

@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 #include "app/schema_upgrade.h"
-#include "app/step.h"
+#include "sync/step.h"
 #include "bench.h"
 #include "demo/installation.h"
 #include "sales/sales_step.h"
@@ -232,7 +232,7 @@ void configure(store::Databases& db) {
     db.paf2.setAlias(QStringLiteral("PAF"));
 }
 
-class BenchClock final : public app::Clock {
+class BenchClock final : public sync::Clock {
 public:
     QDateTime now() const override { return QDateTime(saleDay, QTime(18, 0)); }
 };
@@ -245,7 +245,7 @@ double runStep(store::Databases& db, int& statements, QString& note) {
     db.paf2.setStatementHook(count);
     BenchClock clock;
     const QString manterOS = QStringLiteral("Não");
-    app::StepContext context{db,          0, manterOS, clock, [&note](const QString& text) { note = text; },
+    sync::StepContext context{db,          0, manterOS, clock, [&note](const QString& text) { note = text; },
                              std::nullopt};
     QElapsedTimer timer;
     timer.start();

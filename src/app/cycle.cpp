@@ -52,15 +52,21 @@ QString errorBoxText(const QString& message) {
     return message;
 }
 
-Cycle::Cycle(AppState& state, const Clock& clock) : state_(state), clock_(clock) {
+Cycle::Cycle(AppState& state, const sync::Clock& clock) : state_(state), clock_(clock) {
     for (StepId id : kAllSteps) {
         captions_[index(id)] = stepName(id);
-        enabled_[index(id)] = id != StepId::Clientes && id != StepId::Prevendas;
+        enabled_[index(id)] = stepNeeds(id) != StepNeeds::Counter;
     }
 }
 
-void Cycle::setStep(StepId id, std::unique_ptr<Step> step) {
+void Cycle::setStep(StepId id, std::unique_ptr<sync::Step> step) {
     steps_[index(id)] = std::move(step);
+}
+
+void Cycle::installRegisteredSteps() {
+    for (StepId id : kAllSteps)
+        setStep(id, makeStep(id));
+    disableStepsWithoutHandler();
 }
 
 void Cycle::disableStepsWithoutHandler() {
@@ -77,6 +83,13 @@ void Cycle::setEnabled(StepId id, bool enabled) {
     enabled_[index(id)] = enabled;
     if (observer_)
         observer_->buttonEnabled(id, enabled);
+}
+
+void Cycle::enableCounterSteps() {
+    for (StepId id : kAllSteps) {
+        if (stepNeeds(id) == StepNeeds::Counter)
+            setEnabled(id, true);
+    }
 }
 
 bool Cycle::click(StepId id) {
@@ -98,7 +111,7 @@ Cycle::Outcome Cycle::runStep(StepId id) {
     if (id == StepId::Vendas)
         setEnabled(id, false);
 
-    StepContext context{state_.databases,
+    sync::StepContext context{state_.databases,
                         state_.NFECF,
                         state_.ManterOS,
                         clock_,
@@ -106,13 +119,14 @@ Cycle::Outcome Cycle::runStep(StepId id) {
                             if (observer_)
                                 observer_->note(id, text);
                         },
-                        std::nullopt};
+                        std::nullopt,
+                        {}};
     try {
-        Step* step = steps_[index(id)].get();
+        sync::Step* step = steps_[index(id)].get();
         if (!step)
             throw std::runtime_error(notAvailableMessage(id).toStdString());
         step->run(context);
-    } catch (const ItemsLeftOut& e) {
+    } catch (const sync::ItemsLeftOut& e) {
         if (observer_)
             observer_->stepFailed(id, errorBoxText(errorMessage(e)));
         return Outcome::ItemsLeftOut;
@@ -165,18 +179,19 @@ void Cycle::reconnect() {
     if (!db.BalcaoAtivo && tryOpen(db.balcao)) {
         upgradeCounterSchema(db);
         db.BalcaoAtivo = true;
-        setEnabled(StepId::Clientes, true);
-        setEnabled(StepId::Prevendas, true);
+        enableCounterSteps();
     }
 }
 
 // Runs the steps in order until one fails; a step that only left some items
 // out is a failure too, but the steps after it still run. A step without a
 // handler in this version is passed over and remembered: it did not run.
-Cycle::Outcome Cycle::runGroup(std::initializer_list<StepId> ids) {
+Cycle::Outcome Cycle::runGroup(StepNeeds needs) {
     FlagGuard busy(state_.Sincronizando, true);
     Outcome whole = Outcome::Completed;
-    for (StepId id : ids) {
+    for (StepId id : kAllSteps) {
+        if (stepNeeds(id) != needs)
+            continue;
         if (stopping())
             return whole;
         if (!hasStep(id)) {
@@ -211,12 +226,11 @@ bool Cycle::tick() {
         return false;
     Outcome outcome = Outcome::Completed;
     if (db.ConfeccaoAtivo && db.PAFAtivo) {
-        outcome = runGroup({StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos,
-                            StepId::Vendas, StepId::Estoque});
+        outcome = runGroup(StepNeeds::BackOfficeAndPointOfSale);
         if (outcome == Outcome::Failed)
             return false;
     }
-    if (db.BalcaoAtivo && runGroup({StepId::Clientes, StepId::Prevendas}) != Outcome::Completed)
+    if (db.BalcaoAtivo && runGroup(StepNeeds::Counter) != Outcome::Completed)
         return false;
     return outcome == Outcome::Completed;
 }

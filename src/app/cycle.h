@@ -5,14 +5,14 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/clock.h"
-#include "app/step.h"
+#include "app/step_registry.h"
+#include "sync/clock.h"
+#include "sync/step.h"
 
 namespace zelvar::app {
 
@@ -43,7 +43,7 @@ QString errorBoxText(const QString& message);
 // (like the sales button) is restored however the step ends.
 class Cycle {
 public:
-    Cycle(AppState& state, const Clock& clock);
+    Cycle(AppState& state, const sync::Clock& clock);
 
     void setObserver(CycleObserver* observer) { observer_ = observer; }
     // Asked before a tick runs any step: a message when this process may not
@@ -54,8 +54,11 @@ public:
     // start: the tick ends after the step in progress.
     void setStopFlag(const std::atomic<bool>* flag) { stop_ = flag; }
 
+    // Gives every button the step the registry names for it, and disables
+    // the buttons this version has no step for.
+    void installRegisteredSteps();
     // Installs the handler of a step's button.
-    void setStep(StepId id, std::unique_ptr<Step> step);
+    void setStep(StepId id, std::unique_ptr<sync::Step> step);
     bool hasStep(StepId id) const { return steps_[index(id)] != nullptr; }
     // Disables the buttons that have no handler in this version: they never
     // run, never show a completion time and never come alive.
@@ -70,6 +73,9 @@ public:
     // The steps the last tick reached but could not run, having no handler.
     const std::vector<StepId>& notRunInLastTick() const { return notRun_; }
 
+    // The counter opened: the buttons of the steps that need it come alive.
+    void enableCounterSteps();
+
     bool isEnabled(StepId id) const { return enabled_[index(id)]; }
     void setEnabled(StepId id, bool enabled);
     const QString& caption(StepId id) const { return captions_[index(id)]; }
@@ -83,17 +89,17 @@ private:
     bool tryReadInstallationNumber();
     // How a step or a group of steps ended.
     enum class Outcome { Completed, Failed, ItemsLeftOut };
-    Outcome runGroup(std::initializer_list<StepId> ids);
+    Outcome runGroup(StepNeeds needs);
     bool stopping() const { return stop_ && stop_->load(); }
     bool mayRun();
     Outcome runStep(StepId id);
 
     AppState& state_;
-    const Clock& clock_;
+    const sync::Clock& clock_;
     CycleObserver* observer_ = nullptr;
-    std::array<std::unique_ptr<Step>, 8> steps_;
-    std::array<bool, 8> enabled_{};
-    std::array<QString, 8> captions_;
+    std::array<std::unique_ptr<sync::Step>, kStepCount> steps_;
+    std::array<bool, kStepCount> enabled_{};
+    std::array<QString, kStepCount> captions_;
     std::vector<StepId> notRun_;
     std::function<std::optional<QString>()> guard_;
     const std::atomic<bool>* stop_ = nullptr;

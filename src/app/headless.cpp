@@ -11,12 +11,10 @@
 #include <csignal>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/cycle.h"
 #include "app/failure_log.h"
-#include "app/instance_guard.h"
+#include "app/session.h"
 #include "app/startup.h"
-#include "app/steps.h"
 
 namespace zelvar::app {
 
@@ -42,7 +40,7 @@ public:
 
 class ConsoleObserver final : public CycleObserver {
 public:
-    explicit ConsoleObserver(const Clock& clock) : clock_(clock) {}
+    explicit ConsoleObserver(const sync::Clock& clock) : clock_(clock) {}
     void stepCompleted(StepId, const QString& caption) override { err() << caption << Qt::endl; }
     void stepFailed(StepId id, const QString& message) override {
         err().flush();
@@ -58,33 +56,21 @@ public:
     }
 
 private:
-    const Clock& clock_;
+    const sync::Clock& clock_;
 };
 
 // The pieces both modes share, alive for the whole run.
-struct Session {
-    SystemClock clock;
-    AppState state;
+struct Console {
+    sync::SystemClock clock;
     ConsoleStartupUi ui;
     ConsoleObserver observer{clock};
-    Cycle cycle{state, clock};
+    Session session{clock, observer, ui};
     StartupOutcome outcome;
 
-    explicit Session(const HeadlessOptions& options) {
-        cycle.setObserver(&observer);
-        cycle.setGuard(installationGuard(state));
-        installSteps(cycle);
-        StartUp startUp(state, ui);
-        startUp.setExecutablePath(options.executablePath);
-        startUp.setRegistersAutostart(false);
-        startUp.setHoldsInstallation(true);
-        startUp.setDailySummariesImport(dailySummariesImport(state, clock, ui));
-        outcome = startUp.run();
-        if (state.databases.BalcaoAtivo) {
-            cycle.setEnabled(StepId::Clientes, true);
-            cycle.setEnabled(StepId::Prevendas, true);
-        }
+    explicit Console(const HeadlessOptions& options) {
+        outcome = session.start({options.executablePath, /*registersAutostart=*/false});
     }
+    Cycle& cycle() { return session.cycle(); }
 };
 
 // Names the steps that lack a handler in this version, after the lead
@@ -139,25 +125,25 @@ void handleStopSignals() {
 }  // namespace
 
 int runOnce(const HeadlessOptions& options) {
-    Session session(options);
-    if (session.outcome.lockedOut)
+    Console console(options);
+    if (console.outcome.lockedOut)
         return 1;
-    const bool completed = session.cycle.tick();
-    const bool clean = session.outcome.messagesShown == 0 && !session.outcome.unexpectedError;
-    const bool whole = reportStepsNotRun(session.cycle);
+    const bool completed = console.cycle().tick();
+    const bool clean = console.outcome.messagesShown == 0 && !console.outcome.unexpectedError;
+    const bool whole = reportStepsNotRun(console.cycle());
     return completed && clean && whole ? 0 : 1;
 }
 
 int runHeadless(const HeadlessOptions& options) {
     handleStopSignals();
-    Session session(options);
-    if (session.outcome.lockedOut)
+    Console console(options);
+    if (console.outcome.lockedOut)
         return 1;
-    session.cycle.setStopFlag(&stopRequested);
-    reportStepsWithoutHandler(session.cycle);
-    const auto tick = [&session] {
+    console.cycle().setStopFlag(&stopRequested);
+    reportStepsWithoutHandler(console.cycle());
+    const auto tick = [&console] {
         if (!stopRequested.load())
-            session.cycle.tick();
+            console.cycle().tick();
     };
     QTimer timer;
     timer.setInterval(options.intervalMs);

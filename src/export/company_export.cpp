@@ -1,6 +1,6 @@
 #include "export/company_export.h"
 
-#include "app/sonumero.h"
+#include "sync/sonumero.h"
 #include "export/stamps.h"
 #include "store/dates.h"
 #include "store/live_query.h"
@@ -28,7 +28,7 @@ QVariant textOf(const store::Record& row, const QString& column) {
 
 QVariant cnpjOf(const store::Record& row) {
     const QVariant cgc = textOf(row, QStringLiteral("CGC"));
-    return cgc.isNull() ? cgc : QVariant(app::soNumero(cgc.toString()));
+    return cgc.isNull() ? cgc : QVariant(sync::soNumero(cgc.toString()));
 }
 
 QString numeroOf(const store::Record& row) {
@@ -102,7 +102,7 @@ QDateTime pointOfSaleCompanyStamp(const std::optional<store::Record>& firstRow) 
     return QDateTime(date.date(), time.isValid() ? time : QTime(0, 0, 0));
 }
 
-void CompanyExport::run(app::StepContext& context) {
+void CompanyExport::run(sync::StepContext& context) {
     store::Databases& db = context.db;
     const QDateTime runTime = context.clock.now();
     store::LiveQuery company(db.confeccao, QStringLiteral("Cad_Empresa"), kCompanySql);

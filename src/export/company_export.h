@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <optional>
 
-#include "app/step.h"
+#include "sync/step.h"
 #include "store/record.h"
 
 namespace zelvar::exporting {
@@ -18,9 +18,9 @@ namespace zelvar::exporting {
 // written before the point of sale: the point of sale's stamp records a
 // complete copy, so a failure between the two leaves the stamp as it was and
 // the next run copies again.
-class CompanyExport final : public app::Step {
+class CompanyExport final : public sync::Step {
 public:
-    void run(app::StepContext& context) override;
+    void run(sync::StepContext& context) override;
 };
 
 // The point of sale's company stamp: DATA_AT with the time in HORA_AT

@@ -95,7 +95,7 @@ QByteArray digestOf(const QVariantList& values, const QList<const store::ColumnI
 
 }  // namespace
 
-app::ItemsLeftOut counterConflictError(const QList<CounterConflict>& conflicts) {
+sync::ItemsLeftOut counterConflictError(const QList<CounterConflict>& conflicts) {
     QStringList products;
     for (const CounterConflict& conflict : conflicts) {
         products << QStringLiteral("%1 (ID %2, que no balcão é do produto %3)")
@@ -103,7 +103,7 @@ app::ItemsLeftOut counterConflictError(const QList<CounterConflict>& conflicts) 
                         .arg(conflict.id)
                         .arg(conflict.holder);
     }
-    return app::ItemsLeftOut(
+    return sync::ItemsLeftOut(
         store::ErrorKind::Data,
         QStringLiteral("%1 produto(s) fora do balcão, que dá o ID do PAF a outro produto: %2")
             .arg(conflicts.size())

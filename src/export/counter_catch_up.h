@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <optional>
 
-#include "app/step.h"
+#include "sync/step.h"
 #include "store/catalogue.h"
 #include "store/connection.h"
 #include "store/error.h"
@@ -23,7 +23,7 @@ struct CounterConflict {
 
 // The failure that reports the products the counter could not take, after
 // every other product was written.
-app::ItemsLeftOut counterConflictError(const QList<CounterConflict>& conflicts);
+sync::ItemsLeftOut counterConflictError(const QList<CounterConflict>& conflicts);
 
 // Brings the counter's Produto up to the point of sale's: a product the
 // counter lacks is added under the point of sale's ID, a product whose

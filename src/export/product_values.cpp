@@ -1,6 +1,6 @@
 #include "export/product_values.h"
 
-#include "app/sonumero.h"
+#include "sync/sonumero.h"
 #include "export/stamps.h"
 #include "store/dates.h"
 #include "store/error.h"
@@ -77,7 +77,7 @@ QString substitutionCode(const QString& st, double icmsRate) {
 std::optional<qint64> scaleCode(const QString& code) {
     if (store::characterCount(code) > 6)
         return std::nullopt;
-    const QString digits = app::soNumero(code);
+    const QString digits = sync::soNumero(code);
     bool ok = false;
     const qint64 value = digits.toLongLong(&ok);
     // An empty reduction, or one that keeps a comma, is no integer.

@@ -58,7 +58,7 @@ namespace {
 // those stamps emptied first: otherwise no change would leave until that
 // date. The threshold is then the newest sound stamp, the one in force when
 // the wrong stamp froze the export, so every change made since is selected.
-QDateTime thresholdOfRun(app::StepContext& context, const QDateTime& runClock) {
+QDateTime thresholdOfRun(sync::StepContext& context, const QDateTime& runClock) {
     store::Connection& pointOfSale = context.db.paf;
     const QDateTime threshold = readThreshold(pointOfSale);
     if (threshold <= runClock.addSecs(kStampAheadToleranceSeconds))
@@ -83,7 +83,7 @@ QString stampsAheadNote(const QList<std::pair<QString, QDateTime>>& products) {
 
 }  // namespace
 
-void ProductsExport::run(app::StepContext& context) {
+void ProductsExport::run(sync::StepContext& context) {
     if (!context.db.BalcaoAtivo)
         counterBehind_ = true;
     try {
@@ -98,7 +98,7 @@ void ProductsExport::run(app::StepContext& context) {
 
 // Brings the counter up to the point of sale when it may be behind, or
 // tries again the products it could not take.
-QList<CounterConflict> ProductsExport::catchUpCounter(app::StepContext& context) {
+QList<CounterConflict> ProductsExport::catchUpCounter(sync::StepContext& context) {
     if (!context.db.BalcaoAtivo || (!counterBehind_ && counterConflicts_.isEmpty()))
         return {};
     CounterCatchUp catchUp(context.db.paf, context.db.balcao);
@@ -118,7 +118,7 @@ QList<CounterConflict> ProductsExport::catchUpCounter(app::StepContext& context)
 // Writes the products changed since the threshold to the point of sale
 // and, when in use, the counter; returns the products the counter could not
 // take.
-QList<CounterConflict> ProductsExport::exportChanged(app::StepContext& context) {
+QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context) {
     store::Databases& db = context.db;
     const StateRates rates = readStateRates(db.confeccao);
     const QDateTime runClock = context.clock.now();
@@ -148,7 +148,7 @@ QList<CounterConflict> ProductsExport::exportChanged(app::StepContext& context) 
 // while it is cheapest (at a first export both are empty); a counter that
 // refuses it never holds back a price at the till: the changes are written
 // all the same and the failure reported at the end.
-void ProductsExport::runProducts(app::StepContext& context) {
+void ProductsExport::runProducts(sync::StepContext& context) {
     store::ConnectionUse backOffice(context.db.confeccao);
     QList<CounterConflict> conflicts;
     std::optional<store::DbError> catchUpFailure;
@@ -162,7 +162,7 @@ void ProductsExport::runProducts(app::StepContext& context) {
     conflicts += exportChanged(context);
     // The point of sale has the run's changes: the steps after this one run.
     if (catchUpFailure)
-        throw app::ItemsLeftOut(catchUpFailure->kind(), catchUpFailure->message(),
+        throw sync::ItemsLeftOut(catchUpFailure->kind(), catchUpFailure->message(),
                                 catchUpFailure->statement());
     counterConflicts_.clear();
     QList<CounterConflict> reported;

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-#include "app/step.h"
+#include "sync/step.h"
 #include "export/product_run.h"
 #include "export/product_values.h"
 #include "store/connection.h"
@@ -28,21 +28,21 @@ namespace zelvar::exporting {
 // counter cannot take, because it gave the point of sale's ID to another
 // product, is left out of the counter while the others go through, and the
 // step then fails naming it, at every run until it is resolved.
-class ProductsExport final : public app::Step {
+class ProductsExport final : public sync::Step {
 public:
     // batchProducts: products per batch at least; route: how the counter is
     // written (see ProductRun).
     explicit ProductsExport(int batchProducts = kDefaultBatchProducts,
                             CounterRoute route = CounterRoute::Automatic)
         : batchProducts_(batchProducts), route_(route) {}
-    void run(app::StepContext& context) override;
+    void run(sync::StepContext& context) override;
 
     static constexpr int kDefaultBatchProducts = 10000;
 
 private:
-    void runProducts(app::StepContext& context);
-    QList<CounterConflict> exportChanged(app::StepContext& context);
-    QList<CounterConflict> catchUpCounter(app::StepContext& context);
+    void runProducts(sync::StepContext& context);
+    QList<CounterConflict> exportChanged(sync::StepContext& context);
+    QList<CounterConflict> catchUpCounter(sync::StepContext& context);
 
     int batchProducts_;
     CounterRoute route_;

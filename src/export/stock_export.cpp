@@ -189,11 +189,11 @@ StockTally writeQuantities(store::Databases& db, const QDate& today) {
 }
 
 // The failure that reports the refused products, once the others are written.
-app::ItemsLeftOut refusedProductsError(const QList<RefusedProduct>& refused) {
+sync::ItemsLeftOut refusedProductsError(const QList<RefusedProduct>& refused) {
     QStringList products;
     for (const RefusedProduct& product : refused)
         products << QStringLiteral("%1 (%2)").arg(product.code, product.error);
-    return app::ItemsLeftOut(
+    return sync::ItemsLeftOut(
         store::ErrorKind::Statement,
         QStringLiteral("o PAF recusou o estoque de %1 produto(s), os demais foram gravados: %2")
             .arg(refused.size())
@@ -210,7 +210,7 @@ QString stockRecountSql() {
     return kRecountSql;
 }
 
-void StockExport::run(app::StepContext& context) {
+void StockExport::run(sync::StepContext& context) {
     if (context.NFECF == kInstallationWithoutStock)
         return;
     if (!throttle_.admit()) {

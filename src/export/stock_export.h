@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 
-#include "app/step.h"
+#include "sync/step.h"
 #include "export/stock_throttle.h"
 
 namespace zelvar::exporting {
@@ -21,9 +21,9 @@ inline constexpr std::int32_t kInstallationWithoutStock = 543;
 // installation 543; throttles itself (StockThrottle). Every other call
 // completes unless reading the back office or reaching the point of sale
 // fails, so the caption shows the last call.
-class StockExport final : public app::Step {
+class StockExport final : public sync::Step {
 public:
-    void run(app::StepContext& context) override;
+    void run(sync::StepContext& context) override;
 
     const StockThrottle& throttle() const { return throttle_; }
 

@@ -1,6 +1,6 @@
 #include "sales/back_office_lookups.h"
 
-#include "app/sonumero.h"
+#include "sync/sonumero.h"
 
 namespace zelvar::sales {
 
@@ -41,7 +41,7 @@ QString digitsPattern(qint64 number) {
 }  // namespace
 
 std::optional<qint64> preSaleNumber(const QString& documento) {
-    const QString digits = app::soNumero(documento);
+    const QString digits = sync::soNumero(documento);
     if (digits.contains(u','))
         return std::nullopt;
     bool ok = false;

@@ -1,6 +1,6 @@
 #include "sales/key_counter.h"
 
-#include "app/contar_registro.h"
+#include "sync/contar_registro.h"
 #include "store/error.h"
 #include "store/query.h"
 #include "store/table.h"
@@ -61,7 +61,7 @@ QString nextKey(const QVariant& stored) {
                            "dígitos")
                 .arg(text));
     }
-    app::TContarRegistro counter;
+    sync::TContarRegistro counter;
     counter.setCasasDecimais(static_cast<std::int32_t>(text.size()));
     counter.setAnterior(static_cast<std::int32_t>(next));
     return counter.novo();

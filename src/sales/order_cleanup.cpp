@@ -1,6 +1,6 @@
 #include "sales/order_cleanup.h"
 
-#include "app/contar_registro.h"
+#include "sync/contar_registro.h"
 
 namespace zelvar::sales {
 
@@ -34,7 +34,7 @@ OrderKeyForms orderKeyForms(const QString& key) {
     if (!isDigits(key))
         return {key, key, key};
     const auto number = static_cast<std::int32_t>(key.toInt());
-    return {QString::number(number), app::contarRegistro(number, 5), app::contarRegistro(number, 6)};
+    return {QString::number(number), sync::contarRegistro(number, 5), sync::contarRegistro(number, 6)};
 }
 
 OrderCleanup::OrderCleanup(store::Connection& backOffice, const QString& ManterOS, const QDate& today)

@@ -15,7 +15,7 @@ namespace {
 // At most this many failures are named in the step's message.
 constexpr qsizetype failuresNamed = 20;
 
-BatchResult importAll(app::StepContext& context, const QList<Receipt>& waiting, int perTransaction) {
+BatchResult importAll(sync::StepContext& context, const QList<Receipt>& waiting, int perTransaction) {
     BatchResult total;
     if (waiting.isEmpty())
         return total;
@@ -60,7 +60,7 @@ QString failureMessage(const BatchResult& imported, const CancellationResult& ca
 SalesStep::SalesStep(int receiptsPerTransaction)
     : receiptsPerTransaction_(std::max(1, receiptsPerTransaction)) {}
 
-void SalesStep::run(app::StepContext& context) {
+void SalesStep::run(sync::StepContext& context) {
     store::ConnectionUse pointOfSale(context.db.paf2);
     const QList<Receipt> waiting = readWaitingReceipts(context.db.paf2);
     const BatchResult imported = importAll(context, waiting, receiptsPerTransaction_);
@@ -68,7 +68,7 @@ void SalesStep::run(app::StepContext& context) {
     // Receipts the back office could not take are reported only now, once
     // the others are imported and marked and the cancellations carried over.
     if (!imported.failures.isEmpty() || !cancelled.failures.isEmpty())
-        throw app::ItemsLeftOut(store::ErrorKind::Data, failureMessage(imported, cancelled));
+        throw sync::ItemsLeftOut(store::ErrorKind::Data, failureMessage(imported, cancelled));
     if (context.note)
         context.note(summary(imported, cancelled));
 }

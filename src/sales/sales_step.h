@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/step.h"
+#include "sync/step.h"
 
 namespace zelvar::sales {
 
@@ -17,12 +17,12 @@ namespace zelvar::sales {
 // be carried over exactly, are left for the next run and reported at the end,
 // after everything else was done: the step then throws store::DbError(Data)
 // naming each of them (receipt number, printer, reason).
-class SalesStep : public app::Step {
+class SalesStep : public sync::Step {
 public:
     // receiptsPerTransaction: how many receipts share one back-office
     // transaction (at least 1).
     explicit SalesStep(int receiptsPerTransaction = 100);
-    void run(app::StepContext& context) override;
+    void run(sync::StepContext& context) override;
 
 private:
     int receiptsPerTransaction_;

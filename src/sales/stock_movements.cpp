@@ -1,6 +1,6 @@
 #include "sales/stock_movements.h"
 
-#include "app/contar_registro.h"
+#include "sync/contar_registro.h"
 
 namespace zelvar::sales {
 
@@ -103,7 +103,7 @@ void StockMovementWriter::write(const Receipt& r, const SaleItem& item, ReceiptC
         r.cancelled() ? QStringLiteral("T") : QStringLiteral("F"),
         filled(product.ST),
         product.ST == u"060" ? 0.0 : item.Taxa_ICMS,
-        app::contarRegistro(static_cast<std::int32_t>(r.CCF), 6),
+        sync::contarRegistro(static_cast<std::int32_t>(r.CCF), 6),
         filled(r.Hora_Venda),
         item.Taxa_Desconto,
         filled(item.Serie_ECF),

@@ -17,22 +17,22 @@ namespace {
 using test::Engine;
 using test::ScratchDatabases;
 
-class FixedClock final : public Clock {
+class FixedClock final : public sync::Clock {
 public:
     QDateTime now() const override { return QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0)); }
 };
 
-class NoStep final : public Step {
+class NoStep final : public sync::Step {
 public:
-    void run(StepContext&) override {}
+    void run(sync::StepContext&) override {}
 };
 
 // Writes two rows into the point of sale in one transaction; the hook runs
 // between them.
-class TwoRowStep final : public Step {
+class TwoRowStep final : public sync::Step {
 public:
     explicit TwoRowStep(std::function<void()>& between) : between_(between) {}
-    void run(StepContext& context) override {
+    void run(sync::StepContext& context) override {
         store::Transaction transaction(context.db.paf);
         store::Query::execute(context.db.paf,
                               QStringLiteral("INSERT INTO Marcas (ID) VALUES (%1)").arg(++next_));

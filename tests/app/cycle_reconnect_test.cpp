@@ -15,16 +15,16 @@ namespace {
 using test::Engine;
 using test::ScratchDatabases;
 
-class FixedClock final : public Clock {
+class FixedClock final : public sync::Clock {
 public:
     QDateTime now() const override { return QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0)); }
 };
 
-class CountingStep final : public Step {
+class CountingStep final : public sync::Step {
 public:
     CountingStep(StepId id, std::vector<StepId>& calls, std::vector<std::int32_t>& installationNumbers)
         : id_(id), calls_(calls), installationNumbers_(installationNumbers) {}
-    void run(StepContext& context) override {
+    void run(sync::StepContext& context) override {
         calls_.push_back(id_);
         installationNumbers_.push_back(context.NFECF);
     }

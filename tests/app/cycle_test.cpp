@@ -15,7 +15,7 @@
 namespace zelvar::app {
 namespace {
 
-class FakeClock final : public Clock {
+class FakeClock final : public sync::Clock {
 public:
     QDateTime now() const override { return time; }
     QDateTime time{QDate(2026, 12, 7), QTime(4, 29, 0)};
@@ -29,11 +29,11 @@ struct Script {
     std::vector<bool> salesEnabledDuringRun;
 };
 
-class StandInStep final : public Step {
+class StandInStep final : public sync::Step {
 public:
     StandInStep(StepId id, Script& script, AppState& state, Cycle*& cycle)
         : id_(id), script_(script), state_(state), cycle_(cycle) {}
-    void run(StepContext&) override {
+    void run(sync::StepContext&) override {
         script_.calls.push_back(id_);
         script_.busyDuringRun.push_back(state_.Sincronizando);
         script_.salesEnabledDuringRun.push_back(cycle_->isEnabled(StepId::Vendas));
@@ -149,9 +149,9 @@ TEST_F(CycleTest, AFailingStepEndsTheTickIsReportedOnceAndBlocksNothing) {
 // receipt the back office cannot take) fails, and is reported at every tick,
 // without keeping sales, stock or the counter from running.
 TEST_F(CycleTest, AStepThatLeftItemsOutFailsButTheOthersStillRun) {
-    struct LeavesOneOut final : Step {
-        void run(StepContext&) override {
-            throw ItemsLeftOut(store::ErrorKind::Statement, QStringLiteral("o PAF recusou o produto 123"));
+    struct LeavesOneOut final : sync::Step {
+        void run(sync::StepContext&) override {
+            throw sync::ItemsLeftOut(store::ErrorKind::Statement, QStringLiteral("o PAF recusou o produto 123"));
         }
     };
     cycle_.setStep(StepId::Produtos, std::make_unique<LeavesOneOut>());
@@ -236,10 +236,10 @@ TEST_F(CycleTest, AGuardThatRefusesKeepsEveryStepFromRunning) {
 TEST_F(CycleTest, AStopFlagSetDuringAStepEndsTheTickAfterIt) {
     std::atomic<bool> stop{false};
     cycle_.setStopFlag(&stop);
-    struct Stopper final : Step {
+    struct Stopper final : sync::Step {
         std::atomic<bool>& stop;
         explicit Stopper(std::atomic<bool>& s) : stop(s) {}
-        void run(StepContext&) override { stop = true; }
+        void run(sync::StepContext&) override { stop = true; }
     };
     cycle_.setStep(StepId::Produtos, std::make_unique<Stopper>(stop));
     EXPECT_TRUE(cycle_.tick());

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/contar_registro.h"
-#include "app/sonumero.h"
+#include "sync/contar_registro.h"
+#include "sync/sonumero.h"
 
-namespace zelvar::app {
+namespace zelvar::sync {
 namespace {
 
 struct SonumeroCase {
@@ -76,4 +76,4 @@ TEST(TContarRegistro, StartsAtZeroAndIgnoresWritesToNovo) {
 }
 
 }  // namespace
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

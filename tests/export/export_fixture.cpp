@@ -29,8 +29,8 @@ void ExportTest::SetUp() { scratch_.emplace(GetParam(), test::ScratchDatabases::
 
 void ExportTest::TearDown() { scratch_.reset(); }
 
-void ExportTest::runStep(app::Step& step) {
-    app::StepContext context{db(), NFECF, ManterOS, clock, [this](const QString& text) { notes << text; },
+void ExportTest::runStep(sync::Step& step) {
+    sync::StepContext context{db(), NFECF, ManterOS, clock, [this](const QString& text) { notes << text; },
                              std::nullopt};
     step.run(context);
 }

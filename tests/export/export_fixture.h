@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/clock.h"
-#include "app/step.h"
+#include "sync/clock.h"
+#include "sync/step.h"
 #include "store/error.h"
 #include "store/record.h"
 #include "support/scratch_databases.h"
@@ -21,7 +21,7 @@ namespace zelvar::exporting::testing {
 
 // A clock the test sets, and that moves by step seconds at every reading, so
 // that a step can be made to last a given time.
-class FakeClock final : public app::Clock {
+class FakeClock final : public sync::Clock {
 public:
     QDateTime now() const override {
         const QDateTime current = time;
@@ -58,7 +58,7 @@ protected:
 
     // Runs a step as the cycle does (installation number NFECF); throws what
     // the step throws. The step's notes are kept in notes.
-    void runStep(app::Step& step);
+    void runStep(sync::Step& step);
 
     // Runs one statement on a connection.
     void run(store::Connection& connection, const QString& sql, const QVariantHash& values = {});

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/schema_upgrade.h"
-#include "app/step.h"
+#include "sync/step.h"
 #include "demo/generator.h"
 #include "sales/sales_step.h"
 #include "store/query.h"
@@ -14,7 +14,7 @@ QString t(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class Clock final : public app::Clock {
+class Clock final : public sync::Clock {
 public:
     QDateTime now() const override { return QDateTime(QDate::currentDate(), QTime(18, 0)); }
 };
@@ -36,7 +36,7 @@ protected:
     void runStep() {
         const QString manterOS = t("Não");
         Clock clock;
-        app::StepContext context{scratch_.databases(), 0, manterOS, clock, {}, std::nullopt};
+        sync::StepContext context{scratch_.databases(), 0, manterOS, clock, {}, std::nullopt};
         SalesStep().run(context);
     }
     test::ScratchDatabases scratch_;

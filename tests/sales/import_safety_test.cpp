@@ -1,4 +1,4 @@
-#include "app/step.h"
+#include "sync/step.h"
 #include "sales/sales_step.h"
 #include "sales_fixture.h"
 #include "store/error.h"
@@ -10,7 +10,7 @@ QString t(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class FixedClock final : public app::Clock {
+class FixedClock final : public sync::Clock {
 public:
     QDateTime now() const override { return QDateTime(QDate(2026, 3, 12), QTime(9, 0)); }
 };
@@ -215,7 +215,7 @@ TEST_P(ImportSafety, TwoSynchronizersAtOnceImportEachReceiptOnce) {
         if (secondRan || sql != t("BEGIN"))
             return;
         secondRan = true;
-        app::StepContext context{second, 0, ManterOS, clock, {}, std::nullopt};
+        sync::StepContext context{second, 0, ManterOS, clock, {}, std::nullopt};
         SalesStep().run(context);
     });
     runStep();

@@ -1,6 +1,8 @@
+#include <memory>
+
 #include "app/app_state.h"
 #include "app/cycle.h"
-#include "sales/steps.h"
+#include "sales/sales_step.h"
 #include "sales_fixture.h"
 #include "store/error.h"
 
@@ -68,7 +70,7 @@ TEST_P(ReceiptWalk, AKeyPastSixDigitsIsRefusedAndNothingIsWritten) {
     EXPECT_TRUE(mark(id).isNull());
 }
 
-class NoonClock final : public app::Clock {
+class NoonClock final : public sync::Clock {
 public:
     QDateTime now() const override { return QDateTime(QDate(2026, 3, 12), QTime(12, 0)); }
 };
@@ -81,7 +83,7 @@ TEST_P(ReceiptWalk, AFailedRunLeavesTheSalesButtonEnabledAndTheBusyFlagClear) {
     state.databases.confeccao.setParams({t("USER NAME=root")});
     NoonClock clock;
     app::Cycle cycle(state, clock);
-    installSalesSteps(cycle);
+    cycle.setStep(app::StepId::Vendas, std::make_unique<SalesStep>());
     EXPECT_FALSE(cycle.click(app::StepId::Vendas));
     EXPECT_TRUE(cycle.isEnabled(app::StepId::Vendas));
     EXPECT_FALSE(state.Sincronizando);

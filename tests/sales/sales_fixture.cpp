@@ -1,7 +1,7 @@
 #include "sales_fixture.h"
 
 #include "app/schema_upgrade.h"
-#include "app/step.h"
+#include "sync/step.h"
 #include "sales/sales_step.h"
 #include "store/query.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 using store::Assignments;
 
-class FixedClock final : public app::Clock {
+class FixedClock final : public sync::Clock {
 public:
     explicit FixedClock(QDate day) : day_(day) {}
     QDateTime now() const override { return QDateTime(day_, QTime(9, 0)); }
@@ -120,7 +120,7 @@ void SalesTest::seedBackOffice() {
 
 void SalesTest::runStep(int receiptsPerTransaction) {
     FixedClock clock(today);
-    app::StepContext context{db(), 0, ManterOS, clock, {}, std::nullopt};
+    sync::StepContext context{db(), 0, ManterOS, clock, {}, std::nullopt};
     SalesStep(receiptsPerTransaction).run(context);
 }
 

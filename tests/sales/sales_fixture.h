@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <optional>
 
-#include "app/clock.h"
+#include "sync/clock.h"
 #include "store/record.h"
 #include "store/table.h"
 #include "support/scratch_databases.h"

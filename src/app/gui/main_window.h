@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <array>
 
-#include "app/step.h"
+#include "app/step_registry.h"
 
 namespace zelvar::gui {
 

@@ -1,8 +1,6 @@
 #include "app/gui/sync_worker.h"
 
 #include "app/failure_log.h"
-#include "app/instance_guard.h"
-#include "app/steps.h"
 
 namespace zelvar::gui {
 
@@ -13,22 +11,16 @@ SyncWorker::~SyncWorker() = default;
 
 void SyncWorker::start() {
     // The connections are made here, on the thread that will use them.
-    state_ = std::make_unique<app::AppState>();
-    cycle_ = std::make_unique<app::Cycle>(*state_, clock_);
-    cycle_->setObserver(this);
-    cycle_->setGuard(app::installationGuard(*state_));
-    app::installSteps(*cycle_);
+    app::CycleObserver& observer = *this;
+    app::StartupUi& ui = *this;
+    session_ = std::make_unique<app::Session>(clock_, observer, ui);
 
     timer_ = new QTimer(this);
     timer_->setInterval(intervalMs_);
     connect(timer_, &QTimer::timeout, this, &SyncWorker::tick);
     timer_->start();
 
-    app::StartUp startUp(*state_, *this);
-    startUp.setExecutablePath(executablePath_);
-    startUp.setHoldsInstallation(true);
-    startUp.setDailySummariesImport(app::dailySummariesImport(*state_, clock_, *this));
-    const app::StartupOutcome outcome = startUp.run();
+    const app::StartupOutcome outcome = session_->start({executablePath_, /*registersAutostart=*/true});
     if (outcome.lockedOut) {
         timer_->stop();
         Q_EMIT lockedOut();
@@ -38,25 +30,19 @@ void SyncWorker::start() {
 }
 
 void SyncWorker::tick() {
-    if (cycle_)
-        cycle_->tick();
+    if (session_)
+        session_->cycle().tick();
 }
 
 void SyncWorker::click(int step) {
-    if (cycle_)
-        cycle_->click(static_cast<app::StepId>(step));
+    if (session_)
+        session_->cycle().click(static_cast<app::StepId>(step));
 }
 
 void SyncWorker::stop() {
     if (timer_)
         timer_->stop();
-    cycle_.reset();
-    state_.reset();
-}
-
-void SyncWorker::enableCounterButtons() {
-    cycle_->setEnabled(app::StepId::Clientes, true);
-    cycle_->setEnabled(app::StepId::Prevendas, true);
+    session_.reset();
 }
 
 void SyncWorker::stepCompleted(app::StepId id, const QString& caption) {

@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/clock.h"
 #include "app/cycle.h"
+#include "app/session.h"
 #include "app/startup.h"
+#include "sync/clock.h"
 
 namespace zelvar::gui {
 
@@ -56,15 +56,15 @@ private:
     // app::StartupUi
     void showMessage(const QString& text) override { Q_EMIT startupMessage(text); }
     void showError(const QString& text) override { Q_EMIT startupError(text); }
-    void enableCounterButtons() override;
+    // The session wakes the counter's steps; their buttons follow through buttonEnabled.
+    void enableCounterButtons() override {}
     void keepWindowHidden() override { Q_EMIT windowStaysHidden(); }
     void addTrayIcon() override { Q_EMIT trayIconWanted(); }
 
     QString executablePath_;
     int intervalMs_;
-    app::SystemClock clock_;
-    std::unique_ptr<app::AppState> state_;
-    std::unique_ptr<app::Cycle> cycle_;
+    sync::SystemClock clock_;
+    std::unique_ptr<app::Session> session_;
     QTimer* timer_ = nullptr;
 };
 

@@ -1,9 +1,9 @@
-#include "app/clock.h"
+#include "sync/clock.h"
 
 #include "store/dates.h"
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
 QDateTime SystemClock::now() const { return store::dates::toSecond(QDateTime::currentDateTime()); }
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

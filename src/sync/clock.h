@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
 // The source of the current date and time for stamps, captions and throttles,
 // so tests can move time by hand.
@@ -18,4 +18,4 @@ public:
     QDateTime now() const override;
 };
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

@@ -1,6 +1,6 @@
-#include "app/sonumero.h"
+#include "sync/sonumero.h"
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
 QString soNumero(const QString& text) {
     QString result;
@@ -16,4 +16,4 @@ void TSonumero::setAnterior(const QString& value) {
     recompute();
 }
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

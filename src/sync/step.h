@@ -6,23 +6,16 @@
 #include <functional>
 #include <optional>
 
-#include "app/clock.h"
 #include "store/databases.h"
 #include "store/error.h"
+#include "sync/clock.h"
+#include "sync/step_report.h"
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
-// The synchronization steps, in the order of the window's buttons.
-enum class StepId { Empresa, Usuarios, Vendedor, Produtos, Vendas, Estoque, Clientes, Prevendas };
-
-inline constexpr StepId kAllSteps[] = {StepId::Empresa,  StepId::Usuarios, StepId::Vendedor,
-                                       StepId::Produtos, StepId::Vendas,   StepId::Estoque,
-                                       StepId::Clientes, StepId::Prevendas};
-
-// The button that runs the step: "BBEmpresa", ...
-QString buttonName(StepId id);
-// The step's name as its button shows it: "Empresa", "Usuários", ...
-QString stepName(StepId id);
+// Shows a text to whoever runs the program: a note of what a step did, or a
+// message of the daily summaries import.
+using Reporter = std::function<void(const QString&)>;
 
 // What a step works with.
 struct StepContext {
@@ -31,9 +24,11 @@ struct StepContext {
     const QString& ManterOS;
     const Clock& clock;
     // Tells what the step did ("3 produtos gravados"); shown where someone reads it.
-    std::function<void(const QString&)> note;
+    Reporter note;
     // The time the button's caption shows; left empty, the completion time.
     std::optional<QDateTime> captionTime;
+    // What the step moved, table by table.
+    StepReport report;
 };
 
 // Thrown by a step that did all it could but had to leave some items out (a
@@ -53,4 +48,4 @@ public:
     virtual void run(StepContext& context) = 0;
 };
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdint>
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
 // The integer in decimal, left-padded with "0" to width characters and never
 // cut: (42, 6) gives "000042", (123, 2) gives "123", (-5, 4) gives "00-5".
@@ -27,4 +27,4 @@ private:
     QString novo_ = QStringLiteral("0");
 };
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

@@ -1,6 +1,6 @@
-#include "app/contar_registro.h"
+#include "sync/contar_registro.h"
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
 QString contarRegistro(std::int32_t value, std::int32_t width) {
     QString text = QString::number(value);
@@ -19,4 +19,4 @@ void TContarRegistro::setCasasDecimais(std::int32_t width) {
     novo_ = contarRegistro(anterior_, casasDecimais_);
 }
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

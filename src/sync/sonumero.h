@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace zelvar::app {
+namespace zelvar::sync {
 
 // Keeps the digits and commas of a text, in order: "12.34/5-6" gives
 // "123456", "1.2,5" gives "12,5". Used to reduce document numbers and codes.
@@ -25,4 +25,4 @@ private:
     QString novo_;
 };
 
-}  // namespace zelvar::app
+}  // namespace zelvar::sync

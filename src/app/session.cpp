@@ -1,0 +1,30 @@
+#include "app/session.h"
+
+#include "app/instance_guard.h"
+#include "sales/daily_summaries.h"
+
+namespace zelvar::app {
+
+Session::Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui)
+    : clock_(clock), cycle_(state_, clock), ui_(ui, cycle_) {
+    cycle_.setObserver(&observer);
+    cycle_.setGuard(installationGuard(state_));
+    cycle_.installRegisteredSteps();
+}
+
+void Session::CounterAwareUi::enableCounterButtons() {
+    cycle_.enableCounterSteps();
+    ui_.enableCounterButtons();
+}
+
+StartupOutcome Session::start(const SessionOptions& options) {
+    StartUp startUp(state_, ui_);
+    startUp.setExecutablePath(options.executablePath);
+    startUp.setRegistersAutostart(options.registersAutostart);
+    startUp.setHoldsInstallation(true);
+    startUp.setDailySummariesImport(sales::dailySummariesImport(
+        state_.databases, clock_, [this](const QString& text) { ui_.showMessage(text); }));
+    return startUp.run();
+}
+
+}  // namespace zelvar::app

@@ -1,0 +1,1 @@
+// Back-office orders become counter pre-sales here.

@@ -1,7 +1,0 @@
-#include "presale/steps.h"
-
-namespace zelvar::presale {
-
-void installPresaleSteps(app::Cycle&) {}
-
-}  // namespace zelvar::presale
