@@ -8,6 +8,10 @@ CommandLine invalid(const QString& error) {
     return {CommandLine::Mode::Invalid, {}, error};
 }
 
+bool takesVerbose(CommandLine::Mode mode) {
+    return mode == CommandLine::Mode::Once || mode == CommandLine::Mode::Headless;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -25,20 +29,29 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         mode = Mode::Once;
     else if (option == u"--headless")
         mode = Mode::Headless;
+    else if (option == u"--update")
+        mode = Mode::Update;
     else if (option == u"--help" || option == u"-h")
         mode = Mode::Help;
     else if (option == u"--version")
         mode = Mode::Version;
     else
         return invalid(QStringLiteral("opção desconhecida: %1").arg(option));
-    if (arguments.size() > 1)
-        return invalid(QStringLiteral("%1 não aceita mais argumentos: %2").arg(option, arguments.at(1)));
-    return {mode, {}, {}};
+    CommandLine command{mode, {}, {}};
+    qsizetype next = 1;
+    if (takesVerbose(mode) && arguments.size() > 1 && arguments.at(1) == u"--verbose") {
+        command.verbose = true;
+        next = 2;
+    }
+    if (arguments.size() > next)
+        return invalid(QStringLiteral("%1 não aceita mais argumentos: %2").arg(option, arguments.at(next)));
+    return command;
 }
 
 QString helpText() {
     return QStringLiteral(
-        "uso: zelvar [--once | --headless | --demo PASTA | --help | --version]\n"
+        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | --help | "
+        "--version]\n"
         "\n"
         "Mantém em sincronia a retaguarda, o PAF e o balcão de uma loja.\n"
         "\n"
@@ -46,6 +59,9 @@ QString helpText() {
         "  --once         inicialização e um ciclo, sem área de trabalho; status 1 quando algo\n"
         "                 falhou ou não pôde ser executado\n"
         "  --headless     inicialização e o ciclo a cada 30 s, sem área de trabalho, até ser parado\n"
+        "  --verbose      com --once ou --headless: uma linha por etapa, mesmo quando nada mudou\n"
+        "                 (sem ela, só as etapas que gravaram algo ou falharam)\n"
+        "  --update       atualiza o programa pelo servidor FTP configurado, sem área de trabalho\n"
         "  --demo PASTA   cria uma instalação de demonstração na PASTA (nova ou vazia)\n"
         "  --help         mostra este texto\n"
         "  --version      mostra a versão\n"

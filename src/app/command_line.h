@@ -7,10 +7,11 @@ namespace zelvar::app {
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Mode { Tray, Once, Headless, Demo, Help, Version, Invalid };
+    enum class Mode { Tray, Once, Headless, Update, Demo, Help, Version, Invalid };
     Mode mode = Mode::Tray;
-    QString demoFolder;  // Demo: where the installation goes
-    QString error;       // Invalid: what is wrong, for standard error
+    QString demoFolder;    // Demo: where the installation goes
+    QString error;         // Invalid: what is wrong, for standard error
+    bool verbose = false;  // Once, Headless: a line for every step, even one that moved nothing
 };
 
 // Reads the arguments that follow the program's name.

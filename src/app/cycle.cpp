@@ -1,5 +1,8 @@
 #include "app/cycle.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 
@@ -111,35 +114,60 @@ Cycle::Outcome Cycle::runStep(StepId id) {
     if (id == StepId::Vendas)
         setEnabled(id, false);
 
+    QStringList notes;
     sync::StepContext context{state_.databases,
-                        state_.NFECF,
-                        state_.ManterOS,
-                        clock_,
-                        [this, id](const QString& text) {
-                            if (observer_)
-                                observer_->note(id, text);
-                        },
-                        std::nullopt,
-                        {}};
+                              state_.NFECF,
+                              state_.ManterOS,
+                              clock_,
+                              [this, id, &notes](const QString& text) {
+                                  notes << text;
+                                  if (observer_)
+                                      observer_->note(id, text);
+                              },
+                              std::nullopt,
+                              {}};
+    QElapsedTimer timer;
+    timer.start();
+    const auto finish = [&](const QString& error) {
+        context.report.notes = notes;
+        context.report.duration = std::chrono::milliseconds(timer.elapsed());
+        context.report.error = error;
+        keep({id, clock_.now(), std::move(context.report)});
+    };
+    Outcome outcome = Outcome::Completed;
+    QString failure;
     try {
         sync::Step* step = steps_[index(id)].get();
         if (!step)
             throw std::runtime_error(notAvailableMessage(id).toStdString());
         step->run(context);
     } catch (const sync::ItemsLeftOut& e) {
-        if (observer_)
-            observer_->stepFailed(id, errorBoxText(errorMessage(e)));
-        return Outcome::ItemsLeftOut;
+        outcome = Outcome::ItemsLeftOut;
+        failure = errorBoxText(errorMessage(e));
     } catch (const std::exception& e) {
+        outcome = Outcome::Failed;
+        failure = errorBoxText(errorMessage(e));
+    }
+    if (outcome != Outcome::Completed) {
         if (observer_)
-            observer_->stepFailed(id, errorBoxText(errorMessage(e)));
-        return Outcome::Failed;
+            observer_->stepFailed(id, failure);
+        finish(failure);
+        return outcome;
     }
     captions_[index(id)] = QStringLiteral("%1 (%2)").arg(
         stepName(id), store::dates::captionTime(context.captionTime.value_or(clock_.now())));
     if (observer_)
         observer_->stepCompleted(id, captions_[index(id)]);
+    finish({});
     return Outcome::Completed;
+}
+
+void Cycle::keep(StepRecord record) {
+    if (recent_.size() == kKeptReports)
+        recent_.pop_front();
+    recent_.push_back(std::move(record));
+    if (observer_)
+        observer_->stepReported(recent_.back());
 }
 
 bool Cycle::tryOpen(store::Connection& connection) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +18,13 @@
 
 namespace zelvar::app {
 
+// What one run of a step did, kept for whoever asks later.
+struct StepRecord {
+    StepId id;
+    QDateTime finished;
+    sync::StepReport report;  // its error is empty when the step completed
+};
+
 // Who shows what the cycle does: the window, or standard error when headless.
 class CycleObserver {
 public:
@@ -26,6 +35,9 @@ public:
     virtual void stepFailed(StepId, const QString& message) = 0;
     virtual void buttonEnabled(StepId, bool enabled) = 0;
     virtual void note(StepId, const QString& text) = 0;
+    // A step ended, completed or not: what it did. Comes after stepCompleted
+    // or stepFailed.
+    virtual void stepReported(const StepRecord& record) { (void)record; }
     // The tick ran no step: this process may not synchronize now.
     virtual void tickRefused(const QString& message) { (void)message; }
 };
@@ -70,6 +82,10 @@ public:
     // step failed; the failure is reported once to the observer.
     bool click(StepId id);
 
+    // The last runs of the steps, newest last; at most kKeptReports.
+    const std::deque<StepRecord>& recentReports() const { return recent_; }
+    static constexpr std::size_t kKeptReports = 200;
+
     // The steps the last tick reached but could not run, having no handler.
     const std::vector<StepId>& notRunInLastTick() const { return notRun_; }
 
@@ -100,7 +116,10 @@ private:
     std::array<std::unique_ptr<sync::Step>, kStepCount> steps_;
     std::array<bool, kStepCount> enabled_{};
     std::array<QString, kStepCount> captions_;
+    void keep(StepRecord record);
+
     std::vector<StepId> notRun_;
+    std::deque<StepRecord> recent_;
     std::function<std::optional<QString>()> guard_;
     const std::atomic<bool>* stop_ = nullptr;
 };

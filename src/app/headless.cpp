@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/failure_log.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "app/step_report_text.h"
 
 namespace zelvar::app {
 
@@ -38,36 +40,50 @@ public:
     void addTrayIcon() override {}
 };
 
+// One line per step on standard error, which the journal keeps under a
+// service manager: the step's caption (its name and time), what it moved and
+// what it said, and the time it took. A step that moved nothing is left out
+// unless verbose; a failure is logged with its date and the error.
 class ConsoleObserver final : public CycleObserver {
 public:
-    explicit ConsoleObserver(const sync::Clock& clock) : clock_(clock) {}
-    void stepCompleted(StepId, const QString& caption) override { err() << caption << Qt::endl; }
+    ConsoleObserver(const sync::Clock& clock, bool verbose) : clock_(clock), verbose_(verbose) {}
+    void stepCompleted(StepId id, const QString& caption) override {
+        caption_ = caption;
+        captionOf_ = id;
+    }
     void stepFailed(StepId id, const QString& message) override {
         err().flush();
         logFailure(clock_.now(), stepName(id), message);
+    }
+    void stepReported(const StepRecord& record) override {
+        if (!record.report.error.isEmpty() || (!verbose_ && !record.report.moved()))
+            return;
+        const QString caption = captionOf_ == record.id ? caption_ : stepName(record.id);
+        err() << oneLine(reportLine(caption, record.report)) << Qt::endl;
     }
     void tickRefused(const QString& message) override {
         err().flush();
         logFailure(clock_.now(), QStringLiteral("Sincronização"), message);
     }
     void buttonEnabled(StepId, bool) override {}
-    void note(StepId id, const QString& text) override {
-        err() << QStringLiteral("  ") << stepName(id) << QStringLiteral(": ") << text << Qt::endl;
-    }
+    void note(StepId, const QString&) override {}
 
 private:
     const sync::Clock& clock_;
+    bool verbose_;
+    QString caption_;
+    std::optional<StepId> captionOf_;
 };
 
 // The pieces both modes share, alive for the whole run.
 struct Console {
     sync::SystemClock clock;
     ConsoleStartupUi ui;
-    ConsoleObserver observer{clock};
+    ConsoleObserver observer;
     Session session{clock, observer, ui};
     StartupOutcome outcome;
 
-    explicit Console(const HeadlessOptions& options) {
+    explicit Console(const HeadlessOptions& options) : observer(clock, options.verbose) {
         outcome = session.start({options.executablePath, /*registersAutostart=*/false});
     }
     Cycle& cycle() { return session.cycle(); }

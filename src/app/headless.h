@@ -9,6 +9,7 @@ namespace zelvar::app {
 struct HeadlessOptions {
     QString executablePath;  // for the autostart entry
     int intervalMs = 30000;  // the cycle's timer
+    bool verbose = false;    // a line for every step, even one that moved nothing
 };
 
 // Start-up and one cycle. Returns 0 when start-up showed no message and every

@@ -66,11 +66,15 @@ store::Assignments companyColumns(const store::Record& company, const std::optio
 // Edits the table's first row in ID order, or inserts one with the new
 // row's identity when the table is empty.
 void writeFirstRow(store::Table& table, const std::optional<store::Record>& first,
-                   const store::Assignments& identity, const store::Assignments& columns) {
-    if (first)
+                   const store::Assignments& identity, const store::Assignments& columns,
+                   sync::StepReport& report) {
+    if (first) {
         table.update(columns, table.keyOf(*first));
-    else
+        report.updated(table.info().name());
+    } else {
         table.insert(identity + columns);
+        report.inserted(table.info().name());
+    }
 }
 
 }  // namespace
@@ -107,14 +111,17 @@ void CompanyExport::run(sync::StepContext& context) {
     const QDateTime runTime = context.clock.now();
     store::LiveQuery company(db.confeccao, QStringLiteral("Cad_Empresa"), kCompanySql);
     if (!company.open()) {
+        context.report.read(QStringLiteral("Cad_Empresa"), 0);
         context.note(QStringLiteral("Cad_Empresa está vazia: nada a copiar"));
         return;
     }
     // With its fraction, where the back office keeps one: an edit later in
     // the second of the last copy (HORA_AT holds whole seconds) is later.
+    context.report.read(QStringLiteral("Cad_Empresa"));
     QDateTime backOfficeStamp = fullStampOf(company.current().value(QStringLiteral("Sincronizacao")));
     if (!backOfficeStamp.isValid()) {
         company.post({{QStringLiteral("Sincronizacao"), runTime}});
+        context.report.updated(QStringLiteral("Cad_Empresa"));
         backOfficeStamp = runTime;
     }
 
@@ -129,10 +136,10 @@ void CompanyExport::run(sync::StepContext& context) {
     if (db.BalcaoAtivo) {
         store::Table counter(db.balcao, QStringLiteral("Empresa"));
         writeFirstRow(counter, counter.first(), {{QStringLiteral("ID"), 1}},
-                      companyColumns(company.current(), {}));
+                      companyColumns(company.current(), {}), context.report);
     }
     writeFirstRow(pointOfSale, pointOfSaleRow, {{QStringLiteral("ID"), 1}, {QStringLiteral("ID_EMPRESA"), 1}},
-                  companyColumns(company.current(), copyStamp(backOfficeStamp, runTime)));
+                  companyColumns(company.current(), copyStamp(backOfficeStamp, runTime)), context.report);
     context.note(db.BalcaoAtivo ? QStringLiteral("empresa copiada para o PAF e o balcão")
                                 : QStringLiteral("empresa copiada para o PAF"));
 }

@@ -55,6 +55,7 @@ int runWithoutDisplay(int argc, char* argv[], const CommandLine& command) {
     QCoreApplication app(argc, argv);
     zelvar::app::HeadlessOptions options;
     options.executablePath = QCoreApplication::applicationFilePath();
+    options.verbose = command.verbose;
     switch (command.mode) {
         case CommandLine::Mode::Once:
             return zelvar::app::runOnce(options);

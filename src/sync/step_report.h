@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     // "nada mudou" when no row moved.
     QString summary() const;
 
+    // What the step said of its run ("empresa em dia"), in order.
+    QStringList notes;
     std::chrono::milliseconds duration{0};
     // Empty when the step completed.
     QString error;

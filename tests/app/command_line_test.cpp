@@ -26,6 +26,10 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"--demo"}, Mode::Invalid, "", "--demo pede uma pasta, e só ela"},
         {{"--demo", "a", "b"}, Mode::Invalid, "", "--demo pede uma pasta, e só ela"},
         {{"--once", "--headless"}, Mode::Invalid, "", "--once não aceita mais argumentos: --headless"},
+        {{"--update"}, Mode::Update, "", ""},
+        {{"--update", "--verbose"}, Mode::Invalid, "", "--update não aceita mais argumentos: --verbose"},
+        {{"--verbose"}, Mode::Invalid, "", "opção desconhecida: --verbose"},
+        {{"--once", "--verbose", "x"}, Mode::Invalid, "", "--once não aceita mais argumentos: x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -33,14 +37,25 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         EXPECT_EQ(command.mode, c.mode);
         EXPECT_EQ(command.demoFolder, QString::fromUtf8(c.demoFolder));
         EXPECT_EQ(command.error, QString::fromUtf8(c.error));
+        EXPECT_FALSE(command.verbose);
+    }
+}
+
+TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
+    for (const auto& [arguments, mode] : {std::pair{QStringList{"--once", "--verbose"}, Mode::Once},
+                                          std::pair{QStringList{"--headless", "--verbose"}, Mode::Headless}}) {
+        const CommandLine command = parseCommandLine(arguments);
+        EXPECT_EQ(command.mode, mode);
+        EXPECT_TRUE(command.verbose);
     }
 }
 
 TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
     const QString help = helpText();
     EXPECT_TRUE(help.startsWith(
-        QStringLiteral("uso: zelvar [--once | --headless | --demo PASTA | --help | --version]\n")));
-    for (const char* option : {"--once", "--headless", "--demo PASTA", "--help", "--version"})
+        QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | --help | "
+                       "--version]\n")));
+    for (const char* option : {"--once", "--headless", "--verbose", "--update", "--demo PASTA", "--help", "--version"})
         EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + QString::fromUtf8(option))) << option;
 }
 

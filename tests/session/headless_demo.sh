@@ -34,7 +34,7 @@ wait_for() {
 
 "$zelvar" --demo "$work/demo" >/dev/null 2>&1 || fail "no demo installation"
 cd "$work/demo"
-"$zelvar" --headless 2>"$work/run.log" &
+"$zelvar" --headless --verbose 2>"$work/run.log" &
 pid=$!
 
 wait_for 20 '^Estoque (' || fail "the first cycle did not run at once"
@@ -56,7 +56,7 @@ grep -q 'encerrado' "$work/run.log" || fail "the end was not said"
 
 # A stop asked for while a cycle runs ends it after the step in progress.
 rm -f "$work/run.log"
-"$zelvar" --headless 2>"$work/run.log" &
+"$zelvar" --headless --verbose 2>"$work/run.log" &
 pid=$!
 wait_for 20 '^Empresa (' || fail "the second program's first cycle did not start"
 kill -TERM "$pid"

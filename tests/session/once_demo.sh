@@ -25,9 +25,11 @@ cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
 # The steps this version does not have yet: named, never claimed.
 not_run='Etapas não disponíveis nesta versão, não executadas: Usuários, Vendedores, Clientes, Pré vendas'
+# The first run says only what moved; the second, with --verbose, every step.
+verbose=([1]="" [2]="--verbose")
 for run in 1 2; do
   status=0
-  "$zelvar" --once 2>"$work/run$run.log" || status=$?
+  "$zelvar" --once ${verbose[run]} 2>"$work/run$run.log" || status=$?
   log=$(<"$work/run$run.log")
   if ((status != 1)) || [[ $log != *"$not_run"* ]] || grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$log"; then
     cat "$work/run$run.log" >&2
