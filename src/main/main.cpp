@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/gui/tray_program.h"
 #include "app/headless.h"
+#include "app/headless_update.h"
 #include "app/time_zone.h"
 #include "app/version.h"
 
@@ -61,6 +62,8 @@ int runWithoutDisplay(int argc, char* argv[], const CommandLine& command) {
             return zelvar::app::runOnce(options);
         case CommandLine::Mode::Headless:
             return zelvar::app::runHeadless(options);
+        case CommandLine::Mode::Update:
+            return zelvar::app::runUpdate();
         case CommandLine::Mode::Demo:
             return createDemo(command.demoFolder);
         default:
