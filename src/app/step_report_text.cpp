@@ -16,13 +16,17 @@ QString durationText(std::chrono::milliseconds duration) {
     return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
-QString reportLine(const QString& lead, const sync::StepReport& report) {
-    QStringList parts;
-    parts << (report.error.isEmpty() ? report.summary() : QStringLiteral("erro: ") + report.error);
-    if (report.error.isEmpty() && !report.notes.isEmpty())
+QString whatItDid(const sync::StepReport& report) {
+    if (!report.error.isEmpty())
+        return QStringLiteral("erro: ") + report.error;
+    QStringList parts{report.summary()};
+    if (!report.notes.isEmpty())
         parts << report.notes.join(QStringLiteral("; "));
-    return QStringLiteral("%1: %2 (%3)")
-        .arg(lead, parts.join(QStringLiteral(" — ")), durationText(report.duration));
+    return parts.join(QStringLiteral(" — "));
+}
+
+QString reportLine(const QString& lead, const sync::StepReport& report) {
+    return QStringLiteral("%1: %2 (%3)").arg(lead, whatItDid(report), durationText(report.duration));
 }
 
 }  // namespace zelvar::app

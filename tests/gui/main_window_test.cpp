@@ -91,11 +91,12 @@ TEST(TFZelvar, ClosingHidesTheWindowUntilTheProgramEnds) {
 TEST(TFZelvar, ThePopupMenuOffersUpdateAndQuit) {
     TFZelvar window;
     const QList<QAction*> actions = window.popupMenu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Atualizar versão"));
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("Sair"));
-    EXPECT_TRUE(actions[1]->shortcut().isEmpty());
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Atividade"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Sair"));
+    EXPECT_TRUE(actions[2]->shortcut().isEmpty());
     EXPECT_EQ(window.contextMenuPolicy(), Qt::CustomContextMenu) << "a right click opens the same menu";
 }
 

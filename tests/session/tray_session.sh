@@ -5,7 +5,7 @@
 # that a double click shows the window, that closing it only hides it, and that
 # "Sair", chosen while the window is shown, ends the program with status 0 and
 # takes the icon away. Leaves
-# screenshots of the menu and the window.
+# screenshots of the menu, the window and the activity window.
 #
 #   tray_session.sh ZELVAR_BINARY ARTEFACT_FOLDER
 set -euo pipefail
@@ -48,6 +48,19 @@ xdotool mousemove --window "$icon" 11 15 click --repeat 2 --delay 80 1
 wait_for 50 window_visible || fail "a double click did not show the window"
 sleep 0.5
 import -window "$(window_visible | head -n1)" "$artefacts/window.png"
+
+# A click on "Empresa" runs its step; "Atividade", the menu's second item,
+# lists what it did.
+xdotool mousemove --window "$(window_visible | head -n1)" 60 20 click 1
+activity_visible() { xdotool search --onlyvisible --name '^Atividade$'; }
+xdotool mousemove --window "$icon" 11 15 click 3
+wait_for 50 menu_open || fail "a right click opened no menu for the activity"
+xdotool key Down Down Return
+wait_for 50 activity_visible || fail "Atividade opened no window"
+sleep 1
+import -window "$(activity_visible | head -n1)" "$artefacts/activity.png"
+wmctrl -c 'Atividade'
+wait_for 50 bash -c "! xdotool search --onlyvisible --name '^Atividade$'" || fail "the activity window did not close"
 
 # Closing hides it; the program lives on.
 wmctrl -c 'Zelvar v 2018.01.11'

@@ -56,14 +56,17 @@ TFZelvar::TFZelvar(QWidget* parent)
         addButton(place.id, place.top, style()->standardIcon(place.picture));
     // The sales button shows its picture on the right of the caption.
     button(app::StepId::Vendas)->setLayoutDirection(Qt::RightToLeft);
-    button(app::StepId::Clientes)->setEnabled(false);
-    button(app::StepId::Prevendas)->setEnabled(false);
+    // The counter's steps come alive when the counter opens.
+    for (app::StepId id : app::kAllSteps)
+        button(id)->setEnabled(app::stepNeeds(id) != app::StepNeeds::Counter);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Atualizarverso1 = PopupMenu1->addAction(QStringLiteral("Atualizar versão"));
     Atualizarverso1->setObjectName(QStringLiteral("Atualizarverso1"));
     Atualizarverso1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    activity_ = PopupMenu1->addAction(QStringLiteral("Atividade"));
+    activity_->setObjectName(QStringLiteral("Atividade"));
     TMISair = PopupMenu1->addAction(QStringLiteral("Sair"));
     TMISair->setObjectName(QStringLiteral("TMISair"));
     addAction(Atualizarverso1);  // Ctrl+A works while the window has the focus

@@ -23,6 +23,7 @@ public:
     // The menu of the tray icon and of a right click on the window.
     QMenu* popupMenu() const { return PopupMenu1; }
     QAction* updateAction() const { return Atualizarverso1; }
+    QAction* activityAction() const { return activity_; }
     QAction* quitAction() const { return TMISair; }
 
     // Lets the window close for good (the program is ending).
@@ -44,9 +45,10 @@ protected:
 private:
     QPushButton* addButton(app::StepId id, int top, const QIcon& icon);
 
-    std::array<QPushButton*, 8> buttons_{};
+    std::array<QPushButton*, app::kStepCount> buttons_{};
     QMenu* PopupMenu1;
     QAction* Atualizarverso1;
+    QAction* activity_;
     QAction* TMISair;
     bool closing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "app/gui/sync_worker.h"
 
 #include "app/failure_log.h"
+#include "app/step_report_text.h"
 
 namespace zelvar::gui {
 
@@ -30,8 +31,13 @@ void SyncWorker::start() {
 }
 
 void SyncWorker::tick() {
-    if (session_)
-        session_->cycle().tick();
+    if (!session_)
+        return;
+    failedInTick_.clear();
+    ticking_ = true;
+    session_->cycle().tick();
+    ticking_ = false;
+    Q_EMIT cycleEnded(clock_.now(), failedInTick_);
 }
 
 void SyncWorker::click(int step) {
@@ -50,8 +56,15 @@ void SyncWorker::stepCompleted(app::StepId id, const QString& caption) {
 }
 
 void SyncWorker::stepFailed(app::StepId id, const QString& message) {
+    if (ticking_)
+        failedInTick_ << app::stepName(id);
     app::logFailure(clock_.now(), app::stepName(id), message);
     Q_EMIT stepError(static_cast<int>(id), message);
+}
+
+void SyncWorker::stepReported(const app::StepRecord& record) {
+    Q_EMIT stepEnded(record.finished, app::stepName(record.id), !record.report.error.isEmpty(),
+                     app::whatItDid(record.report), app::durationText(record.report.duration));
 }
 
 void SyncWorker::tickRefused(const QString& message) {

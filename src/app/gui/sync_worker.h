@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 
@@ -36,6 +38,11 @@ Q_SIGNALS:
     void captionChanged(int step, const QString& caption);
     void stepError(int step, const QString& message);
     void enabledChanged(int step, bool enabled);
+    // A step ended: what it did, in words, and how long it took.
+    void stepEnded(const QDateTime& finished, const QString& step, bool failed, const QString& what,
+                   const QString& duration);
+    // A tick of the timer ended; failedSteps names the steps that failed in it.
+    void cycleEnded(const QDateTime& at, const QStringList& failedSteps);
     // A start-up message; the sender waits until it was shown and dismissed.
     void startupMessage(const QString& text);
     void startupError(const QString& text);
@@ -52,6 +59,7 @@ private:
     void stepFailed(app::StepId id, const QString& message) override;
     void buttonEnabled(app::StepId id, bool enabled) override;
     void note(app::StepId, const QString&) override {}
+    void stepReported(const app::StepRecord& record) override;
     void tickRefused(const QString& message) override;
     // app::StartupUi
     void showMessage(const QString& text) override { Q_EMIT startupMessage(text); }
@@ -65,6 +73,8 @@ private:
     int intervalMs_;
     sync::SystemClock clock_;
     std::unique_ptr<app::Session> session_;
+    QStringList failedInTick_;
+    bool ticking_ = false;
     QTimer* timer_ = nullptr;
 };
 

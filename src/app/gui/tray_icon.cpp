@@ -36,6 +36,14 @@ void TrayIcon::retry() {
     }
 }
 
+void TrayIcon::showLastCycle(const QDateTime& at, const QStringList& failedSteps) {
+    const QString outcome = failedSteps.isEmpty()
+                                ? QStringLiteral("sem falhas")
+                                : QStringLiteral("falhou: ") + failedSteps.join(QStringLiteral(", "));
+    icon_.setToolTip(QStringLiteral("Servidor Dorvak\nÚltimo ciclo: %1, %2")
+                         .arg(at.toString(QStringLiteral("dd/MM hh:mm:ss")), outcome));
+}
+
 void TrayIcon::remove() {
     retry_.stop();
     icon_.hide();

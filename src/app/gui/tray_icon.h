@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QMenu>
+#include <QStringList>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -23,6 +25,9 @@ public:
     void remove();
     bool isVisible() const { return icon_.isVisible(); }
     QSystemTrayIcon& icon() { return icon_; }
+
+    // The tip's second line: when the last cycle ended and what failed in it.
+    void showLastCycle(const QDateTime& at, const QStringList& failedSteps);
 
 Q_SIGNALS:
     // Left double click: show the window.

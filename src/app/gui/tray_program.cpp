@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "app/gui/activity_window.h"
 #include "app/gui/error_boxes.h"
 #include "app/gui/main_window.h"
 #include "app/gui/sync_worker.h"
@@ -27,6 +28,7 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
 
     TFZelvar window;
     TrayIcon tray(window.popupMenu());
+    ActivityWindow activity;
     ErrorBoxes errors(programTitle());
 
     QThread thread;
@@ -38,6 +40,9 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
     QObject::connect(&window, &TFZelvar::stepRequested, worker, &SyncWorker::click);
     QObject::connect(worker, &SyncWorker::captionChanged, &window, &TFZelvar::setCaption);
     QObject::connect(worker, &SyncWorker::enabledChanged, &window, &TFZelvar::setStepEnabled);
+    QObject::connect(worker, &SyncWorker::stepEnded, &activity, &ActivityWindow::addReport);
+    QObject::connect(worker, &SyncWorker::cycleEnded, &tray, &TrayIcon::showLastCycle);
+    QObject::connect(window.activityAction(), &QAction::triggered, &activity, &ActivityWindow::showActivity);
     QObject::connect(worker, &SyncWorker::stepError, &errors,
                      [&errors](int, const QString& message) { errors.show(message); });
     QObject::connect(
