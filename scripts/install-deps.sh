@@ -21,6 +21,7 @@ case ${1:-} in
       vsftpd libpam-pwdfile openssl zip fonts-urw-base35
       xvfb xauth fonts-dejavu-core
       x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3 util-linux
+      systemd dpkg
     )
     ;;
   *)
