@@ -103,8 +103,14 @@ release_client_library() {
   dirname "$library"
 }
 
+# ctest pads every result line to the longest test name; the dots go.
+run_ctest() {
+  ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@" |
+    sed -E 's/ \.{3,} / /; s/^ +Start +[0-9]+: .*$//; /^$/d'
+}
+
 status=0
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" || status=$?
+run_ctest || status=$?
 
 release_library_dir=$(release_client_library)
 # The tests must load that copy, not the installed library.
@@ -114,6 +120,5 @@ if ! LD_LIBRARY_PATH="$release_library_dir" ldd "$build_dir/tests/store/store_te
   exit 1
 fi
 echo "test.sh: the MariaDB tests again, with the client library $release_library_version"
-LD_LIBRARY_PATH="$release_library_dir" ctest --test-dir "$build_dir" --output-on-failure \
-  --parallel "$(nproc)" -R 'MariaD[Bb]' || status=$?
+LD_LIBRARY_PATH="$release_library_dir" run_ctest -R 'MariaD[Bb]' || status=$?
 exit "$status"
