@@ -47,7 +47,7 @@ sleep 0.5
 xdotool mousemove --window "$icon" 11 15 click --repeat 2 --delay 80 1
 wait_for 50 window_visible || fail "a double click did not show the window"
 sleep 0.5
-import -window "$(window_visible | head -n1)" "$artefacts/window.png"
+import -frame -window "$(window_visible | head -n1)" "$artefacts/window.png"
 
 # A click on "Empresa" runs its step; "Atividade", the menu's second item,
 # lists what it did.
