@@ -125,7 +125,8 @@ Cycle::Outcome Cycle::runStep(StepId id) {
                                       observer_->note(id, text);
                               },
                               std::nullopt,
-                              {}};
+                              {},
+                              [this] { return stopping(); }};
     QElapsedTimer timer;
     timer.start();
     const auto finish = [&](const QString& error) {

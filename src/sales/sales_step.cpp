@@ -23,10 +23,18 @@ BatchResult importAll(sync::StepContext& context, const QList<Receipt>& waiting,
     ensureImportRecord(db.confeccao);
     ReceiptImporter importer(db.confeccao, db.paf2, context.ManterOS, context.clock.now());
     for (qsizetype first = 0; first < waiting.size(); first += perTransaction) {
+        if (context.stopRequested()) {
+            throw sync::Stopped(QStringLiteral("parada pedida: %1 cupons importados, %2 ficam para a próxima execução")
+                                    .arg(total.imported)
+                                    .arg(waiting.size() - first)
+                                    .toStdString());
+        }
         const BatchResult batch = importer.importBatch(waiting.mid(first, perTransaction));
         total.imported += batch.imported;
         total.recognised += batch.recognised;
         total.failures += batch.failures;
+        context.report.receiptsImported(batch.imported);
+        context.report.updated(QStringLiteral("ECF_Venda_Cabecalho"), batch.imported + batch.recognised);
     }
     return total;
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <stdexcept>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -29,6 +30,18 @@ struct StepContext {
     std::optional<QDateTime> captionTime;
     // What the step moved, table by table.
     StepReport report;
+    // True once the program is asked to stop: a step that works in batches
+    // asks before each one and ends after the batch in progress. None: never.
+    std::function<bool()> stopping;
+
+    bool stopRequested() const { return stopping && stopping(); }
+};
+
+// Thrown by a step that ended early, between two batches, because the
+// program is stopping: what it committed stays, the rest waits for the next run.
+class Stopped : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Thrown by a step that did all it could but had to leave some items out (a

@@ -23,11 +23,13 @@ TableCounts& StepReport::counts(const QString& table) {
 }
 
 bool StepReport::moved() const {
-    return std::any_of(tables_.begin(), tables_.end(), [](const TableCounts& c) { return c.moved(); });
+    return receipts_ > 0 || std::any_of(tables_.begin(), tables_.end(), [](const TableCounts& c) { return c.moved(); });
 }
 
 QString StepReport::summary() const {
     QStringList parts;
+    if (receipts_ > 0)
+        parts << counted(receipts_, "cupom importado", "cupons importados");
     for (const TableCounts& c : tables_) {
         if (!c.moved())
             continue;

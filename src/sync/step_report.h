@@ -28,11 +28,15 @@ public:
     void updated(const QString& table, std::int64_t rows = 1) { counts(table).updated += rows; }
     void deleted(const QString& table, std::int64_t rows = 1) { counts(table).deleted += rows; }
 
+    // Sales receipts the step imported.
+    void receiptsImported(std::int64_t receipts) { receipts_ += receipts; }
+    std::int64_t receipts() const { return receipts_; }
+
     const std::vector<TableCounts>& tables() const { return tables_; }
     // Some row was inserted, updated or deleted.
     bool moved() const;
-    // "Produtos: 3 incluídos, 2 alterados; Estoque: 1 excluído", or
-    // "nada mudou" when no row moved.
+    // "2 cupons importados; Produtos: 3 incluídos, 2 alterados; Estoque: 1
+    // excluído", or "nada mudou" when no row moved.
     QString summary() const;
 
     // What the step said of its run ("empresa em dia"), in order.
@@ -45,6 +49,7 @@ private:
     TableCounts& counts(const QString& table);
 
     std::vector<TableCounts> tables_;
+    std::int64_t receipts_ = 0;
 };
 
 }  // namespace zelvar::sync
