@@ -40,6 +40,7 @@ private:
         CounterAwareUi(StartupUi& ui, Cycle& cycle) : ui_(ui), cycle_(cycle) {}
         void showMessage(const QString& text) override { ui_.showMessage(text); }
         void showError(const QString& text) override { ui_.showError(text); }
+        void showWarning(const QString& text) override { ui_.showWarning(text); }
         void enableCounterButtons() override;
         void keepWindowHidden() override { ui_.keepWindowHidden(); }
         void addTrayIcon() override { ui_.addTrayIcon(); }

@@ -3,14 +3,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <exception>
+#include <utility>
 
 #include "app/autostart.h"
 #include "app/cycle.h"
+#include "app/exposed_secrets.h"
 #include "app/installation_number.h"
 #include "app/instance_guard.h"
 #include "app/schema_upgrade.h"
 #include "app/senha.h"
+#include "store/alias_file.h"
 #include "store/bulk_load.h"
 #include "store/error.h"
 
@@ -78,6 +82,24 @@ void StartUp::readConfiguration() {
     missingConfiguration_ = QFileInfo::exists(path) ? QString() : QDir::toNativeSeparators(path);
     state_.config = Configuracao::read(path);
     state_.ManterOS = state_.config.ManterOS;
+    warnOfExposedSecrets(path);
+}
+
+void StartUp::warnOfExposedSecrets(const QString& configurationPath) {
+    const std::pair<QString, SecretKey> files[] = {
+        {configurationPath, {QStringLiteral("BDados"), QStringLiteral("SenhaCriptografada"), QStringLiteral("Vazio")}},
+        {store::AliasFile::locate(), {{}, QStringLiteral("PASSWORD"), {}}},
+    };
+    for (const auto& [path, key] : files) {
+        if (const std::optional<QString> warning = exposedSecretWarning(path, key)) {
+            ++outcome_.warnings;
+            ui_.showWarning(*warning);
+        }
+    }
+}
+
+void StartupUi::showWarning(const QString& text) {
+    QTextStream(stderr) << text << Qt::endl;
 }
 
 void StartUp::configureBackOffice() {

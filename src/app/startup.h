@@ -16,6 +16,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The standard error box, for an unexpected error (text ready to show).
     virtual void showError(const QString& text) = 0;
+    // Something the installation should mend that stops nothing (a password
+    // file others can read); on standard error unless the interface says otherwise.
+    virtual void showWarning(const QString& text);
     // The counter opened: its buttons come alive.
     virtual void enableCounterButtons() = 0;
     // Start-up reached the point where the window stays hidden.
@@ -29,6 +32,7 @@ struct StartupOutcome {
     bool unexpectedError = false;  // an error escaped and the remaining steps were skipped
     bool windowHidden = false;     // start-up got as far as hiding the window
     bool lockedOut = false;        // another synchronizer holds the installation: this one must end
+    int warnings = 0;              // warnings shown; they fail nothing
 };
 
 // The start-up sequence: autostart entry, configuration, the four
@@ -64,6 +68,7 @@ public:
 private:
     void registerAutostart();
     void readConfiguration();
+    void warnOfExposedSecrets(const QString& configurationPath);
     void configureBackOffice();
     void openOrClear(store::Connection& connection, bool& flag, const QString& text);
     QString explained(const store::Connection& connection, const QString& error) const;
