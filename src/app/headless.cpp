@@ -64,10 +64,10 @@ struct Console {
     sync::SystemClock clock;
     ConsoleStartupUi ui;
     ConsoleObserver observer{clock};
-    Session session{clock, observer, ui};
+    Session session;
     StartupOutcome outcome;
 
-    explicit Console(const HeadlessOptions& options) {
+    explicit Console(const HeadlessOptions& options) : session(clock, observer, ui, options.aliases) {
         outcome = session.start({options.executablePath, /*registersAutostart=*/false});
     }
     Cycle& cycle() { return session.cycle(); }

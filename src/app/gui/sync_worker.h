@@ -19,7 +19,7 @@ class SyncWorker : public QObject, private app::CycleObserver, private app::Star
     Q_OBJECT
 
 public:
-    explicit SyncWorker(QString executablePath, int intervalMs = 30000);
+    SyncWorker(QString executablePath, store::AliasFile aliases, int intervalMs = 30000);
     ~SyncWorker() override;
 
 public Q_SLOTS:
@@ -62,6 +62,7 @@ private:
     void addTrayIcon() override { Q_EMIT trayIconWanted(); }
 
     QString executablePath_;
+    store::AliasFile aliases_;
     int intervalMs_;
     sync::SystemClock clock_;
     std::unique_ptr<app::Session> session_;
