@@ -69,9 +69,44 @@ TEST_P(ConnectionTest, ConnectionsThatDoNotKeepThemselvesOpenCloseWithTheirLastQ
         EXPECT_EQ(integers(db, QStringLiteral("SELECT ID FROM %1").arg(table)), QList<qint64>{1});
         const std::optional<qint64> nextSession = sessionId(db);
         if (firstSession && nextSession) {
-            EXPECT_EQ(*firstSession == *nextSession, c.keeps) << "sessions " << *firstSession << ", " << *nextSession;
+            EXPECT_EQ(*firstSession == *nextSession, c.keeps)
+                << "sessions " << *firstSession << ", " << *nextSession;
         }
         EXPECT_EQ(db.isOpen(), c.keeps);
+    }
+}
+
+// Whoever reads an error (an error box, the failure log) learns which of the
+// installation's databases failed, whatever the kind.
+TEST_P(ConnectionTest, EveryErrorOfAConnectionNamesItsDatabase) {
+    const struct {
+        const char* what;
+        const char* sql;
+        store::ErrorKind kind;
+    } cases[] = {
+        {"a refused statement", "SELECT Coluna FROM Tabela_Que_Nao_Existe", store::ErrorKind::Statement},
+        {"a parameter left unbound", "SELECT 1 FROM Sobra WHERE ID = :Falta", store::ErrorKind::Data},
+    };
+    for (Connection* db : {&scratch().confeccao(), &scratch().paf(), &scratch().balcao()}) {
+        SCOPED_TRACE(db->databaseName().toStdString());
+        run(*db, QStringLiteral("CREATE TABLE Sobra (ID INTEGER PRIMARY KEY)"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            try {
+                Query query(*db, QString::fromLatin1(c.sql));
+                query.exec();
+                ADD_FAILURE() << "the statement ran";
+            } catch (const store::DbError& e) {
+                EXPECT_EQ(e.kind(), c.kind) << e.what();
+                EXPECT_TRUE(e.message().startsWith(db->databaseName() + QStringLiteral(": "))) << e.what();
+            }
+        }
+        try {
+            db->table(QStringLiteral("Tabela_Que_Nao_Existe"));
+            ADD_FAILURE() << "a table that does not exist was found";
+        } catch (const store::DbError& e) {
+            EXPECT_TRUE(e.message().contains(db->databaseName())) << e.what();
+        }
     }
 }
 
@@ -84,7 +119,8 @@ void expectRefused(Connection& db, const QStringList& mentions) {
     } catch (const store::DbError& e) {
         EXPECT_EQ(e.kind(), store::ErrorKind::Connection);
         for (const QString& mention : mentions)
-            EXPECT_TRUE(e.message().contains(mention)) << "no \"" << mention.toStdString() << "\" in: " << e.what();
+            EXPECT_TRUE(e.message().contains(mention))
+                << "no \"" << mention.toStdString() << "\" in: " << e.what();
     }
     EXPECT_FALSE(db.isOpen());
 }
@@ -117,7 +153,8 @@ TEST(ConnectionAliasTest, AMissingAliasNamesTheAliasAndTheFilesLookedAt) {
         // The installation's search, with the override pointing at a file
         // that does not exist, or the one file a test gives.
         ScopedEnvironment variable("ZELVAR_ALIASES", QFile::encodeName(path));
-        const store::AliasFile aliases = c.fileContents ? store::AliasFile(path) : store::AliasFile::installed();
+        const store::AliasFile aliases =
+            c.fileContents ? store::AliasFile(path) : store::AliasFile::installed();
         const QStringList looked = aliases.searchPaths();
         ASSERT_TRUE(looked.contains(path));
 
@@ -185,9 +222,10 @@ TEST(ConnectionServerTest, AServerThatKeepsTheLetterCaseOfTableNamesIsRefused) {
     const QString path = folder.filePath(QStringLiteral("aliases.ini"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[PAF]\nDRIVER=MYSQL\nDATABASE=\nHOST=127.0.0.1\nPORT=%1\nUSER NAME=root\nPASSWORD=\n")
-                   .arg(port)
-                   .toUtf8());
+    file.write(
+        QStringLiteral("[PAF]\nDRIVER=MYSQL\nDATABASE=\nHOST=127.0.0.1\nPORT=%1\nUSER NAME=root\nPASSWORD=\n")
+            .arg(port)
+            .toUtf8());
     file.close();
     Connection db(QStringLiteral("PAF"), true);
     db.setAliasFile(store::AliasFile(path));
