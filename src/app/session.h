@@ -21,7 +21,8 @@ struct SessionOptions {
 class Session {
 public:
     // The databases read their aliases from aliases.
-    Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui, const store::AliasFile& aliases);
+    Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui,
+            const store::AliasFile& aliases);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

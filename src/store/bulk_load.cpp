@@ -196,17 +196,20 @@ BulkLoad::BulkLoad(Connection& connection, QString table, QStringList columns, Q
       file_(temporaryTemplate()) {
     removeLeftoversOnce();
     if (!file_.open() || !plainPath(file_.fileName())) {
-        throw connection_.error(ErrorKind::Connection,
-                      QStringLiteral("não foi possível criar o arquivo temporário de carga em %1: %2")
-                          .arg(QDir::tempPath(), file_.errorString()));
+        throw connection_.error(
+            ErrorKind::Connection,
+            QStringLiteral("não foi possível criar o arquivo temporário de carga em %1: %2")
+                .arg(QDir::tempPath(), file_.errorString()));
     }
     buffer_.reserve(kBufferBytes + 4096);
 }
 
 void BulkLoad::add(const QVariantList& values) {
     if (values.size() != columns_.size()) {
-        throw connection_.error(ErrorKind::Data,
-                      QStringLiteral("%1 valores para %2 campos de %3").arg(values.size()).arg(columns_.size()).arg(table_));
+        throw connection_.error(ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
+                                                     .arg(values.size())
+                                                     .arg(columns_.size())
+                                                     .arg(table_));
     }
     try {
         for (qsizetype i = 0; i < values.size(); ++i) {
@@ -225,8 +228,9 @@ void BulkLoad::add(const QVariantList& values) {
 
 void BulkLoad::writeOut() {
     if (file_.write(buffer_) != buffer_.size() || !file_.flush()) {
-        throw connection_.error(ErrorKind::Connection,
-                      QStringLiteral("falha ao gravar o arquivo temporário de carga: %1").arg(file_.errorString()));
+        throw connection_.error(
+            ErrorKind::Connection,
+            QStringLiteral("falha ao gravar o arquivo temporário de carga: %1").arg(file_.errorString()));
     }
     buffer_.clear();
 }
@@ -256,12 +260,12 @@ void BulkLoad::load() {
     const QString warning = connection_.dialect().lastWarning(connection_);
     if (!warning.isEmpty() || taken != given) {
         throw connection_.error(ErrorKind::Statement,
-                      QStringLiteral("a carga em %1 gravou %2 de %3 linhas%4")
-                          .arg(table_)
-                          .arg(taken)
-                          .arg(given)
-                          .arg(warning.isEmpty() ? QString() : QStringLiteral(": ") + warning),
-                      sql);
+                                QStringLiteral("a carga em %1 gravou %2 de %3 linhas%4")
+                                    .arg(table_)
+                                    .arg(taken)
+                                    .arg(given)
+                                    .arg(warning.isEmpty() ? QString() : QStringLiteral(": ") + warning),
+                                sql);
     }
 }
 

@@ -65,7 +65,8 @@ Query& Query::exec() {
             const auto found = values_.constFind(positionalNames_.at(i));
             if (found == values_.constEnd()) {
                 throw connection_->error(ErrorKind::Data,
-                                         QStringLiteral("parâmetro %1 sem valor").arg(positionalNames_.at(i)), sql_);
+                                         QStringLiteral("parâmetro %1 sem valor").arg(positionalNames_.at(i)),
+                                         sql_);
             }
             query_.bindValue(i, *found);
         }

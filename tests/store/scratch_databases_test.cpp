@@ -1,11 +1,12 @@
 // The scratch databases themselves: empty every time, reached through their
 // own alias file whatever the environment says.
+#include "support/scratch_databases.h"
+
 #include <gtest/gtest.h>
 
 #include "store/error.h"
 #include "store_test_helpers.h"
 #include "support/scoped_environment.h"
-#include "support/scratch_databases.h"
 
 namespace zelvar::test {
 namespace {

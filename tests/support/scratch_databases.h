@@ -19,8 +19,8 @@ namespace zelvar::test {
 //           sales query names mini.Pre_Venda_Cabecalho literally
 //
 // The alias file aliases.ini in the temporary folder defines Retaguarda (back
-// office), PAF and Balcao; databases() reads it. databases() is configured as the program configures it, with the
-// back office as a server-type back office: alias Retaguarda, USER NAME=root.
+// office), PAF and Balcao; databases() reads it. databases() is configured as the program configures it, with
+// the back office as a server-type back office: alias Retaguarda, USER NAME=root.
 //
 // On MariaDB every test uses the same database names: tests that use this
 // class must not run in parallel (zelvar_add_db_test sees to that).

@@ -30,7 +30,9 @@ QString serverHost(const AliasDefinition& alias) {
     return alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host;
 }
 
-int serverPort(const AliasDefinition& alias) { return alias.port > 0 ? alias.port : kDefaultPort; }
+int serverPort(const AliasDefinition& alias) {
+    return alias.port > 0 ? alias.port : kDefaultPort;
+}
 
 }  // namespace
 
@@ -71,7 +73,8 @@ QString MysqlDialect::lastWarning(Connection& connection) const {
 
 // A schema on the same server: the server's name as the aliases give it (a
 // host name in any letter case) and its port.
-bool MysqlDialect::reachesAs(Connection& connection, const AliasDefinition& other, const QString& schema) const {
+bool MysqlDialect::reachesAs(Connection& connection, const AliasDefinition& other,
+                             const QString& schema) const {
     const AliasDefinition& own = connection.aliasDefinition();
     return other.driver == name() && other.database.compare(schema, Qt::CaseInsensitive) == 0 &&
            serverHost(other).toLower() == serverHost(own).toLower() && serverPort(other) == serverPort(own);
@@ -110,12 +113,13 @@ void MysqlDialect::prepareSession(Connection& connection) const {
 }
 
 TableInfo MysqlDialect::readTable(Connection& connection, const QString& table) const {
-    QSqlQuery columns = runRaw(connection,
-                               QStringLiteral("SELECT COLUMN_NAME, UPPER(COLUMN_TYPE), CHARACTER_MAXIMUM_LENGTH, "
-                                              "COLUMN_KEY, EXTRA, LOWER(DATA_TYPE) FROM information_schema.COLUMNS "
-                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
-                                              "ORDER BY ORDINAL_POSITION"),
-                               {table.toLower()});
+    QSqlQuery columns =
+        runRaw(connection,
+               QStringLiteral("SELECT COLUMN_NAME, UPPER(COLUMN_TYPE), CHARACTER_MAXIMUM_LENGTH, "
+                              "COLUMN_KEY, EXTRA, LOWER(DATA_TYPE) FROM information_schema.COLUMNS "
+                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                              "ORDER BY ORDINAL_POSITION"),
+               {table.toLower()});
     QList<ColumnInfo> list;
     while (columns.next()) {
         ColumnInfo c;

@@ -51,7 +51,8 @@ QString SqliteDialect::databaseLocation(const AliasDefinition& alias) const {
 }
 
 // An attached file under that name, the same file as the other alias's.
-bool SqliteDialect::reachesAs(Connection& connection, const AliasDefinition& other, const QString& schema) const {
+bool SqliteDialect::reachesAs(Connection& connection, const AliasDefinition& other,
+                              const QString& schema) const {
     if (other.driver != name())
         return false;
     const QString wanted = QFileInfo(databaseLocation(other)).canonicalFilePath();
@@ -97,13 +98,17 @@ QVariant SqliteDialect::toBindValue(const QVariant& value) const {
 }
 
 TableInfo SqliteDialect::readTable(Connection& connection, const QString& table) const {
-    QSqlQuery master = runRaw(connection, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                              {table});
+    QSqlQuery master =
+        runRaw(connection,
+               QStringLiteral(
+                   "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+               {table});
     if (!master.next())
         return {};
     const QString name = master.value(0).toString();
     const bool autoIncrement = master.value(1).toString().contains(u"AUTOINCREMENT", Qt::CaseInsensitive);
-    QSqlQuery columns = runRaw(connection, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {name});
+    QSqlQuery columns =
+        runRaw(connection, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {name});
     QList<ColumnInfo> list;
     while (columns.next()) {
         ColumnInfo c;

@@ -17,7 +17,8 @@ public:
     void prepareSession(Connection& connection) const override;
     QVariant toBindValue(const QVariant& value) const override;
     TableInfo readTable(Connection& connection, const QString& table) const override;
-    bool reachesAs(Connection& connection, const AliasDefinition& other, const QString& schema) const override;
+    bool reachesAs(Connection& connection, const AliasDefinition& other,
+                   const QString& schema) const override;
     bool keepsMilliseconds() const override { return true; }
     QString writerLockStatement(const QString& table, const QString& column) const override {
         return QStringLiteral("UPDATE %1 SET %2 = %2 WHERE 1 = 0").arg(table, column);
