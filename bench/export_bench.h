@@ -20,14 +20,17 @@ namespace zelvar::bench::exporting {
 
 // Makes the benchmark-scale installation (100,000 products, 1,000,000 stock
 // movements) on the server the first time a benchmark of this process asks,
-// and points the alias lookup at it for the rest of the process. With
+// with its alias file in the work folder (see aliasFile). With
 // ZELVAR_BENCH_REUSE=1 the installation a previous run left on the server is
 // used as it is.
+inline QString aliasFile(const BenchContext& context) {
+    return QDir(context.workFolder).filePath(QStringLiteral("aliases.ini"));
+}
+
 inline void ensureInstallation(BenchContext& context) {
     static bool made = qEnvironmentVariableIntValue("ZELVAR_BENCH_REUSE") == 1;
-    const QString aliases = QDir(context.workFolder).filePath(QStringLiteral("aliases.ini"));
+    const QString aliases = aliasFile(context);
     demo::writeServerAliases(aliases, context.server);
-    qputenv("ZELVAR_ALIASES", QFile::encodeName(aliases));
     if (made)
         return;
     QElapsedTimer timer;
@@ -35,6 +38,7 @@ inline void ensureInstallation(BenchContext& context) {
     demo::createServerInstallation(context.server, aliases, demo::Scale::benchmark());
     context.out << QStringLiteral("instalação de teste gerada em %1 s\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     store::Connection pointOfSale(QStringLiteral("PAF"), true);
+    pointOfSale.setAliasFile(store::AliasFile(aliases));
     pointOfSale.setAlias(QStringLiteral("PAF"));
     pointOfSale.open();
     settleServer(pointOfSale.database());
@@ -43,8 +47,8 @@ inline void ensureInstallation(BenchContext& context) {
 }
 
 // The installation's four connections, as the program configures them.
-inline std::unique_ptr<store::Databases> connect() {
-    auto db = std::make_unique<store::Databases>();
+inline std::unique_ptr<store::Databases> connect(const BenchContext& context) {
+    auto db = std::make_unique<store::Databases>(store::AliasFile(aliasFile(context)));
     db->confeccao.setAlias(QStringLiteral("Retaguarda"));
     return db;
 }

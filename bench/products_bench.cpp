@@ -106,7 +106,7 @@ qint64 productRows(store::Connection& connection) {
 
 ZELVAR_BENCHMARK("products") {
     exporting::ensureInstallation(context);
-    std::unique_ptr<store::Databases> db = exporting::connect();
+    std::unique_ptr<store::Databases> db = exporting::connect(context);
     store::Query::execute(db->paf, QStringLiteral("TRUNCATE TABLE Produto"));
     store::Query::execute(db->balcao, QStringLiteral("TRUNCATE TABLE Produto"));
 

@@ -318,8 +318,7 @@ ZELVAR_BENCHMARK("sales") {
         << " cupons à espera...\n";
     out.flush();
     demo::createServerInstallation(context.server, aliases, scale);
-    qputenv("ZELVAR_ALIASES", QFile::encodeName(aliases));
-    store::Databases db;
+    store::Databases db{store::AliasFile(aliases)};
     configure(db);
     app::upgradePointOfSaleSchema(db);
     app::upgradeCounterSchema(db);

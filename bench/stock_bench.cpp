@@ -41,7 +41,7 @@ double bestOfThree(const std::function<void()>& work) {
 
 ZELVAR_BENCHMARK("stock") {
     exporting::ensureInstallation(context);
-    std::unique_ptr<store::Databases> db = exporting::connect();
+    std::unique_ptr<store::Databases> db = exporting::connect(context);
     {
         // Every eligible product in the point of sale, as the products step
         // leaves it before the stock step of a cycle.

@@ -12,6 +12,9 @@ namespace zelvar::app {
 
 // The process-wide state that start-up fills and the cycle and the steps read.
 struct AppState {
+    // The connections read their aliases from aliases.
+    explicit AppState(const store::AliasFile& aliases) : databases(aliases) {}
+
     store::Databases databases;  // the four connections and their availability flags
     Configuracao config;
     // The installation number: column NF of the back-office table ECF, read

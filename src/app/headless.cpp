@@ -80,10 +80,11 @@ struct Console {
     sync::SystemClock clock;
     ConsoleStartupUi ui;
     ConsoleObserver observer;
-    Session session{clock, observer, ui};
+    Session session;
     StartupOutcome outcome;
 
-    explicit Console(const HeadlessOptions& options) : observer(clock, options.verbose) {
+    explicit Console(const HeadlessOptions& options)
+        : observer(clock, options.verbose), session(clock, observer, ui, options.aliases) {
         outcome = session.start({options.executablePath, /*registersAutostart=*/false});
     }
     Cycle& cycle() { return session.cycle(); }

@@ -2,12 +2,15 @@
 
 #include <QString>
 
+#include "store/alias_file.h"
+
 namespace zelvar::app {
 
 // The modes without a display. Both run the same start-up and cycle as the
 // tray program; messages go to standard error instead of boxes.
 struct HeadlessOptions {
     QString executablePath;  // for the autostart entry
+    store::AliasFile aliases;  // the installation's alias file
     int intervalMs = 30000;  // the cycle's timer
     bool verbose = false;    // a line for every step, even one that moved nothing
 };

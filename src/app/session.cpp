@@ -5,8 +5,9 @@
 
 namespace zelvar::app {
 
-Session::Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui)
-    : clock_(clock), cycle_(state_, clock), ui_(ui, cycle_) {
+Session::Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui,
+                 const store::AliasFile& aliases)
+    : clock_(clock), state_(aliases), cycle_(state_, clock), ui_(ui, cycle_) {
     cycle_.setObserver(&observer);
     cycle_.setGuard(installationGuard(state_));
     cycle_.installRegisteredSteps();

@@ -20,7 +20,9 @@ struct SessionOptions {
 // build it the same way; they differ only in who shows what it does.
 class Session {
 public:
-    Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui);
+    // The databases read their aliases from aliases.
+    Session(const sync::Clock& clock, CycleObserver& observer, StartupUi& ui,
+            const store::AliasFile& aliases);
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 

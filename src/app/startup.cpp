@@ -88,7 +88,7 @@ void StartUp::readConfiguration() {
 void StartUp::warnOfExposedSecrets(const QString& configurationPath) {
     const std::pair<QString, SecretKey> files[] = {
         {configurationPath, {QStringLiteral("BDados"), QStringLiteral("SenhaCriptografada"), QStringLiteral("Vazio")}},
-        {store::AliasFile::locate(), {{}, QStringLiteral("PASSWORD"), {}}},
+        {state_.databases.paf.aliasFile().locate(), {{}, QStringLiteral("PASSWORD"), {}}},
     };
     for (const auto& [path, key] : files) {
         if (const std::optional<QString> warning = exposedSecretWarning(path, key)) {

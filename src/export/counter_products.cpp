@@ -1,6 +1,5 @@
 #include "export/counter_products.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 #include "store/query.h"
@@ -12,38 +11,12 @@ namespace {
 constexpr qsizetype kIdsPerCopy = 5000;
 const QString kCounterFromPointOfSale = QStringLiteral("mini.Produto");
 
-QString serverHost(const store::AliasDefinition& alias) {
-    return alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host.toLower();
-}
-
-int serverPort(const store::AliasDefinition& alias) { return alias.port > 0 ? alias.port : 3306; }
-
-bool attachesAsMini(store::Connection& pointOfSale, const QString& counterFile) {
-    store::Query databases(pointOfSale, QStringLiteral("PRAGMA database_list"));
-    databases.exec();
-    while (databases.next()) {
-        if (databases.text(QStringLiteral("name")) == u"mini") {
-            const QString attached = QFileInfo(databases.text(QStringLiteral("file"))).canonicalFilePath();
-            return !attached.isEmpty() && attached == QFileInfo(counterFile).canonicalFilePath();
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool reachesCounterAsMini(store::Connection& pointOfSale, store::Connection& counter) {
     store::ConnectionUse usePointOfSale(pointOfSale);
     store::ConnectionUse useCounter(counter);
-    const QString engine = pointOfSale.dialect().name();
-    if (engine != counter.dialect().name())
-        return false;
-    const store::AliasDefinition& target = counter.aliasDefinition();
-    if (engine == u"SQLITE")
-        return attachesAsMini(pointOfSale, target.database);
-    const store::AliasDefinition& source = pointOfSale.aliasDefinition();
-    return target.database.compare(QStringLiteral("mini"), Qt::CaseInsensitive) == 0 &&
-           serverHost(target) == serverHost(source) && serverPort(target) == serverPort(source);
+    return pointOfSale.dialect().reachesAs(pointOfSale, counter.aliasDefinition(), QStringLiteral("mini"));
 }
 
 CounterProducts::CounterProducts(store::Connection& counter)

@@ -34,7 +34,7 @@ QDateTime fullStampOf(const QVariant& value) {
 }
 
 bool keepsFractions(const store::Connection& connection) {
-    return connection.dialect().name() == u"SQLITE";
+    return connection.dialect().keepsMilliseconds();
 }
 
 QVariant stampBinding(const store::Connection& connection, const QDateTime& stamp) {

@@ -14,6 +14,7 @@
 #include "app/headless_update.h"
 #include "app/time_zone.h"
 #include "app/version.h"
+#include "store/alias_file.h"
 
 #if defined(ZELVAR_WITH_DEMO) && __has_include("demo/installation.h")
 #define ZELVAR_DEMO_READY 1
@@ -52,11 +53,13 @@ int createDemo(const QString& folder) {
 #endif
 }
 
-int runWithoutDisplay(int argc, char* argv[], const CommandLine& command) {
+int runWithoutDisplay(int argc, char* argv[], const CommandLine& command,
+                      const zelvar::store::AliasFile& aliases) {
     QCoreApplication app(argc, argv);
     zelvar::app::HeadlessOptions options;
     options.executablePath = QCoreApplication::applicationFilePath();
     options.verbose = command.verbose;
+    options.aliases = aliases;
     switch (command.mode) {
         case CommandLine::Mode::Once:
             return zelvar::app::runOnce(options);
@@ -99,8 +102,11 @@ int main(int argc, char* argv[]) {
             break;
     }
     zelvar::app::readTimeZoneOnce();
+    // Where the aliases are is decided once: the connections read that file
+    // at every open, never the environment.
+    const zelvar::store::AliasFile aliases = zelvar::store::AliasFile::installed();
     if (command.mode != CommandLine::Mode::Tray)
-        return runWithoutDisplay(argc, argv, command);
+        return runWithoutDisplay(argc, argv, command, aliases);
     if (!hasDesktop()) {
         err()
             << "zelvar: não há área de trabalho (DISPLAY não definido) para o ícone da área de notificação; "
@@ -108,5 +114,5 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
-    return zelvar::gui::runTrayProgram(QCoreApplication::applicationFilePath());
+    return zelvar::gui::runTrayProgram(QCoreApplication::applicationFilePath(), aliases);
 }

@@ -17,14 +17,14 @@ QString tableName() {
     return QString::fromLatin1(importRecordTable);
 }
 
-QString createStatement(bool server) {
+QString createStatement(const store::Dialect& dialect) {
     return QStringLiteral(
                "CREATE TABLE %1 (ID_ECF_Venda_Cabecalho BIGINT NOT NULL, SerialECF VARCHAR(%2) NOT NULL, "
                "COO BIGINT NOT NULL, Chave VARCHAR(6) NOT NULL, Importacao DATETIME NOT NULL, "
                "PRIMARY KEY (ID_ECF_Venda_Cabecalho, SerialECF))%3")
         .arg(tableName())
         .arg(serialWidth)
-        .arg(server ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4") : QString());
+        .arg(dialect.tableOptions());
 }
 
 QString headerMarkers(qsizetype count) {
@@ -44,7 +44,7 @@ void ensureImportRecord(store::Connection& backOffice) {
     store::ConnectionUse use(backOffice);
     if (backOffice.dialect().readTable(backOffice, tableName()).exists())
         return;
-    store::Query::execute(backOffice, createStatement(backOffice.dialect().name() != u"SQLITE"));
+    store::Query::execute(backOffice, createStatement(backOffice.dialect()));
     backOffice.forgetCatalogue();
 }
 

@@ -22,18 +22,17 @@ bool isDigits(const QString& text) {
 }
 
 // The first row of Numeracao, read so that no other importer reads it until
-// the caller's transaction ends: on a server with a row lock; SQLite has no
-// row locks, and a first write makes the transaction the database's only
-// writer (others wait for it), even with no row to change.
+// the caller's transaction ends: on a server with a row lock; where the
+// engine has no row locks (SQLite), a first write makes the transaction the
+// database's only writer (others wait for it), even with no row to change.
 std::optional<store::Record> readLocked(store::Connection& backOffice) {
     const QString table = QStringLiteral("Numeracao");
     const QString order = QStringLiteral("Chave");
-    if (backOffice.dialect().name() == u"SQLITE") {
-        store::Query::execute(backOffice, QStringLiteral("UPDATE Numeracao SET Chave = Chave WHERE 1 = 0"));
-        return store::Table(backOffice, table).first(order);
-    }
-    store::Query query(backOffice,
-                       backOffice.dialect().selectFirst(table, order) + QStringLiteral(" FOR UPDATE"));
+    const store::Dialect& dialect = backOffice.dialect();
+    const QString writerLock = dialect.writerLockStatement(table, order);
+    if (!writerLock.isEmpty())
+        store::Query::execute(backOffice, writerLock);
+    store::Query query(backOffice, dialect.selectFirst(table, order) + dialect.lockingReadClause());
     query.exec();
     if (!query.next())
         return std::nullopt;

@@ -28,30 +28,32 @@ int seconds(const IniFile& ini, const QString& alias, const QString& key) {
 
 }  // namespace
 
-QStringList AliasFile::searchPaths() {
-    QStringList paths;
+AliasFile::AliasFile(const QString& path) : paths_{path} {}
+
+AliasFile AliasFile::installed() {
+    AliasFile file;
     const QString fromEnvironment = qEnvironmentVariable("ZELVAR_ALIASES");
     if (!fromEnvironment.isEmpty())
-        paths << fromEnvironment;
-    paths << QDir::current().absoluteFilePath(QStringLiteral("aliases.ini"))
-          << QStringLiteral("/etc/zelvar/aliases.ini");
-    return paths;
+        file.paths_ << fromEnvironment;
+    file.paths_ << QDir::current().absoluteFilePath(QStringLiteral("aliases.ini"))
+                << QStringLiteral("/etc/zelvar/aliases.ini");
+    return file;
 }
 
-QString AliasFile::locate() {
-    for (const QString& path : searchPaths()) {
+QString AliasFile::locate() const {
+    for (const QString& path : paths_) {
         if (QFileInfo(path).isFile())
             return path;
     }
     return {};
 }
 
-AliasDefinition AliasFile::find(const QString& alias) {
+AliasDefinition AliasFile::find(const QString& alias) const {
     const QString path = locate();
     if (path.isEmpty()) {
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("Alias \"%1\" não encontrado: nenhum arquivo de aliases (%2)")
-                          .arg(alias, searchPaths().join(QStringLiteral(", "))));
+                          .arg(alias, paths_.join(QStringLiteral(", "))));
     }
     const IniFile ini = IniFile::load(path);
     if (!ini.hasSection(alias)) {
@@ -76,8 +78,6 @@ AliasDefinition AliasFile::find(const QString& alias) {
     def.connectTimeout = seconds(ini, alias, QStringLiteral("CONNECT TIMEOUT"));
     def.readTimeout = seconds(ini, alias, QStringLiteral("READ TIMEOUT"));
     def.writeTimeout = seconds(ini, alias, QStringLiteral("WRITE TIMEOUT"));
-    if (def.driver == u"SQLITE" && !def.database.isEmpty())
-        def.database = QFileInfo(QFileInfo(path).absoluteDir(), def.database).absoluteFilePath();
     return def;
 }
 

@@ -11,7 +11,7 @@ namespace zelvar::store {
 struct AliasDefinition {
     QString name;
     QString driver;    // SQLITE or MYSQL (upper case)
-    QString database;  // SQLite: absolute file path; server: database name
+    QString database;  // as the file gives it (a file engine's dialect resolves a relative path)
     QString host;      // default 127.0.0.1
     int port = 0;      // 0: the engine's default
     QString userName;  // empty unless the alias sets USER NAME
@@ -27,17 +27,31 @@ struct AliasDefinition {
     QString sourceFile;  // the alias file it came from
 };
 
-// Finds aliases in the alias file: $ZELVAR_ALIASES, else aliases.ini in the
-// current directory, else /etc/zelvar/aliases.ini (the first that exists).
+// The alias file of an installation: the aliases of its databases, in the
+// first of its candidate paths that exists, looked for at every find (an
+// installer may write the file while the program runs). The program decides
+// the candidates once at start (installed()); tests give their own file.
 class AliasFile {
 public:
+    // No alias file: every find fails.
+    AliasFile() = default;
+    // One file.
+    explicit AliasFile(const QString& path);
+    // The installation's: $ZELVAR_ALIASES when set, else aliases.ini in the
+    // current directory, else /etc/zelvar/aliases.ini. Reads the environment
+    // and the current directory now, not at each find.
+    static AliasFile installed();
+
     // The candidate paths in search order.
-    static QStringList searchPaths();
+    const QStringList& searchPaths() const { return paths_; }
     // The path in use, or empty when none of the candidates exists.
-    static QString locate();
+    QString locate() const;
     // The alias of that name. Throws DbError(Connection) naming the alias and
     // the files looked at when no file exists or the file lacks the alias.
-    static AliasDefinition find(const QString& alias);
+    AliasDefinition find(const QString& alias) const;
+
+private:
+    QStringList paths_;
 };
 
 }  // namespace zelvar::store

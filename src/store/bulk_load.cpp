@@ -138,19 +138,6 @@ void appendValue(QByteArray& out, const QVariant& value, const QString& column) 
     }
 }
 
-// The first warning the last statement left (notes, such as a rounded
-// decimal, do not count); empty when none.
-QString firstWarning(Connection& connection) {
-    Query warnings(connection, QStringLiteral("SHOW WARNINGS"));
-    warnings.exec();
-    while (warnings.next()) {
-        const Record row = warnings.record();
-        if (row.text(QStringLiteral("Level")).compare(QStringLiteral("Note"), Qt::CaseInsensitive) != 0)
-            return row.text(QStringLiteral("Message"));
-    }
-    return {};
-}
-
 }  // namespace
 
 int BulkLoad::removeLeftovers() {
@@ -209,22 +196,29 @@ BulkLoad::BulkLoad(Connection& connection, QString table, QStringList columns, Q
       file_(temporaryTemplate()) {
     removeLeftoversOnce();
     if (!file_.open() || !plainPath(file_.fileName())) {
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("não foi possível criar o arquivo temporário de carga em %1: %2")
-                          .arg(QDir::tempPath(), file_.errorString()));
+        throw connection_.error(
+            ErrorKind::Connection,
+            QStringLiteral("não foi possível criar o arquivo temporário de carga em %1: %2")
+                .arg(QDir::tempPath(), file_.errorString()));
     }
     buffer_.reserve(kBufferBytes + 4096);
 }
 
 void BulkLoad::add(const QVariantList& values) {
     if (values.size() != columns_.size()) {
-        throw DbError(ErrorKind::Data,
-                      QStringLiteral("%1 valores para %2 campos de %3").arg(values.size()).arg(columns_.size()).arg(table_));
+        throw connection_.error(ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
+                                                     .arg(values.size())
+                                                     .arg(columns_.size())
+                                                     .arg(table_));
     }
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            buffer_.append('\t');
-        appendValue(buffer_, values.at(i), columns_.at(i));
+    try {
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                buffer_.append('\t');
+            appendValue(buffer_, values.at(i), columns_.at(i));
+        }
+    } catch (const DbError& e) {
+        throw connection_.error(e.kind(), e.message());
     }
     buffer_.append('\n');
     ++rows_;
@@ -234,8 +228,9 @@ void BulkLoad::add(const QVariantList& values) {
 
 void BulkLoad::writeOut() {
     if (file_.write(buffer_) != buffer_.size() || !file_.flush()) {
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("falha ao gravar o arquivo temporário de carga: %1").arg(file_.errorString()));
+        throw connection_.error(
+            ErrorKind::Connection,
+            QStringLiteral("falha ao gravar o arquivo temporário de carga: %1").arg(file_.errorString()));
     }
     buffer_.clear();
 }
@@ -262,15 +257,15 @@ void BulkLoad::load() {
     Query loading(connection_, sql);
     loading.exec();
     const qint64 taken = loading.rowsAffected();
-    const QString warning = firstWarning(connection_);
+    const QString warning = connection_.dialect().lastWarning(connection_);
     if (!warning.isEmpty() || taken != given) {
-        throw DbError(ErrorKind::Statement,
-                      QStringLiteral("a carga em %1 gravou %2 de %3 linhas%4")
-                          .arg(table_)
-                          .arg(taken)
-                          .arg(given)
-                          .arg(warning.isEmpty() ? QString() : QStringLiteral(": ") + warning),
-                      sql);
+        throw connection_.error(ErrorKind::Statement,
+                                QStringLiteral("a carga em %1 gravou %2 de %3 linhas%4")
+                                    .arg(table_)
+                                    .arg(taken)
+                                    .arg(given)
+                                    .arg(warning.isEmpty() ? QString() : QStringLiteral(": ") + warning),
+                                sql);
     }
 }
 

@@ -23,6 +23,7 @@ Connection::~Connection() { close(); }
 
 std::unique_ptr<Connection> Connection::twin() const {
     auto twin = std::make_unique<Connection>(databaseName_, keep_);
+    twin->aliasFile_ = aliasFile_;
     twin->alias_ = alias_;
     twin->driver_ = driver_;
     twin->params_ = params_;
@@ -62,9 +63,10 @@ void Connection::open() {
             definition.driver = driver_.toUpper();
             definition.database = param(QStringLiteral("PATH"));
         } else {
-            definition = AliasFile::find(alias_);
+            definition = aliasFile_.find(alias_);
         }
         std::unique_ptr<Dialect> dialect = makeDialect(definition.driver);
+        definition.database = dialect->databaseLocation(definition);
         const QString user = definition.hasUserName ? definition.userName : param(QStringLiteral("USER NAME"));
         const QString password = definition.hasPassword ? definition.password : param(QStringLiteral("PASSWORD"));
 
@@ -130,7 +132,11 @@ DbError Connection::failure(const QSqlError& error, const QString& statement, Er
         return DbError(ErrorKind::Connection,
                        QStringLiteral("%1: %2").arg(lostError().message(), error.text()), statement);
     }
-    return DbError(otherwise, error.text(), statement);
+    return this->error(otherwise, error.text(), statement);
+}
+
+DbError Connection::error(ErrorKind kind, const QString& message, const QString& statement) const {
+    return DbError(kind, QStringLiteral("%1: %2").arg(databaseName_, message), statement);
 }
 
 QSqlDatabase Connection::database() const {

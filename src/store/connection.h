@@ -36,6 +36,9 @@ public:
     bool keepsConnection() const { return keep_; }
 
     // Configuration; takes effect at the next open.
+    // The alias file the aliases are read from (none by default).
+    void setAliasFile(AliasFile file) { aliasFile_ = std::move(file); }
+    const AliasFile& aliasFile() const { return aliasFile_; }
     void setAlias(const QString& alias) { alias_ = alias; }
     const QString& alias() const { return alias_; }
     // The driver used when no alias is set (as "STANDARD" for a local folder).
@@ -54,7 +57,7 @@ public:
     bool createIfMissing() const { return createIfMissing_; }
 
     // A new, closed connection to the same database, configured as this one
-    // (alias, driver, parameters, statement hook): for work on another
+    // (alias file, alias, driver, parameters, statement hook): for work on another
     // thread, which must open, use and destroy it.
     std::unique_ptr<Connection> twin() const;
 
@@ -80,6 +83,9 @@ public:
     // connection broke; otherwise kind otherwise.
     DbError failure(const QSqlError& error, const QString& statement,
                     ErrorKind otherwise = ErrorKind::Statement);
+    // An error of this database: its message begins with the database's name
+    // (Confeccao, PAF, Balcao, PAF2), so that whoever reads it knows where.
+    DbError error(ErrorKind kind, const QString& message, const QString& statement = {}) const;
 
     // The open Qt connection. Throws when closed.
     QSqlDatabase database() const;
@@ -120,6 +126,7 @@ private:
 
     QString databaseName_;
     bool keep_;
+    AliasFile aliasFile_;
     QString alias_;
     QString driver_;
     QStringList params_;

@@ -10,7 +10,9 @@ QStringList serverParams() { return {QStringLiteral("USER NAME=root"), QStringLi
 
 }  // namespace
 
-Databases::Databases() {
+Databases::Databases(const AliasFile& aliases) {
+    for (Connection* connection : {&confeccao, &paf, &balcao, &paf2})
+        connection->setAliasFile(aliases);
     confeccao.setDriver(QStringLiteral("STANDARD"));
     for (Connection* pointOfSale : {&paf, &paf2}) {
         pointOfSale->setAlias(QStringLiteral("PAF"));

@@ -14,7 +14,8 @@ namespace zelvar::store {
 // paf and balcao stay open; confeccao and paf2 close when unused and open
 // again on demand. The point-of-sale connections see the counter as "mini".
 struct Databases {
-    Databases();
+    // Every connection reads its alias from aliases.
+    explicit Databases(const AliasFile& aliases);
 
     Connection confeccao{QStringLiteral("Confeccao"), false};
     Connection paf{QStringLiteral("PAF"), true};

@@ -26,6 +26,22 @@ QString Dialect::bulkLoadStatement(const QString&, const QString&, const QString
     return {};
 }
 
+QString Dialect::databaseLocation(const AliasDefinition& alias) const {
+    return alias.database;
+}
+
+QString Dialect::lastWarning(Connection&) const {
+    return {};
+}
+
+bool Dialect::reachesAs(Connection&, const AliasDefinition&, const QString&) const {
+    return false;
+}
+
+QString Dialect::writerLockStatement(const QString&, const QString&) const {
+    return {};
+}
+
 std::unique_ptr<Dialect> makeDialect(const QString& driver) {
     std::unique_ptr<Dialect> dialect;
     if (driver == u"SQLITE")

@@ -26,6 +26,11 @@ public:
     // The Qt driver that serves the engine.
     virtual QString qtDriver() const = 0;
 
+    // Where the engine finds the alias's database: a file engine reads a
+    // relative path from the alias file's folder; a server takes the name as
+    // it stands.
+    virtual QString databaseLocation(const AliasDefinition& alias) const;
+
     // Fills the Qt connection from the alias and the effective credentials.
     // Throws DbError(Connection) when the alias cannot be served.
     virtual void configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
@@ -61,6 +66,29 @@ public:
     // no bulk loader.
     virtual QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                                       const QStringList& assignments) const;
+
+    // The first warning the last statement on the connection left (notes,
+    // such as a rounded decimal, do not count); empty when none, or where the
+    // engine keeps no warnings.
+    virtual QString lastWarning(Connection& connection) const;
+
+    // Whether statements on the open connection reach the database of alias
+    // other under the name schema (schema.Table), as the point of sale reaches
+    // the counter as mini: the same server, or a file attached under that name.
+    virtual bool reachesAs(Connection& connection, const AliasDefinition& other, const QString& schema) const;
+
+    // Whether a date-and-time column keeps the milliseconds of what is stored.
+    virtual bool keepsMilliseconds() const { return false; }
+    // What follows the column list of a CREATE TABLE of the program's own
+    // tables (storage engine, character set); empty by default.
+    virtual QString tableOptions() const { return {}; }
+
+    // Making a transaction hold rows against other writers until it ends:
+    // the clause a SELECT takes to lock the rows it reads (" FOR UPDATE"), or,
+    // where the engine has no row locks, a statement run before the read that
+    // makes the transaction the database's only writer. Either may be empty.
+    virtual QString lockingReadClause() const { return {}; }
+    virtual QString writerLockStatement(const QString& table, const QString& column) const;
 
     // Tries, without waiting, to take the installation's lock on the open
     // connection's database. Throws DbError when the engine cannot be asked.

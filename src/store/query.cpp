@@ -64,8 +64,9 @@ Query& Query::exec() {
         for (int i = 0; i < positionalNames_.size(); ++i) {
             const auto found = values_.constFind(positionalNames_.at(i));
             if (found == values_.constEnd()) {
-                throw DbError(ErrorKind::Data,
-                              QStringLiteral("parâmetro %1 sem valor").arg(positionalNames_.at(i)), sql_);
+                throw connection_->error(ErrorKind::Data,
+                                         QStringLiteral("parâmetro %1 sem valor").arg(positionalNames_.at(i)),
+                                         sql_);
             }
             query_.bindValue(i, *found);
         }

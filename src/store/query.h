@@ -33,10 +33,13 @@ public:
     // colon is optional). Dates and times take the engine's form.
     Query& bind(const QString& name, const QVariant& value);
 
-    // Runs the statement. Throws DbError(Statement) naming the statement; a
-    // parameter left unbound is an error too.
+    // Runs the statement. Throws the connection's failure() with the
+    // statement: kind Connection (and the connection lost) when the engine
+    // says the connection broke, else Statement; DbError(Data) for a
+    // parameter left unbound.
     Query& exec();
-    // Moves to the next row; false at the end. Throws on a fetch error.
+    // Moves to the next row; false at the end. Throws the connection's
+    // failure() on a fetch error.
     bool next();
 
     // Values of the current row (see Record for the readings), read once per row.

@@ -2,12 +2,13 @@
 
 #include <QSqlError>
 
+#include "store/connection.h"
 #include "store/error.h"
 
 namespace zelvar::store {
 
-QSqlQuery runRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
-    QSqlQuery query(db);
+QSqlQuery runRaw(Connection& connection, const QString& sql, const QVariantList& values) {
+    QSqlQuery query(connection.database());
     query.setForwardOnly(true);
     bool ok = false;
     if (values.isEmpty()) {
@@ -19,7 +20,7 @@ QSqlQuery runRaw(const QSqlDatabase& db, const QString& sql, const QVariantList&
         ok = ok && query.exec();
     }
     if (!ok)
-        throw DbError(ErrorKind::Statement, query.lastError().text(), sql);
+        throw connection.failure(query.lastError(), sql);
     return query;
 }
 

@@ -6,9 +6,13 @@
 
 namespace zelvar::store {
 
-// Runs a statement directly on a Qt connection, positional values bound in
-// order. For the layer's own use while a connection is being set up, where a
-// Query would take part in the connection's use count. Throws DbError(Statement).
-QSqlQuery runRaw(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+class Connection;
+
+// Runs a statement directly on the open connection's Qt connection,
+// positional values bound in order, without the statement hook. For the
+// layer's own use while a connection is being set up or its catalogue read,
+// where a Query would take part in the connection's use count. Throws the
+// connection's failure() for the engine's error.
+QSqlQuery runRaw(Connection& connection, const QString& sql, const QVariantList& values = {});
 
 }  // namespace zelvar::store

@@ -76,7 +76,7 @@ protected:
 
     ScratchDatabases scratch_;
     FixedClock clock_;
-    AppState state_;
+    AppState state_{scratch_.aliases()};
     std::function<void()> between_;
     Cycle cycle_{state_, clock_};
 };

@@ -61,7 +61,7 @@ protected:
 
     ScratchDatabases scratch_;
     FixedClock clock_;
-    AppState state_;
+    AppState state_{scratch_.aliases()};
     std::vector<StepId> calls_;
     std::vector<std::int32_t> installationNumbers_;
     Cycle cycle_{state_, clock_};

@@ -70,7 +70,8 @@ protected:
     }
 
     FakeClock clock_;
-    AppState state_;
+    // Aliases that do not exist keep the reconnection attempts failing.
+    AppState state_{store::AliasFile(QStringLiteral("/nonexistent/aliases.ini"))};
     Script script_;
     Cycle cycle_{state_, clock_};
     Cycle* cyclePointer_ = nullptr;
@@ -105,8 +106,6 @@ TEST_F(CycleTest, RunsTheStepsInOrderByAvailability) {
         {"only the counter", false, false, true, true, {StepId::Clientes, StepId::Prevendas}},
     };
     for (const Scenario& s : scenarios) {
-        // Aliases that do not exist keep the reconnection attempts failing.
-        qputenv("ZELVAR_ALIASES", "/nonexistent/aliases.ini");
         state_.databases.ConfeccaoAtivo = s.confeccao;
         state_.databases.PAFAtivo = s.paf;
         state_.databases.BalcaoAtivo = s.balcao;
@@ -118,7 +117,6 @@ TEST_F(CycleTest, RunsTheStepsInOrderByAvailability) {
         for (bool busy : script_.busyDuringRun)
             EXPECT_TRUE(busy) << s.name;
     }
-    qunsetenv("ZELVAR_ALIASES");
 }
 
 TEST_F(CycleTest, ATickWhileBusyDoesNothing) {

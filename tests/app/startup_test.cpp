@@ -74,7 +74,7 @@ TEST_P(StartUpTest, OpensEverythingReadsTheInstallationNumberAndUpgradesTheSchem
     store::Query::execute(scratch_.confeccao(), QStringLiteral("INSERT INTO ECF (NF) VALUES (543)"));
     writeIni(serverIni());
     for (int run = 1; run <= 2; ++run) {  // the schema statements run twice without harm
-        AppState state;
+        AppState state{scratch_.aliases()};
         ui_ = {};
         const StartupOutcome outcome = start(state);
         EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join(u'|').toStdString();
@@ -120,7 +120,7 @@ TEST_P(StartUpTest, OpensEverythingReadsTheInstallationNumberAndUpgradesTheSchem
 }
 
 TEST_P(StartUpTest, WithoutAnIniFileTheBackOfficeIsAFolderOfTablesThatCannotOpen) {
-    AppState state;
+    AppState state{scratch_.aliases()};
     start(state);
     EXPECT_EQ(state.config.Tipo, QStringLiteral("Standard"));
     EXPECT_EQ(state.ManterOS, QStringLiteral("Não"));
@@ -155,14 +155,14 @@ TEST_P(StartUpTest, RemovesTheBulkLoadFilesAKilledRunLeftBehind) {
     file.write("7\tVenda\n");
     file.close();
     writeIni(serverIni());
-    AppState state;
+    AppState state{scratch_.aliases()};
     start(state);
     EXPECT_FALSE(QFile::exists(leftover));
 }
 
 TEST_P(StartUpTest, ATypeInAnotherLetterCaseOpensTheDefaultDriverWithoutParameters) {
     writeIni(QStringLiteral("[BDados]\nTipo=mssql\nCaminho=Retaguarda\n"));
-    AppState state;
+    AppState state{scratch_.aliases()};
     start(state);
     EXPECT_EQ(state.databases.confeccao.driver(), QStringLiteral("STANDARD"));
     EXPECT_TRUE(state.databases.confeccao.alias().isEmpty());
@@ -191,7 +191,7 @@ TEST_P(StartUpTest, PasswordParametersFollowSenhaBD) {
     };
     for (const auto& c : cases) {
         writeIni(serverIni(QString::fromUtf8(c.lines)));
-        AppState state;
+        AppState state{scratch_.aliases()};
         start(state);
         EXPECT_EQ(state.databases.confeccao.alias(), QStringLiteral("Retaguarda")) << c.name;
         EXPECT_EQ(state.databases.confeccao.params(), c.params) << c.name;
@@ -211,7 +211,7 @@ TEST_P(StartUpTest, EachUnreachableDatabaseGivesItsMessageAndClearsItsFlag) {
     aliases.write(text.toUtf8());
     aliases.close();
 
-    AppState state;
+    AppState state{scratch_.aliases()};
     start(state);
     ASSERT_EQ(ui_.messages.size(), 3) << ui_.messages.join(u'|').toStdString();
     EXPECT_TRUE(ui_.messages[0].startsWith(StartUp::kPointOfSaleMessage + QStringLiteral("\r\n\r\nErro: ")));
@@ -227,7 +227,7 @@ TEST_P(StartUpTest, EachUnreachableDatabaseGivesItsMessageAndClearsItsFlag) {
 
 TEST_P(StartUpTest, AStoredPasswordThatIsNotANumberEndsStartUpWithTheErrorBox) {
     writeIni(serverIni(QStringLiteral("SenhaCriptografada=12x456\n")));
-    AppState state;
+    AppState state{scratch_.aliases()};
     const StartupOutcome outcome = start(state);
     EXPECT_TRUE(outcome.unexpectedError);
     ASSERT_EQ(ui_.errors.size(), 1);
@@ -240,7 +240,7 @@ TEST_P(StartUpTest, AStoredPasswordThatIsNotANumberEndsStartUpWithTheErrorBox) {
 TEST_P(StartUpTest, AnExistingAutostartEntryIsLeftAsItIs) {
     writeIni(serverIni());
     Autostart::ensureEntry(QStringLiteral("/moved/zelvar"), QStringLiteral("/moved"));
-    AppState state;
+    AppState state{scratch_.aliases()};
     start(state);
     QFile entry(Autostart::entryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));

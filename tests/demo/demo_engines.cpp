@@ -12,8 +12,7 @@ std::string engineName(Engine engine) { return engine == Engine::Sqlite ? "SQLit
 
 int mariadbPort() { return qEnvironmentVariableIntValue("ZELVAR_TEST_MYSQL_PORT"); }
 
-DemoInstallation::DemoInstallation(Engine engine, const Scale& scale)
-    : previousAliases_(qgetenv("ZELVAR_ALIASES")), hadAliases_(qEnvironmentVariableIsSet("ZELVAR_ALIASES")) {
+DemoInstallation::DemoInstallation(Engine engine, const Scale& scale) {
     if (engine == Engine::Sqlite) {
         createDemoInstallation(dir_.path(), scale);
     } else {
@@ -21,7 +20,8 @@ DemoInstallation::DemoInstallation(Engine engine, const Scale& scale)
         server.port = mariadbPort();
         createServerInstallation(server, aliasFile(), scale);
     }
-    qputenv("ZELVAR_ALIASES", QFile::encodeName(aliasFile()));
+    for (store::Connection* connection : {&backOffice, &pointOfSale, &counter})
+        connection->setAliasFile(store::AliasFile(aliasFile()));
     backOffice.setAlias(QStringLiteral("Retaguarda"));
     pointOfSale.setAlias(QStringLiteral("PAF"));
     pointOfSale.setCounterAlias(QStringLiteral("Balcao"));
@@ -35,10 +35,6 @@ DemoInstallation::~DemoInstallation() {
     backOffice.close();
     pointOfSale.close();
     counter.close();
-    if (hadAliases_)
-        qputenv("ZELVAR_ALIASES", previousAliases_);
-    else
-        qunsetenv("ZELVAR_ALIASES");
 }
 
 QString DemoInstallation::aliasFile() const { return QDir(dir_.path()).filePath(QStringLiteral("aliases.ini")); }

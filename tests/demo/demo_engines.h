@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -19,7 +18,7 @@ int mariadbPort();
 
 // A demo installation made afresh for one test, on SQLite files in a
 // temporary folder or in the databases confeccao, paf and mini of the test
-// server, with the alias lookup pointed at its alias file while it lives.
+// server; its connections read its alias file.
 class DemoInstallation {
 public:
     DemoInstallation(Engine engine, const Scale& scale = {});
@@ -42,8 +41,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QByteArray previousAliases_;
-    bool hadAliases_;
 };
 
 // Integer read from the first column of the first row.

@@ -3,6 +3,7 @@
 #include "export/stock_export.h"
 
 #include "export_fixture.h"
+#include "store/connection_faults.h"
 
 namespace zelvar::exporting::testing {
 namespace {
@@ -205,6 +206,78 @@ TEST_P(StockExportTest, AProductThePointOfSaleRefusesNeverStopsTheOthersAndFails
     run(pointOfSale(), QStringLiteral("DROP TRIGGER TR_Recusa"));
     runStock();
     EXPECT_DOUBLE_EQ(product(QStringLiteral("B2")).number(QStringLiteral("QTD_ESTOQUE")), 7.5);
+}
+
+// The point of sale's connection killed by the server before each of its
+// statements in turn, while a refused product sends the run through its
+// one-product-at-a-time pass: the step fails at once with the lost
+// connection, never reporting the products it could not reach as refused, and
+// the next tick's run writes every product but the refused one.
+TEST_P(StockExportTest, AConnectionKilledAtAnyStatementFailsTheStepAndTheNextTickWritesTheRest) {
+    if (GetParam() != test::Engine::MariaDb)
+        GTEST_SKIP() << "a server connection";
+    run(pointOfSale(),
+        QStringLiteral("CREATE TRIGGER TR_Recusa BEFORE UPDATE ON Produto FOR EACH ROW BEGIN "
+                       "IF NEW.CODIGO_INTERNO = 'R3' THEN "
+                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'estoque recusado'; END IF; END"));
+    const struct {
+        const char* code;
+        double quantity;
+    } products[] = {{"K7", 4.25}, {"M1", -2.5}, {"R3", 9.75}, {"A9", 13.0}, {"C4", 0.125}};
+    qint64 id = 40;
+    for (const auto& p : products) {
+        addPointOfSaleProduct(id += 3, QString::fromLatin1(p.code), 1.5);
+        addMovement(QString::fromLatin1(p.code), p.quantity, kToday);
+    }
+    const auto restore = [&] {
+        run(pointOfSale(),
+            QStringLiteral("UPDATE Produto SET QTD_ESTOQUE = 1.5, QTD_ESTOQUE_ANTERIOR = NULL, "
+                           "DATA_ESTOQUE = NULL WHERE CODIGO_INTERNO <> 'R3'"));
+    };
+    const auto expectWritten = [&] {
+        for (const auto& p : products) {
+            SCOPED_TRACE(p.code);
+            const bool refused = QString::fromLatin1(p.code) == u"R3";
+            EXPECT_DOUBLE_EQ(product(QString::fromLatin1(p.code)).number(QStringLiteral("QTD_ESTOQUE")),
+                             refused ? 1.5 : p.quantity);
+        }
+    };
+    const auto runFresh = [&] {
+        StockExport fresh;
+        runStep(fresh);
+    };
+
+    test::ConnectionKiller killer;
+    const test::ConnectionKiller::Hook counting = killer.killBeforeStatement(pointOfSale(), -1);
+    pointOfSale().setStatementHook(counting.function);
+    EXPECT_THROW(runFresh(), sync::ItemsLeftOut);
+    pointOfSale().setStatementHook({});
+    expectWritten();
+    const int statements = *counting.count;
+    ASSERT_GT(statements, 2 * std::size(products));
+
+    for (int n = 0; n < statements; ++n) {
+        const std::string where = "killed before statement " + std::to_string(n);
+        SCOPED_TRACE(where);
+        restore();
+        pointOfSale().setStatementHook(killer.killBeforeStatement(pointOfSale(), n).function);
+        try {
+            runFresh();
+            ADD_FAILURE() << "the run completed";
+        } catch (const sync::ItemsLeftOut& error) {
+            ADD_FAILURE() << "the lost connection was reported as products left out: " << error.what();
+        } catch (const store::DbError& error) {
+            EXPECT_EQ(error.kind(), store::ErrorKind::Connection) << error.what();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("PAF"))) << error.what();
+        }
+        pointOfSale().setStatementHook({});
+        EXPECT_TRUE(pointOfSale().isLost());
+        pointOfSale().closeIfLost();  // what the cycle does at the next tick
+        EXPECT_THROW(runFresh(), sync::ItemsLeftOut);
+        expectWritten();
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST_P(StockExportTest, Installation543ReadsAndWritesNothing) {

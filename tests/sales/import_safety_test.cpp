@@ -206,7 +206,7 @@ TEST_P(ImportSafety, TwoSynchronizersAtOnceImportEachReceiptOnce) {
     const int a = addReceipt(ReceiptSpec{.coo = 1000, .payments = {{3, 50}}});
     const int b =
         addReceipt(ReceiptSpec{.coo = 1001, .items = {ItemSpec{102, 2, 25}}, .payments = {{1, 50}}});
-    store::Databases second;
+    store::Databases second{db().confeccao.aliasFile()};
     second.confeccao.setAlias(db().confeccao.alias());
     second.confeccao.setParams(db().confeccao.params());
     FixedClock clock;

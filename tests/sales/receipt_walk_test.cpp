@@ -78,7 +78,7 @@ public:
 TEST_P(ReceiptWalk, AFailedRunLeavesTheSalesButtonEnabledAndTheBusyFlagClear) {
     rows(db().confeccao, t("UPDATE Numeracao SET Chave = '999999'"));
     const int id = addReceipt(ReceiptSpec{});
-    app::AppState state;
+    app::AppState state{db().confeccao.aliasFile()};
     state.databases.confeccao.setAlias(t("Retaguarda"));
     state.databases.confeccao.setParams({t("USER NAME=root")});
     NoonClock clock;

@@ -1,24 +1,27 @@
-// The scratch databases themselves: empty every time, and the environment
-// left as it was.
+// The scratch databases themselves: empty every time, reached through their
+// own alias file whatever the environment says.
+#include "support/scratch_databases.h"
+
 #include <gtest/gtest.h>
 
 #include "store/error.h"
 #include "store_test_helpers.h"
-#include "support/scratch_databases.h"
+#include "support/scoped_environment.h"
 
 namespace zelvar::test {
 namespace {
 
 class ScratchDatabasesTest : public testing::TestWithParam<Engine> {};
 
-TEST_P(ScratchDatabasesTest, StartEmptyAndPutTheAliasVariableBack) {
+TEST_P(ScratchDatabasesTest, StartEmptyAndReadTheirOwnAliasFileLeavingTheEnvironmentAlone) {
     ScopedEnvironment outer("ZELVAR_ALIASES", QByteArray("/nao/existe/aliases.ini"));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ScratchDatabases scratch(GetParam());
-        EXPECT_EQ(qEnvironmentVariable("ZELVAR_ALIASES"), scratch.aliasFile());
+        EXPECT_EQ(qEnvironmentVariable("ZELVAR_ALIASES"), QStringLiteral("/nao/existe/aliases.ini"));
         for (store::Connection* db : {&scratch.confeccao(), &scratch.paf(), &scratch.balcao()}) {
             SCOPED_TRACE(db->databaseName().toStdString());
+            EXPECT_EQ(db->aliasFile().searchPaths(), QStringList{scratch.aliasFile()});
             // Left behind by the first round, gone in the second.
             EXPECT_THROW(db->table(QStringLiteral("Sobra")), store::DbError);
             run(*db, QStringLiteral("CREATE TABLE Sobra (ID INTEGER PRIMARY KEY)"));

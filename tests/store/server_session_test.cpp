@@ -99,9 +99,8 @@ TEST_P(ServerSessionTest, AServerThatStopsAnsweringFailsTheStatementAfterTheRead
                    .arg(relay.port())
                    .toUtf8());
     file.close();
-    ScopedEnvironment variable("ZELVAR_ALIASES", QFile::encodeName(path));
-
     Connection db(QStringLiteral("PAF"), true);
+    db.setAliasFile(store::AliasFile(path));
     db.setAlias(QStringLiteral("Lento"));
     db.open();
     EXPECT_EQ(integers(db, QStringLiteral("SELECT 31")), QList<qint64>{31});
@@ -125,9 +124,8 @@ TEST(ServerSessionAliasTest, ATimeoutThatIsNotAWholeNumberOfSecondsIsRefused) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(QByteArray("[PAF]\nDRIVER=MYSQL\nDATABASE=paf\nREAD TIMEOUT=") + value + "\n");
         file.close();
-        ScopedEnvironment variable("ZELVAR_ALIASES", QFile::encodeName(path));
         try {
-            store::AliasFile::find(QStringLiteral("PAF"));
+            store::AliasFile(path).find(QStringLiteral("PAF"));
             ADD_FAILURE() << "accepted";
         } catch (const DbError& e) {
             EXPECT_TRUE(e.message().contains(QStringLiteral("READ TIMEOUT"))) << e.what();

@@ -65,9 +65,7 @@ ScratchDatabases::ScratchDatabases(Engine engine, Schema schema) : engine_(engin
     else
         createServerDatabases();
     writeAliasFile();
-    aliasesVariable_.emplace("ZELVAR_ALIASES", QFile::encodeName(aliasFile()));
-
-    databases_ = std::make_unique<store::Databases>();
+    databases_ = std::make_unique<store::Databases>(store::AliasFile(aliasFile()));
     databases_->confeccao.setAlias(QStringLiteral("Retaguarda"));
     databases_->confeccao.setParams({QStringLiteral("USER NAME=root")});
 
@@ -75,8 +73,7 @@ ScratchDatabases::ScratchDatabases(Engine engine, Schema schema) : engine_(engin
         createSchema();
 }
 
-// The connections close before the alias variable is restored and the
-// temporary folder goes.
+// The connections close before the temporary folder goes.
 ScratchDatabases::~ScratchDatabases() { databases_.reset(); }
 
 QString ScratchDatabases::aliasFile() const { return folder_.filePath(QStringLiteral("aliases.ini")); }

@@ -7,7 +7,6 @@
 
 #include "store/databases.h"
 #include "support/engines.h"
-#include "support/scoped_environment.h"
 
 namespace zelvar::test {
 
@@ -20,9 +19,8 @@ namespace zelvar::test {
 //           sales query names mini.Pre_Venda_Cabecalho literally
 //
 // The alias file aliases.ini in the temporary folder defines Retaguarda (back
-// office), PAF and Balcao, and ZELVAR_ALIASES points at it until the object
-// goes away. databases() is configured as the program configures it, with the
-// back office as a server-type back office: alias Retaguarda, USER NAME=root.
+// office), PAF and Balcao; databases() reads it. databases() is configured as the program configures it, with
+// the back office as a server-type back office: alias Retaguarda, USER NAME=root.
 //
 // On MariaDB every test uses the same database names: tests that use this
 // class must not run in parallel (zelvar_add_db_test sees to that).
@@ -50,6 +48,8 @@ public:
     // The temporary folder (alias file, SQLite files); removed at the end.
     QString folder() const { return folder_.path(); }
     QString aliasFile() const;
+    // The alias file as the connections read it.
+    store::AliasFile aliases() const { return store::AliasFile(aliasFile()); }
 
     // Creates the installation's tables in the three databases. Throws
     // std::runtime_error when this build has no schema generator.
@@ -64,7 +64,6 @@ private:
 
     Engine engine_;
     QTemporaryDir folder_;
-    std::optional<ScopedEnvironment> aliasesVariable_;
     std::unique_ptr<store::Databases> databases_;
 };
 

@@ -21,35 +21,13 @@ void writeText(const QString& path, const QString& text) {
     }
 }
 
-// Points the alias lookup at one alias file while it lives. The lookup reads
-// the environment, so this is for tools and tests, one thread at a time.
-class ScopedAliasFile {
-public:
-    explicit ScopedAliasFile(const QString& path)
-        : had_(qEnvironmentVariableIsSet("ZELVAR_ALIASES")), previous_(qgetenv("ZELVAR_ALIASES")) {
-        qputenv("ZELVAR_ALIASES", QFile::encodeName(path));
-    }
-    ~ScopedAliasFile() {
-        if (had_)
-            qputenv("ZELVAR_ALIASES", previous_);
-        else
-            qunsetenv("ZELVAR_ALIASES");
-    }
-    ScopedAliasFile(const ScopedAliasFile&) = delete;
-    ScopedAliasFile& operator=(const ScopedAliasFile&) = delete;
-
-private:
-    bool had_;
-    QByteArray previous_;
-};
-
 QString serverAlias(const QString& name, const ServerInstallation& server, const QString& database) {
     return QStringLiteral("[%1]\nDRIVER=MYSQL\nDATABASE=%2\nHOST=%3\nPORT=%4\nUSER NAME=%5\nPASSWORD=%6\n\n")
         .arg(name, database, server.host, QString::number(server.port), server.user, server.password);
 }
 
 // Opens the three aliases of the installation, creates the tables and fills them.
-void buildThroughAliases(const Scale& scale, bool createFiles) {
+void buildThroughAliases(const store::AliasFile& aliases, const Scale& scale, bool createFiles) {
     store::Connection backOffice(QStringLiteral("Confeccao"), true);
     store::Connection pointOfSale(QStringLiteral("PAF"), true);
     store::Connection counter(QStringLiteral("Balcao"), true);
@@ -57,6 +35,7 @@ void buildThroughAliases(const Scale& scale, bool createFiles) {
     pointOfSale.setAlias(QStringLiteral("PAF"));
     counter.setAlias(QStringLiteral("Balcao"));
     for (store::Connection* c : {&backOffice, &pointOfSale, &counter}) {
+        c->setAliasFile(aliases);
         c->setCreateIfMissing(createFiles);
         c->open();
     }
@@ -76,8 +55,8 @@ void recreateDatabases(const ServerInstallation& server) {
     QTemporaryDir scratch;
     const QString path = scratch.filePath(QStringLiteral("aliases.ini"));
     writeText(path, serverAlias(QStringLiteral("Servidor"), server, QString()));
-    ScopedAliasFile aliases(path);
     store::Connection admin(QStringLiteral("Servidor"), true);
+    admin.setAliasFile(store::AliasFile(path));
     admin.setAlias(QStringLiteral("Servidor"));
     admin.open();
     for (const QString& name : {server.backOffice, server.pointOfSale, server.counter}) {
@@ -119,15 +98,13 @@ void createDemoInstallation(const QString& dir, const Scale& scale) {
     }
     writeSqliteAliases(dir);
     writeConfiguration(dir);
-    ScopedAliasFile aliases(folder.filePath(QStringLiteral("aliases.ini")));
-    buildThroughAliases(scale, true);
+    buildThroughAliases(store::AliasFile(folder.filePath(QStringLiteral("aliases.ini"))), scale, true);
 }
 
 void createServerInstallation(const ServerInstallation& server, const QString& aliasFile, const Scale& scale) {
     recreateDatabases(server);
     writeServerAliases(aliasFile, server);
-    ScopedAliasFile aliases(aliasFile);
-    buildThroughAliases(scale, false);
+    buildThroughAliases(store::AliasFile(aliasFile), scale, false);
 }
 
 }  // namespace zelvar::demo

@@ -5,8 +5,8 @@
 
 namespace zelvar::gui {
 
-SyncWorker::SyncWorker(QString executablePath, int intervalMs)
-    : executablePath_(std::move(executablePath)), intervalMs_(intervalMs) {}
+SyncWorker::SyncWorker(QString executablePath, store::AliasFile aliases, int intervalMs)
+    : executablePath_(std::move(executablePath)), aliases_(std::move(aliases)), intervalMs_(intervalMs) {}
 
 SyncWorker::~SyncWorker() = default;
 
@@ -14,7 +14,7 @@ void SyncWorker::start() {
     // The connections are made here, on the thread that will use them.
     app::CycleObserver& observer = *this;
     app::StartupUi& ui = *this;
-    session_ = std::make_unique<app::Session>(clock_, observer, ui);
+    session_ = std::make_unique<app::Session>(clock_, observer, ui, aliases_);
 
     timer_ = new QTimer(this);
     timer_->setInterval(intervalMs_);

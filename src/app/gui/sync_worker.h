@@ -21,7 +21,7 @@ class SyncWorker : public QObject, private app::CycleObserver, private app::Star
     Q_OBJECT
 
 public:
-    explicit SyncWorker(QString executablePath, int intervalMs = 30000);
+    SyncWorker(QString executablePath, store::AliasFile aliases, int intervalMs = 30000);
     ~SyncWorker() override;
 
 public Q_SLOTS:
@@ -70,6 +70,7 @@ private:
     void addTrayIcon() override { Q_EMIT trayIconWanted(); }
 
     QString executablePath_;
+    store::AliasFile aliases_;
     int intervalMs_;
     sync::SystemClock clock_;
     std::unique_ptr<app::Session> session_;

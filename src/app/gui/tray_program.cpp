@@ -22,7 +22,7 @@ QString programTitle() {
 
 }  // namespace
 
-int runTrayProgram(const QString& executablePath, int intervalMs) {
+int runTrayProgram(const QString& executablePath, const store::AliasFile& aliases, int intervalMs) {
     // A message box closing while the window is hidden must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -33,7 +33,7 @@ int runTrayProgram(const QString& executablePath, int intervalMs) {
 
     QThread thread;
     thread.setObjectName(QStringLiteral("sincronizacao"));
-    auto* worker = new SyncWorker(executablePath, intervalMs);
+    auto* worker = new SyncWorker(executablePath, aliases, intervalMs);
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
 

@@ -8,6 +8,7 @@
 #include "store/error.h"
 #include "store/mysql/client_library.h"
 #include "store/mysql/driver_messages.h"
+#include "store/query.h"
 #include "store/sql_helpers.h"
 
 namespace zelvar::store {
@@ -23,6 +24,16 @@ constexpr int kConnectTimeout = 10;
 constexpr int kReadTimeout = 60;
 constexpr int kWriteTimeout = 60;
 
+constexpr int kDefaultPort = 3306;
+
+QString serverHost(const AliasDefinition& alias) {
+    return alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host;
+}
+
+int serverPort(const AliasDefinition& alias) {
+    return alias.port > 0 ? alias.port : kDefaultPort;
+}
+
 }  // namespace
 
 void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
@@ -33,8 +44,8 @@ void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, con
                                      "seriam inválidas com a biblioteca cliente 3.3.19"));
     }
     mysql_client::quietenDriverCleanupWarnings();
-    db.setHostName(alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host);
-    db.setPort(alias.port > 0 ? alias.port : 3306);
+    db.setHostName(serverHost(alias));
+    db.setPort(serverPort(alias));
     db.setDatabaseName(alias.database);
     db.setUserName(user);
     db.setPassword(password);
@@ -47,6 +58,26 @@ void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, con
                              .arg(alias.connectTimeout > 0 ? alias.connectTimeout : kConnectTimeout)
                              .arg(alias.readTimeout > 0 ? alias.readTimeout : kReadTimeout)
                              .arg(alias.writeTimeout > 0 ? alias.writeTimeout : kWriteTimeout));
+}
+
+QString MysqlDialect::lastWarning(Connection& connection) const {
+    Query warnings(connection, QStringLiteral("SHOW WARNINGS"));
+    warnings.exec();
+    while (warnings.next()) {
+        const Record row = warnings.record();
+        if (row.text(QStringLiteral("Level")).compare(QStringLiteral("Note"), Qt::CaseInsensitive) != 0)
+            return row.text(QStringLiteral("Message"));
+    }
+    return {};
+}
+
+// A schema on the same server: the server's name as the aliases give it (a
+// host name in any letter case) and its port.
+bool MysqlDialect::reachesAs(Connection& connection, const AliasDefinition& other,
+                             const QString& schema) const {
+    const AliasDefinition& own = connection.aliasDefinition();
+    return other.driver == name() && other.database.compare(schema, Qt::CaseInsensitive) == 0 &&
+           serverHost(other).toLower() == serverHost(own).toLower() && serverPort(other) == serverPort(own);
 }
 
 // A ping, which never reconnects since the connection does not.
@@ -69,12 +100,11 @@ bool MysqlDialect::connectionLost(const QSqlError& error) const {
 }
 
 void MysqlDialect::prepareSession(Connection& connection) const {
-    const QSqlDatabase db = connection.database();
-    runRaw(db, QStringLiteral("SET NAMES utf8mb4"));
+    runRaw(connection, QStringLiteral("SET NAMES utf8mb4"));
     // Each statement sees what others committed before it, as on the other
     // SQL servers of an installation.
-    runRaw(db, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-    QSqlQuery names = runRaw(db, QStringLiteral("SELECT @@lower_case_table_names"));
+    runRaw(connection, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
+    QSqlQuery names = runRaw(connection, QStringLiteral("SELECT @@lower_case_table_names"));
     if (names.next() && names.value(0).toInt() == 0) {
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("o servidor distingue maiúsculas de minúsculas nos nomes de tabelas "
@@ -83,12 +113,13 @@ void MysqlDialect::prepareSession(Connection& connection) const {
 }
 
 TableInfo MysqlDialect::readTable(Connection& connection, const QString& table) const {
-    QSqlQuery columns = runRaw(connection.database(),
-                               QStringLiteral("SELECT COLUMN_NAME, UPPER(COLUMN_TYPE), CHARACTER_MAXIMUM_LENGTH, "
-                                              "COLUMN_KEY, EXTRA, LOWER(DATA_TYPE) FROM information_schema.COLUMNS "
-                                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
-                                              "ORDER BY ORDINAL_POSITION"),
-                               {table.toLower()});
+    QSqlQuery columns =
+        runRaw(connection,
+               QStringLiteral("SELECT COLUMN_NAME, UPPER(COLUMN_TYPE), CHARACTER_MAXIMUM_LENGTH, "
+                              "COLUMN_KEY, EXTRA, LOWER(DATA_TYPE) FROM information_schema.COLUMNS "
+                              "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? "
+                              "ORDER BY ORDINAL_POSITION"),
+               {table.toLower()});
     QList<ColumnInfo> list;
     while (columns.next()) {
         ColumnInfo c;

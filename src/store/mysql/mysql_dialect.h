@@ -25,6 +25,11 @@ public:
     }
     QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                               const QStringList& assignments) const override;
+    QString lastWarning(Connection& connection) const override;
+    bool reachesAs(Connection& connection, const AliasDefinition& other,
+                   const QString& schema) const override;
+    QString tableOptions() const override { return QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"); }
+    QString lockingReadClause() const override { return QStringLiteral(" FOR UPDATE"); }
     LockAttempt lockInstallation(const Connection& connection) const override;
 };
 

@@ -1,11 +1,13 @@
 #include "store/sqlite/sqlite_dialect.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include "store/connection.h"
 #include "store/dates.h"
 #include "store/error.h"
+#include "store/query.h"
 #include "store/sql_helpers.h"
 
 namespace zelvar::store {
@@ -25,21 +27,45 @@ bool isTextType(const QString& type) {
 // Attaches the counter database as "mini" when its alias is a SQLite file.
 // A counter that cannot be found is left out: the point of sale stays usable
 // and only the queries that read mini fail.
-void attachCounter(const Connection& connection) {
+void attachCounter(const SqliteDialect& dialect, Connection& connection) {
     if (connection.counterAlias().isEmpty())
         return;
     AliasDefinition counter;
     try {
-        counter = AliasFile::find(connection.counterAlias());
+        counter = connection.aliasFile().find(connection.counterAlias());
     } catch (const DbError&) {
         return;
     }
-    if (counter.driver != u"SQLITE" || !QFileInfo(counter.database).isFile())
+    const QString file = dialect.databaseLocation(counter);
+    if (counter.driver != dialect.name() || !QFileInfo(file).isFile())
         return;
-    runRaw(connection.database(), QStringLiteral("ATTACH DATABASE ? AS mini"), {counter.database});
+    runRaw(connection, QStringLiteral("ATTACH DATABASE ? AS mini"), {file});
 }
 
 }  // namespace
+
+QString SqliteDialect::databaseLocation(const AliasDefinition& alias) const {
+    if (alias.database.isEmpty() || alias.sourceFile.isEmpty())
+        return alias.database;
+    return QFileInfo(QFileInfo(alias.sourceFile).absoluteDir(), alias.database).absoluteFilePath();
+}
+
+// An attached file under that name, the same file as the other alias's.
+bool SqliteDialect::reachesAs(Connection& connection, const AliasDefinition& other,
+                              const QString& schema) const {
+    if (other.driver != name())
+        return false;
+    const QString wanted = QFileInfo(databaseLocation(other)).canonicalFilePath();
+    Query databases(connection, QStringLiteral("PRAGMA database_list"));
+    databases.exec();
+    while (databases.next()) {
+        if (databases.text(QStringLiteral("name")) == schema) {
+            const QString attached = QFileInfo(databases.text(QStringLiteral("file"))).canonicalFilePath();
+            return !attached.isEmpty() && attached == wanted;
+        }
+    }
+    return false;
+}
 
 void SqliteDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString&,
                               const QString&) const {
@@ -55,10 +81,9 @@ void SqliteDialect::prepareSession(Connection& connection) const {
         // SQLite would create an empty database where the file is missing.
         throw DbError(ErrorKind::Connection, QStringLiteral("arquivo de banco de dados não encontrado: %1").arg(file));
     }
-    const QSqlDatabase db = connection.database();
-    runRaw(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-    runRaw(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
-    attachCounter(connection);
+    runRaw(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
+    runRaw(connection, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    attachCounter(*this, connection);
 }
 
 QVariant SqliteDialect::toBindValue(const QVariant& value) const {
@@ -73,14 +98,17 @@ QVariant SqliteDialect::toBindValue(const QVariant& value) const {
 }
 
 TableInfo SqliteDialect::readTable(Connection& connection, const QString& table) const {
-    const QSqlDatabase db = connection.database();
-    QSqlQuery master = runRaw(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                              {table});
+    QSqlQuery master =
+        runRaw(connection,
+               QStringLiteral(
+                   "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+               {table});
     if (!master.next())
         return {};
     const QString name = master.value(0).toString();
     const bool autoIncrement = master.value(1).toString().contains(u"AUTOINCREMENT", Qt::CaseInsensitive);
-    QSqlQuery columns = runRaw(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {name});
+    QSqlQuery columns =
+        runRaw(connection, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?)"), {name});
     QList<ColumnInfo> list;
     while (columns.next()) {
         ColumnInfo c;

@@ -11,11 +11,18 @@ class SqliteDialect final : public Dialect {
 public:
     QString name() const override { return QStringLiteral("SQLITE"); }
     QString qtDriver() const override { return QStringLiteral("QSQLITE"); }
+    QString databaseLocation(const AliasDefinition& alias) const override;
     void configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
                    const QString& password) const override;
     void prepareSession(Connection& connection) const override;
     QVariant toBindValue(const QVariant& value) const override;
     TableInfo readTable(Connection& connection, const QString& table) const override;
+    bool reachesAs(Connection& connection, const AliasDefinition& other,
+                   const QString& schema) const override;
+    bool keepsMilliseconds() const override { return true; }
+    QString writerLockStatement(const QString& table, const QString& column) const override {
+        return QStringLiteral("UPDATE %1 SET %2 = %2 WHERE 1 = 0").arg(table, column);
+    }
     LockAttempt lockInstallation(const Connection& connection) const override;
 };
 
