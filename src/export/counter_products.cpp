@@ -16,7 +16,9 @@ QString serverHost(const store::AliasDefinition& alias) {
     return alias.host.isEmpty() ? QStringLiteral("127.0.0.1") : alias.host.toLower();
 }
 
-int serverPort(const store::AliasDefinition& alias) { return alias.port > 0 ? alias.port : 3306; }
+int serverPort(const store::AliasDefinition& alias) {
+    return alias.port > 0 ? alias.port : 3306;
+}
 
 bool attachesAsMini(store::Connection& pointOfSale, const QString& counterFile) {
     store::Query databases(pointOfSale, QStringLiteral("PRAGMA database_list"));
@@ -90,9 +92,10 @@ void CounterProducts::flush() {
 void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode) {
     if (ids.isEmpty())
         return;
-    QStringList columns = productInsertColumns(ProductTarget::Counter, withScaleCode, false);
-    for (const auto& constant : productInsertConstants())
-        columns << constant.first;
+    QStringList columns;
+    for (const store::BatchColumn& column :
+         productInsertColumns(ProductTarget::Counter, withScaleCode, false))
+        columns << column.name;
     QStringList sources;
     for (const QString& column : columns) {
         const store::ColumnInfo* target = counterTable_.column(column);
@@ -105,9 +108,10 @@ void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withSca
     QStringList markers;
     for (qsizetype i = 0; i < size; ++i)
         markers << QStringLiteral("?");
-    PositionalStatement copy(writer_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
-                                          .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")),
-                                               sources.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    store::PositionalStatement copy(
+        writer_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
+                     .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")),
+                          sources.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
     for (qsizetype start = 0; start < ids.size(); start += size) {
         // The last statement repeats its last ID to keep the statement's shape.
         const qsizetype end = std::min(ids.size(), start + size);
