@@ -6,9 +6,9 @@
 #include <QSqlRecord>
 #include <algorithm>
 
-#include "export/batch_insert.h"
-#include "export/positional_statement.h"
 #include "export/product_table.h"
+#include "store/batch_insert.h"
+#include "store/positional_statement.h"
 #include "store/record.h"
 #include "store/text_width.h"
 #include "store/transaction.h"
@@ -46,7 +46,7 @@ void readRows(store::Connection& connection, const std::optional<QStringList>& c
         if (!ids.isEmpty())
             where += QStringLiteral(" OR ID IN (%1)").arg(markers(ids.size()));
     }
-    PositionalStatement query(connection, selectSql(where));
+    store::PositionalStatement query(connection, selectSql(where));
     if (codes) {
         int position = 0;
         for (const QString& code : *codes)
@@ -183,8 +183,11 @@ void CounterCatchUp::run(const std::optional<QStringList>& codes) {
 void CounterCatchUp::write(const store::TableInfo& table, const QList<QVariantList>& inserts,
                            const QList<QVariantList>& rewrites) {
     store::Transaction transaction(counter_);
-    BatchInsert insert(counter_, table, QStringLiteral("Produto"), kInsertedAlso + kRewritten,
-                       productInsertConstants());
+    QList<store::BatchColumn> columns;
+    for (const QString& name : kInsertedAlso + kRewritten)
+        columns.append({name, {}});
+    store::BatchInsert insert(counter_, table, QStringLiteral("Produto"), columns + productInsertConstants(),
+                              store::BatchInsert::Sending::WhenFull);
     for (const QVariantList& values : inserts)
         insert.add(values);
     insert.flush();
@@ -195,7 +198,7 @@ void CounterCatchUp::write(const store::TableInfo& table, const QList<QVariantLi
                 QStringLiteral("%1%2 = ?").arg(i == 0 ? QString() : QStringLiteral(", "), kRewritten.at(i));
         sql += QStringLiteral(" WHERE ") +
                counter_.dialect().exactEquals(QStringLiteral("Codigo_Interno"), QStringLiteral("Produto"));
-        PositionalStatement rewrite(counter_, sql);
+        store::PositionalStatement rewrite(counter_, sql);
         const QList<int> code = rewrite.positions(QStringLiteral("Produto"));
         const qsizetype first = kInsertedAlso.size();
         for (const QVariantList& values : rewrites) {

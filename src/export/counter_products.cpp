@@ -63,9 +63,10 @@ void CounterProducts::flush() {
 void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode) {
     if (ids.isEmpty())
         return;
-    QStringList columns = productInsertColumns(ProductTarget::Counter, withScaleCode, false);
-    for (const auto& constant : productInsertConstants())
-        columns << constant.first;
+    QStringList columns;
+    for (const store::BatchColumn& column :
+         productInsertColumns(ProductTarget::Counter, withScaleCode, false))
+        columns << column.name;
     QStringList sources;
     for (const QString& column : columns) {
         const store::ColumnInfo* target = counterTable_.column(column);
@@ -78,9 +79,10 @@ void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withSca
     QStringList markers;
     for (qsizetype i = 0; i < size; ++i)
         markers << QStringLiteral("?");
-    PositionalStatement copy(writer_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
-                                          .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")),
-                                               sources.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    store::PositionalStatement copy(
+        writer_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
+                     .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")),
+                          sources.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
     for (qsizetype start = 0; start < ids.size(); start += size) {
         // The last statement repeats its last ID to keep the statement's shape.
         const qsizetype end = std::min(ids.size(), start + size);

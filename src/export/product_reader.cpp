@@ -30,7 +30,7 @@ void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTim
         std::optional<ProductColumns> columns;
         QList<ProductValues> chunk;
         chunk.reserve(kChunkProducts);
-        selection.forEach([&](const PositionalStatement& row) {
+        selection.forEach([&](const store::PositionalStatement& row) {
             if (!columns)
                 columns.emplace(row);
             chunk.append(columns->derive(row, derivation_));

@@ -32,7 +32,7 @@ ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTim
     : backOffice_(backOffice), threshold_(threshold) {}
 
 QStringList ProductSelection::codes() const {
-    PositionalStatement query(
+    store::PositionalStatement query(
         backOffice_, QStringLiteral("SELECT Produto \n") + kConditions + QStringLiteral("ORDER BY Produto"));
     query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), stampBinding(backOffice_, threshold_));
     query.exec();
@@ -42,8 +42,8 @@ QStringList ProductSelection::codes() const {
     return codes;
 }
 
-void ProductSelection::forEach(const std::function<void(const PositionalStatement&)>& visit) const {
-    PositionalStatement page(backOffice_, kPage);
+void ProductSelection::forEach(const std::function<void(const store::PositionalStatement&)>& visit) const {
+    store::PositionalStatement page(backOffice_, kPage);
     const QList<int> threshold = page.positions(QStringLiteral("SincronizacaoMaxima"));
     const QList<int> stampKey = page.positions(QStringLiteral("UltimaSincronizacao"));
     const QList<int> codeKey = page.positions(QStringLiteral("UltimoProduto"));

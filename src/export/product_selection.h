@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "export/positional_statement.h"
+#include "store/positional_statement.h"
 #include "store/connection.h"
 
 namespace zelvar::exporting {
@@ -26,7 +26,7 @@ public:
     // page of rows at a time so that memory stays flat whatever the
     // selection's size. A product changed meanwhile may come again later with
     // its new stamp. Throws store::DbError.
-    void forEach(const std::function<void(const PositionalStatement&)>& visit) const;
+    void forEach(const std::function<void(const store::PositionalStatement&)>& visit) const;
 
     // Rows per page.
     static constexpr int kPageRows = 5000;

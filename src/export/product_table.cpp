@@ -1,50 +1,175 @@
 #include "export/product_table.h"
 
 #include "export/stamps.h"
+#include "store/positional_statement.h"
 #include "store/text_width.h"
 
 namespace zelvar::exporting {
 
 namespace {
 
-// Columns a new row takes as the program's own constants: the fiscal
-// printer's truncation indicator, goods produced by others, the SPED item
-// type of a finished product, and the P/ST flag.
-const QList<BatchInsert::Constant> kInsertConstants{
-    {QStringLiteral("IAT"), QStringLiteral("'T'")},
-    {QStringLiteral("IPPT"), QStringLiteral("'T'")},
-    {QStringLiteral("TIPO_ITEM_SPED"), QStringLiteral("'04'")},
-    {QStringLiteral("PAF_P_ST"), QStringLiteral("'F'")},
+// A product and what a write adds to it, as the column tables read them.
+struct ProductSource {
+    const ProductValues& product;
+    qint64 id;  // a new row's ID
+    const store::Connection& connection;
 };
+using ValueOf = QVariant (*)(const ProductSource&);
+
+// The writes that carry a column; every condition named must hold.
+enum Carried : unsigned {
+    Always = 0,
+    AtPointOfSale = 1u << 0,
+    AtCounter = 1u << 1,
+    WithScaleCode = 1u << 2,
+    WithTaxAmount = 1u << 3,
+};
+
+// One column of a write: the target column, when it is written, and its
+// value (the source field with its transformation) or the program's own
+// constant.
+struct ProductColumn {
+    const char* name;
+    unsigned carried;
+    ValueOf value;
+    const char* constant = nullptr;
+};
+
+// The description as the point of sale's display keeps it.
+QString displayed(const QString& description) {
+    return store::cutToWidth(description, 30);
+}
+
+QVariant stampOf(const ProductSource& s) {
+    return stampBinding(s.connection, s.product.stamp);
+}
+
+// A number as the rewrite statement's numeric text would carry it.
+QVariant number(double value) {
+    return asStatementNumber(value);
+}
+
+// A new row: the description as stored, numbers as they are. The constants
+// are the fiscal printer's truncation indicator, goods produced by others,
+// the SPED item type of a finished product, and the P/ST flag.
+const ProductColumn kInsertColumns[] = {
+    {"ID", AtPointOfSale, [](const ProductSource& s) -> QVariant { return s.id; }},
+    {"CODIGO_INTERNO", Always, [](const ProductSource& s) -> QVariant { return s.product.code; }},
+    {"CODIGO_BALANCA", WithScaleCode,
+     [](const ProductSource& s) -> QVariant { return *s.product.scaleCode; }},
+    {"ID", AtCounter, [](const ProductSource& s) -> QVariant { return s.id; }},
+    {"ID_UNIDADE_PRODUTO", Always, [](const ProductSource& s) -> QVariant { return s.product.unitId; }},
+    {"GTIN", Always, [](const ProductSource& s) -> QVariant { return s.product.barcode; }},
+    {"NOME", Always, [](const ProductSource& s) -> QVariant { return s.product.description; }},
+    {"DESCRICAO", Always, [](const ProductSource& s) -> QVariant { return s.product.description; }},
+    {"DESCRICAO_PDV", Always,
+     [](const ProductSource& s) -> QVariant { return displayed(s.product.description); }},
+    {"VALOR_VENDA", Always, [](const ProductSource& s) -> QVariant { return s.product.salePrice; }},
+    {"ESTOQUE_MIN", Always, [](const ProductSource& s) -> QVariant { return s.product.minimum; }},
+    {"ESTOQUE_MAX", Always, [](const ProductSource& s) -> QVariant { return s.product.maximum; }},
+    {"NCM", Always, [](const ProductSource& s) -> QVariant { return s.product.ncm; }},
+    {"TAXA_IPI", Always, [](const ProductSource& s) -> QVariant { return s.product.ipi; }},
+    {"TAXA_ISSQN", Always, [](const ProductSource& s) -> QVariant { return s.product.iss; }},
+    {"TAXA_PIS", Always, [](const ProductSource& s) -> QVariant { return s.product.pis; }},
+    {"TAXA_COFINS", Always, [](const ProductSource& s) -> QVariant { return s.product.cofins; }},
+    {"TAXA_ICMS", Always, [](const ProductSource& s) -> QVariant { return s.product.icmsRate; }},
+    {"CST", Always, [](const ProductSource& s) -> QVariant { return s.product.cst; }},
+    {"ECF_ICMS_ST", Always, [](const ProductSource& s) -> QVariant { return s.product.substitutionCode; }},
+    {"SincronizacaoDorvak", AtPointOfSale, stampOf},
+    {"IMPOSTO", AtPointOfSale | WithTaxAmount,
+     [](const ProductSource& s) -> QVariant { return s.product.taxAmount; }},
+    {"IAT", Always, nullptr, "'T'"},
+    {"IPPT", Always, nullptr, "'T'"},
+    {"TIPO_ITEM_SPED", Always, nullptr, "'04'"},
+    {"PAF_P_ST", Always, nullptr, "'F'"},
+};
+
+// A rewrite: the description without quotes, numbers as the statement's
+// numeric text would carry them. ID, unit, scale code and the constants stay.
+const ProductColumn kRewriteColumns[] = {
+    {"NOME", Always, [](const ProductSource& s) -> QVariant { return s.product.cleanedDescription; }},
+    {"GTIN", Always, [](const ProductSource& s) -> QVariant { return s.product.barcode; }},
+    {"DESCRICAO", Always, [](const ProductSource& s) -> QVariant { return s.product.cleanedDescription; }},
+    {"DESCRICAO_PDV", Always,
+     [](const ProductSource& s) -> QVariant { return displayed(s.product.cleanedDescription); }},
+    {"VALOR_VENDA", Always, [](const ProductSource& s) { return number(s.product.salePrice); }},
+    {"ESTOQUE_MIN", Always, [](const ProductSource& s) { return number(s.product.minimum); }},
+    {"ESTOQUE_MAX", Always, [](const ProductSource& s) { return number(s.product.maximum); }},
+    {"NCM", Always, [](const ProductSource& s) -> QVariant { return s.product.ncm; }},
+    {"TAXA_IPI", Always, [](const ProductSource& s) { return number(s.product.ipi); }},
+    {"TAXA_ISSQN", Always, [](const ProductSource& s) { return number(s.product.iss); }},
+    {"TAXA_PIS", Always, [](const ProductSource& s) { return number(s.product.pis); }},
+    {"TAXA_COFINS", Always, [](const ProductSource& s) { return number(s.product.cofins); }},
+    {"IMPOSTO", WithTaxAmount, [](const ProductSource& s) { return number(s.product.taxAmount); }},
+    {"TAXA_ICMS", Always, [](const ProductSource& s) { return number(s.product.icmsRate); }},
+    {"CST", Always, [](const ProductSource& s) -> QVariant { return s.product.cst; }},
+    {"ECF_ICMS_ST", Always, [](const ProductSource& s) -> QVariant { return s.product.substitutionCode; }},
+    {"SincronizacaoDorvak", AtPointOfSale, stampOf},
+};
+
+// The conditions a write meets.
+unsigned conditions(ProductTarget target, bool withScaleCode, bool withTaxAmount) {
+    unsigned met = target == ProductTarget::PointOfSale ? AtPointOfSale : AtCounter;
+    if (withScaleCode)
+        met |= WithScaleCode;
+    if (withTaxAmount)
+        met |= WithTaxAmount;
+    return met;
+}
+
+// The columns of a table that a write with those conditions carries.
+template <std::size_t N>
+QList<const ProductColumn*> carried(const ProductColumn (&columns)[N], unsigned met) {
+    QList<const ProductColumn*> result;
+    for (const ProductColumn& column : columns) {
+        if ((column.carried & met) == column.carried)
+            result << &column;
+    }
+    return result;
+}
 
 }  // namespace
 
-QStringList productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount) {
-    const bool counter = target == ProductTarget::Counter;
-    QStringList columns;
-    if (!counter)
-        columns << QStringLiteral("ID");
-    columns << QStringLiteral("CODIGO_INTERNO");
-    if (withScaleCode)
-        columns << QStringLiteral("CODIGO_BALANCA");
-    if (counter)
-        columns << QStringLiteral("ID");
-    columns << QStringLiteral("ID_UNIDADE_PRODUTO") << QStringLiteral("GTIN") << QStringLiteral("NOME")
-            << QStringLiteral("DESCRICAO") << QStringLiteral("DESCRICAO_PDV") << QStringLiteral("VALOR_VENDA")
-            << QStringLiteral("ESTOQUE_MIN") << QStringLiteral("ESTOQUE_MAX") << QStringLiteral("NCM")
-            << QStringLiteral("TAXA_IPI") << QStringLiteral("TAXA_ISSQN") << QStringLiteral("TAXA_PIS")
-            << QStringLiteral("TAXA_COFINS") << QStringLiteral("TAXA_ICMS") << QStringLiteral("CST")
-            << QStringLiteral("ECF_ICMS_ST");
-    if (!counter)
-        columns << QStringLiteral("SincronizacaoDorvak");
-    if (!counter && withTaxAmount)
-        columns << QStringLiteral("IMPOSTO");
+QList<store::BatchColumn> productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount) {
+    QList<store::BatchColumn> columns;
+    for (const ProductColumn* column :
+         carried(kInsertColumns, conditions(target, withScaleCode, withTaxAmount)))
+        columns.append({QString::fromLatin1(column->name), QString::fromLatin1(column->constant)});
     return columns;
 }
 
-const QList<BatchInsert::Constant>& productInsertConstants() {
-    return kInsertConstants;
+QList<store::BatchColumn> productInsertConstants() {
+    QList<store::BatchColumn> constants;
+    for (const ProductColumn& column : kInsertColumns) {
+        if (column.constant)
+            constants.append({QString::fromLatin1(column.name), QString::fromLatin1(column.constant)});
+    }
+    return constants;
 }
+
+QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount) {
+    QStringList columns;
+    for (const ProductColumn* column : carried(kRewriteColumns, conditions(target, false, withTaxAmount)))
+        columns << QString::fromLatin1(column->name);
+    return columns;
+}
+
+struct ProductTable::Rewrite {
+    struct Column {
+        ValueOf value;
+        int width;             // characters, 0 when not a sized text
+        QList<int> positions;  // in the statement
+    };
+
+    std::unique_ptr<store::PositionalStatement> statement;
+    QList<Column> columns;
+    QList<int> codePositions;
+};
+
+struct ProductTable::Insert {
+    std::unique_ptr<store::BatchInsert> batch;
+    QList<ValueOf> values;  // per bound column
+};
 
 ProductTable::ProductTable(store::Connection& connection, const store::TableInfo& table,
                            const QString& tableName, ProductTarget target, bool writesTaxAmount)
@@ -56,116 +181,79 @@ ProductTable::ProductTable(store::Connection& connection, const store::TableInfo
 
 ProductTable::~ProductTable() = default;
 
-QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount) {
-    QStringList columns{
-        QStringLiteral("NOME"),          QStringLiteral("GTIN"),        QStringLiteral("DESCRICAO"),
-        QStringLiteral("DESCRICAO_PDV"), QStringLiteral("VALOR_VENDA"), QStringLiteral("ESTOQUE_MIN"),
-        QStringLiteral("ESTOQUE_MAX"),   QStringLiteral("NCM"),         QStringLiteral("TAXA_IPI"),
-        QStringLiteral("TAXA_ISSQN"),    QStringLiteral("TAXA_PIS"),    QStringLiteral("TAXA_COFINS")};
-    if (withTaxAmount)
-        columns << QStringLiteral("IMPOSTO");
-    columns << QStringLiteral("TAXA_ICMS") << QStringLiteral("CST") << QStringLiteral("ECF_ICMS_ST");
-    if (target == ProductTarget::PointOfSale)
-        columns << QStringLiteral("SincronizacaoDorvak");
-    return columns;
-}
-
-QStringList ProductTable::rewriteColumns() const {
-    return productRewriteColumns(target_, writesTaxAmount_);
-}
-
-// The values of rewriteColumns(), numbers as the statement's numeric text
-// would carry them.
-QVariantList ProductTable::rewriteValues(const ProductValues& p) const {
-    QVariantList values{p.cleanedDescription,           p.barcode,
-                        p.cleanedDescription,           store::cutToWidth(p.cleanedDescription, 30),
-                        asStatementNumber(p.salePrice), asStatementNumber(p.minimum),
-                        asStatementNumber(p.maximum),   p.ncm,
-                        asStatementNumber(p.ipi),       asStatementNumber(p.iss),
-                        asStatementNumber(p.pis),       asStatementNumber(p.cofins)};
-    if (writesTaxAmount_)
-        values << asStatementNumber(p.taxAmount);
-    values << asStatementNumber(p.icmsRate) << p.cst << p.substitutionCode;
-    if (target_ == ProductTarget::PointOfSale)
-        values << stampBinding(connection_, p.stamp);
-    return values;
-}
-
-void ProductTable::prepareRewrite() {
-    const QStringList columns = rewriteColumns();
+ProductTable::Rewrite& ProductTable::rewriteStatement() {
+    if (rewrite_)
+        return *rewrite_;
+    const QList<const ProductColumn*> columns =
+        carried(kRewriteColumns, conditions(target_, false, writesTaxAmount_));
     QString sql = QStringLiteral("UPDATE %1 SET \n").arg(tableName_);
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        sql += QStringLiteral("%1%2 = :%2\n").arg(i == 0 ? QString() : QStringLiteral(", "), columns.at(i));
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        sql += QStringLiteral("%1%2 = :%2\n")
+                   .arg(i == 0 ? QString() : QStringLiteral(", "), QString::fromLatin1(columns.at(i)->name));
+    }
     sql += QStringLiteral("WHERE ") +
            connection_.dialect().exactEquals(QStringLiteral("Codigo_Interno"), QStringLiteral("Produto"));
-    rewrite_ = std::make_unique<PositionalStatement>(connection_, sql);
-    for (const QString& name : columns) {
-        const store::ColumnInfo* column = table_.column(name);
-        rewriteWidths_ << (column ? column->width : 0);
-        rewritePositions_ << rewrite_->positions(name);
+    auto rewrite = std::make_unique<Rewrite>();
+    rewrite->statement = std::make_unique<store::PositionalStatement>(connection_, sql);
+    for (const ProductColumn* column : columns) {
+        const QString name = QString::fromLatin1(column->name);
+        const store::ColumnInfo* declared = table_.column(name);
+        rewrite->columns.append(
+            {column->value, declared ? declared->width : 0, rewrite->statement->positions(name)});
     }
-    codePositions_ = rewrite_->positions(QStringLiteral("Produto"));
+    rewrite->codePositions = rewrite->statement->positions(QStringLiteral("Produto"));
+    rewrite_ = std::move(rewrite);
+    return *rewrite_;
 }
 
 int ProductTable::rewrite(const ProductValues& product) {
-    if (!rewrite_)
-        prepareRewrite();
-    const QVariantList values = rewriteValues(product);
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QVariant& value = values.at(i);
-        const int width = rewriteWidths_.at(i);
-        const bool text = width > 0 && value.typeId() == QMetaType::QString;
-        rewrite_->bind(rewritePositions_.at(i),
-                       text ? QVariant(store::cutToWidth(value.toString(), width)) : value);
+    Rewrite& rewrite = rewriteStatement();
+    const ProductSource source{product, 0, connection_};
+    for (const Rewrite::Column& column : std::as_const(rewrite.columns)) {
+        const QVariant value = column.value(source);
+        const bool text = column.width > 0 && value.typeId() == QMetaType::QString;
+        rewrite.statement->bind(column.positions,
+                                text ? QVariant(store::cutToWidth(value.toString(), column.width)) : value);
     }
-    rewrite_->bind(codePositions_, product.code);
-    rewrite_->exec();
-    return rewrite_->rowsAffected();
+    rewrite.statement->bind(rewrite.codePositions, product.code);
+    rewrite.statement->exec();
+    return rewrite.statement->rowsAffected();
 }
 
-// A new row's values, in the order of productInsertColumns(): the
-// description as stored, numbers as they are.
-QVariantList ProductTable::insertValues(const ProductValues& p, qint64 id) const {
-    const bool counter = target_ == ProductTarget::Counter;
-    QVariantList values;
-    values.reserve(22);
-    if (!counter)
-        values << id;
-    values << p.code;
-    if (p.scaleCode)
-        values << *p.scaleCode;
-    if (counter)
-        values << id;
-    values << p.unitId << p.barcode << p.description << p.description << store::cutToWidth(p.description, 30)
-           << p.salePrice << p.minimum << p.maximum << p.ncm << p.ipi << p.iss << p.pis << p.cofins
-           << p.icmsRate << p.cst << p.substitutionCode;
-    if (!counter)
-        values << stampBinding(connection_, p.stamp);
-    if (writesTaxAmount_)
-        values << p.taxAmount;
-    return values;
-}
-
-BatchInsert& ProductTable::insertFor(bool withScaleCode) {
-    std::unique_ptr<BatchInsert>& batch = withScaleCode ? withScaleCode_ : withoutScaleCode_;
-    if (!batch)
-        batch = std::make_unique<BatchInsert>(connection_, table_, tableName_,
-                                              productInsertColumns(target_, withScaleCode, writesTaxAmount_),
-                                              kInsertConstants);
-    return *batch;
+ProductTable::Insert& ProductTable::insertFor(bool withScaleCode) {
+    std::unique_ptr<Insert>& insert = withScaleCode ? withScaleCode_ : withoutScaleCode_;
+    if (insert)
+        return *insert;
+    insert = std::make_unique<Insert>();
+    QList<store::BatchColumn> columns;
+    for (const ProductColumn* column :
+         carried(kInsertColumns, conditions(target_, withScaleCode, writesTaxAmount_))) {
+        columns.append({QString::fromLatin1(column->name), QString::fromLatin1(column->constant)});
+        if (!column->constant)
+            insert->values << column->value;
+    }
+    insert->batch = std::make_unique<store::BatchInsert>(connection_, table_, tableName_, columns,
+                                                         store::BatchInsert::Sending::WhenFull);
+    return *insert;
 }
 
 void ProductTable::insert(const ProductValues& product, qint64 id) {
     // A product without a scale code leaves CODIGO_BALANCA unassigned, so its
     // rows go in statements without that column.
-    insertFor(product.scaleCode.has_value()).add(insertValues(product, id));
+    Insert& insert = insertFor(product.scaleCode.has_value());
+    const ProductSource source{product, id, connection_};
+    QVariantList values;
+    values.reserve(insert.values.size());
+    for (ValueOf value : std::as_const(insert.values))
+        values << value(source);
+    insert.batch->add(std::move(values));
 }
 
 void ProductTable::flush() {
     if (withScaleCode_)
-        withScaleCode_->flush();
+        withScaleCode_->batch->flush();
     if (withoutScaleCode_)
-        withoutScaleCode_->flush();
+        withoutScaleCode_->batch->flush();
 }
 
 }  // namespace zelvar::exporting

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "export/batch_insert.h"
-#include "export/positional_statement.h"
 #include "export/product_values.h"
+#include "store/batch_insert.h"
 #include "store/catalogue.h"
 #include "store/connection.h"
+#include "store/positional_statement.h"
 
 namespace zelvar::exporting {
 
@@ -16,13 +16,13 @@ enum class ProductTarget {
     Counter,      // Produto of Balcao: neither
 };
 
-// The columns a new row assigns, besides the constants, in the order the
-// target assigns them.
-QStringList productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount);
+// The columns of a new row in the order its statement lists them, the
+// program's constants last.
+QList<store::BatchColumn> productInsertColumns(ProductTarget target, bool withScaleCode, bool withTaxAmount);
+// The columns every new row takes as the program's own constants.
+QList<store::BatchColumn> productInsertConstants();
 // The columns a rewrite sets, in the order the statement lists them.
 QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount);
-// The columns every new row takes as the program's own constants.
-const QList<BatchInsert::Constant>& productInsertConstants();
 
 // One target's Produto as the products export writes it: a rewrite statement
 // for a product it holds, queued multi-row inserts for a new one. Every text
@@ -50,23 +50,20 @@ public:
     void flush();
 
 private:
-    QStringList rewriteColumns() const;
-    QVariantList rewriteValues(const ProductValues& product) const;
-    QVariantList insertValues(const ProductValues& product, qint64 id) const;
-    BatchInsert& insertFor(bool withScaleCode);
-    void prepareRewrite();
+    struct Rewrite;  // the statement and how each of its columns is bound
+    struct Insert;   // the statement and the values of one shape of new row
+
+    Rewrite& rewriteStatement();
+    Insert& insertFor(bool withScaleCode);
 
     store::Connection& connection_;
     store::TableInfo table_;
     QString tableName_;
     ProductTarget target_;
     bool writesTaxAmount_;
-    std::unique_ptr<PositionalStatement> rewrite_;
-    QList<int> rewriteWidths_;            // per rewritten column
-    QList<QList<int>> rewritePositions_;  // per rewritten column
-    QList<int> codePositions_;
-    std::unique_ptr<BatchInsert> withScaleCode_;
-    std::unique_ptr<BatchInsert> withoutScaleCode_;
+    std::unique_ptr<Rewrite> rewrite_;
+    std::unique_ptr<Insert> withScaleCode_;
+    std::unique_ptr<Insert> withoutScaleCode_;
 };
 
 }  // namespace zelvar::exporting

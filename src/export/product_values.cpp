@@ -11,7 +11,7 @@ namespace zelvar::exporting {
 
 namespace {
 
-int columnIndex(const PositionalStatement& rows, const char* name) {
+int columnIndex(const store::PositionalStatement& rows, const char* name) {
     const int index = rows.columnIndex(QLatin1String(name));
     if (index < 0) {
         throw store::DbError(
@@ -118,7 +118,7 @@ QString ProductColumns::substitutionCodeFor(const QString& st, qint64 aliquotaIc
     return *found;
 }
 
-ProductColumns::ProductColumns(const PositionalStatement& row)
+ProductColumns::ProductColumns(const store::PositionalStatement& row)
     : produto_(columnIndex(row, "Produto")),
       descricao_(columnIndex(row, "Descricao")),
       codigoBarras_(columnIndex(row, "CodigoBarras")),
@@ -138,7 +138,7 @@ ProductColumns::ProductColumns(const PositionalStatement& row)
       st_(columnIndex(row, "ST")),
       sincronizacao_(columnIndex(row, "Sincronizacao")) {}
 
-ProductValues ProductColumns::derive(const PositionalStatement& r, const DerivationContext& context) const {
+ProductValues ProductColumns::derive(const store::PositionalStatement& r, const DerivationContext& context) const {
     const auto text = [&r](int i) { return store::asText(r.value(i)); };
     const auto number = [&r](int i) { return store::asNumber(r.value(i)); };
 

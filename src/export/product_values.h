@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "export/positional_statement.h"
+#include "store/positional_statement.h"
 
 namespace zelvar::exporting {
 
@@ -76,9 +76,9 @@ class ProductColumns {
 public:
     // The columns of the statement's result. Throws store::DbError(Data)
     // naming a column it lacks.
-    explicit ProductColumns(const PositionalStatement& rows);
+    explicit ProductColumns(const store::PositionalStatement& rows);
     // The values of the statement's current row.
-    ProductValues derive(const PositionalStatement& row, const DerivationContext& context) const;
+    ProductValues derive(const store::PositionalStatement& row, const DerivationContext& context) const;
 
 private:
     QString substitutionCodeFor(const QString& st, qint64 aliquotaIcms, double rate) const;

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <utility>
 
-#include "export/positional_statement.h"
+#include "store/positional_statement.h"
 #include "export/product_values.h"
 #include "store/dates.h"
 #include "store/error.h"
@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    PositionalStatement statement_;
+    store::PositionalStatement statement_;
     QList<int> quantity_;
     QList<int> code_;
 };

@@ -88,7 +88,8 @@ ImportRecordWriter::ImportRecordWriter(store::Connection& backOffice, const QDat
                 {QStringLiteral("SerialECF"), {}},
                 {QStringLiteral("COO"), {}},
                 {QStringLiteral("Chave"), {}},
-                {QStringLiteral("Importacao"), {}}}) {}
+                {QStringLiteral("Importacao"), {}}},
+               store::BatchInsert::Sending::AtFlush) {}
 
 void ImportRecordWriter::write(const Receipt& receipt, const QString& key) {
     records_.add({receipt.ID, recordedSerial(receipt.serial()), receipt.COO, key, importedAt_});

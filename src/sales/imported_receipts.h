@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "sales/receipt.h"
-#include "sales/row_batch.h"
+#include "store/batch_insert.h"
 #include "store/connection.h"
 
 namespace zelvar::sales {
@@ -56,7 +56,7 @@ public:
 
 private:
     QDateTime importedAt_;
-    RowBatch records_;
+    store::BatchInsert records_;
 };
 
 // The serial as the record keeps it: cut to the column, never null.

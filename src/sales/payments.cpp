@@ -64,16 +64,16 @@ QString headerMarkers(qsizetype count) {
     return markers.join(QStringLiteral(", "));
 }
 
-QList<BatchColumn> invoicingColumns() {
-    QList<BatchColumn> columns;
+QList<store::BatchColumn> invoicingColumns() {
+    QList<store::BatchColumn> columns;
     for (const char* name : {"Data", "Chave", "PreVenda", "ComissVendedor", "Responsavel", "Dinheiro",
                              "Cheque", "Cartao", "Faturador", "Pedido", "Cancelado", "Vendedor"})
         columns.append({QString::fromLatin1(name), {}});
     return columns;
 }
 
-QList<BatchColumn> receivableColumns() {
-    QList<BatchColumn> columns;
+QList<store::BatchColumn> receivableColumns() {
+    QList<store::BatchColumn> columns;
     for (const char* name : {"Documento", "Vencimento", "Emissao", "VLOriginal", "Valor2", "Valor",
                              "Responsavel", "Cliente", "Chave", "Tipo"})
         columns.append({QString::fromLatin1(name), {}});
@@ -151,8 +151,10 @@ QHash<qint64, ReceiptPayments> PaymentSource::read(const QList<qint64>& receiptI
 
 PaymentWriter::PaymentWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
     : lookups_(lookups),
-      invoicing_(backOffice, QStringLiteral("Faturamento"), invoicingColumns()),
-      receivables_(backOffice, QStringLiteral("CAReceber"), receivableColumns()) {}
+      invoicing_(backOffice, QStringLiteral("Faturamento"), invoicingColumns(),
+                 store::BatchInsert::Sending::AtFlush),
+      receivables_(backOffice, QStringLiteral("CAReceber"), receivableColumns(),
+                   store::BatchInsert::Sending::AtFlush) {}
 
 void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context,
                           const ReceiptPayments& payments) {

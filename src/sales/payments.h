@@ -9,7 +9,7 @@
 
 #include "sales/back_office_lookups.h"
 #include "sales/receipt.h"
-#include "sales/row_batch.h"
+#include "store/batch_insert.h"
 #include "store/connection.h"
 #include "store/query.h"
 
@@ -81,8 +81,8 @@ private:
                          const QDateTime& due, double original, double value, const QVariant& type);
 
     BackOfficeLookups& lookups_;
-    RowBatch invoicing_;
-    RowBatch receivables_;
+    store::BatchInsert invoicing_;
+    store::BatchInsert receivables_;
 };
 
 }  // namespace zelvar::sales

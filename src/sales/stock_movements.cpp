@@ -12,39 +12,92 @@ QString without(QString text, const QString& characters) {
     return text;
 }
 
-// The 32 columns of a stock movement; the constants are those every imported
-// movement carries.
-QList<BatchColumn> movementColumns() {
-    const QList<std::pair<const char*, const char*>> columns{
-        {"Descricao", ""},    {"Chave1", ""},
-        {"Produto", ""},      {"Quantidade", ""},
-        {"Preco", ""},        {"Custo", ""},
-        {"Cliente", ""},      {"Responsavel", ""},
-        {"ER", "'T'"},        {"Data", ""},
-        {"Tipo", "'Saída'"},  {"Historico", ""},
-        {"Faturado", "'1'"},  {"Documento", ""},
-        {"PCadastro", ""},    {"Referencia", ""},
-        {"IPI", "0"},         {"Cancelado", ""},
-        {"ST", ""},           {"ICMS", ""},
-        {"DAV", "NULL"},      {"CCF", ""},
-        {"Placa", ""},        {"Unidade", "NULL"},
-        {"DescontoItem", ""}, {"SERIALECF", ""},
-        {"Desconto", ""},     {"Lote", ""},
-        {"Vendedor", ""},     {"ComissVendedor", ""},
-        {"Vendedor2", ""},    {"ComissVendedor2", ""},
-    };
-    QList<BatchColumn> result;
-    for (const auto& [name, constant] : columns)
-        result.append({QString::fromLatin1(name), QString::fromUtf8(constant)});
-    return result;
-}
-
 // The movement's seller: the receipt's seller, else a Telefone short enough to
 // be a seller code, else an empty text.
 QString movementSeller(const Receipt& receipt, const ReceiptContext& context) {
     if (!context.seller.isEmpty())
         return context.seller;
     return receipt.Telefone.size() <= 3 ? filled(receipt.Telefone) : QStringLiteral("");
+}
+
+// What one stock movement is made of.
+struct Movement {
+    const Receipt& receipt;
+    const SaleItem& item;
+    const ReceiptContext& context;
+    const ProductData& product;
+    double price;  // itemPrice()
+
+    bool secondSeller() const { return !context.secondSeller.isEmpty(); }
+};
+
+// One column of a stock movement: its value, or the constant every imported
+// movement carries.
+struct MovementColumn {
+    const char* name;
+    QVariant (*value)(const Movement&);
+    const char* constant = nullptr;
+};
+
+// The 32 columns of a stock movement, in the statement's order.
+const MovementColumn kMovementColumns[] = {
+    {"Descricao",
+     [](const Movement& m) -> QVariant { return filled(movementDescription(m.item.Descricao)); }},
+    {"Chave1", [](const Movement& m) -> QVariant { return m.context.key; }},
+    {"Produto", [](const Movement& m) -> QVariant { return filled(m.item.Codigo_Interno); }},
+    {"Quantidade", [](const Movement& m) -> QVariant { return m.item.Quantidade * -1; }},
+    {"Preco", [](const Movement& m) -> QVariant { return m.price; }},
+    {"Custo", [](const Movement& m) -> QVariant { return m.product.Custo; }},
+    {"Cliente", [](const Movement& m) -> QVariant { return filled(m.context.clientCode); }},
+    {"Responsavel", [](const Movement& m) -> QVariant { return filled(m.receipt.Login); }},
+    {"ER", nullptr, "'T'"},
+    {"Data", [](const Movement& m) -> QVariant { return m.receipt.Data_venda; }},
+    {"Tipo", nullptr, "'Saída'"},
+    {"Historico",
+     [](const Movement& m) -> QVariant {
+         return m.receipt.Nome.isNull() ? QStringLiteral("") : m.receipt.Nome.toString();
+     }},
+    {"Faturado", nullptr, "'1'"},
+    {"Documento", [](const Movement& m) -> QVariant { return m.receipt.numberText(); }},
+    {"PCadastro", [](const Movement& m) -> QVariant { return m.price; }},
+    {"Referencia",
+     [](const Movement& m) -> QVariant { return filled(movementReference(m.product.Referencia)); }},
+    {"IPI", nullptr, "0"},
+    {"Cancelado",
+     [](const Movement& m) -> QVariant {
+         return m.receipt.cancelled() ? QStringLiteral("T") : QStringLiteral("F");
+     }},
+    {"ST", [](const Movement& m) -> QVariant { return filled(m.product.ST); }},
+    {"ICMS", [](const Movement& m) -> QVariant { return m.product.ST == u"060" ? 0.0 : m.item.Taxa_ICMS; }},
+    {"DAV", nullptr, "NULL"},
+    {"CCF",
+     [](const Movement& m) -> QVariant {
+         return sync::contarRegistro(static_cast<std::int32_t>(m.receipt.CCF), 6);
+     }},
+    {"Placa", [](const Movement& m) -> QVariant { return filled(m.receipt.Hora_Venda); }},
+    {"Unidade", nullptr, "NULL"},
+    {"DescontoItem", [](const Movement& m) -> QVariant { return m.item.Taxa_Desconto; }},
+    {"SERIALECF", [](const Movement& m) -> QVariant { return filled(m.item.Serie_ECF); }},
+    {"Desconto", [](const Movement& m) -> QVariant { return m.item.Taxa_Desconto; }},
+    {"Lote",
+     [](const Movement& m) -> QVariant {
+         return m.item.Lote.isEmpty() ? QVariant() : QVariant(m.item.Lote);
+     }},
+    {"Vendedor", [](const Movement& m) -> QVariant { return movementSeller(m.receipt, m.context); }},
+    {"ComissVendedor", [](const Movement& m) -> QVariant { return m.context.commission; }},
+    {"Vendedor2",
+     [](const Movement& m) -> QVariant {
+         return m.secondSeller() ? m.context.secondSeller : QStringLiteral("");
+     }},
+    {"ComissVendedor2",
+     [](const Movement& m) -> QVariant { return m.secondSeller() ? m.context.secondCommission : 0.0; }},
+};
+
+QList<store::BatchColumn> movementColumns() {
+    QList<store::BatchColumn> columns;
+    for (const MovementColumn& column : kMovementColumns)
+        columns.append({QString::fromLatin1(column.name), QString::fromUtf8(column.constant)});
+    return columns;
 }
 
 }  // namespace
@@ -78,42 +131,23 @@ QString movementReference(const QString& reference) {
 }
 
 StockMovementWriter::StockMovementWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
-    : lookups_(lookups), movements_(backOffice, QStringLiteral("Estoque"), movementColumns()) {}
+    : lookups_(lookups),
+      movements_(backOffice, QStringLiteral("Estoque"), movementColumns(),
+                 store::BatchInsert::Sending::AtFlush) {}
 
 void StockMovementWriter::write(const Receipt& r, const SaleItem& item, ReceiptContext& context) {
     const ProductData& product = lookups_.product(item.Codigo_Interno);
     const double price = itemPrice(r, item);
     if (product.Comissao > 0)
         context.commission = product.Comissao;
-    const bool secondSeller = !context.secondSeller.isEmpty();
-    movements_.add({
-        filled(movementDescription(item.Descricao)),
-        context.key,
-        filled(item.Codigo_Interno),
-        item.Quantidade * -1,
-        price,
-        product.Custo,
-        filled(context.clientCode),
-        filled(r.Login),
-        r.Data_venda,
-        r.Nome.isNull() ? QStringLiteral("") : r.Nome.toString(),
-        r.numberText(),
-        price,
-        filled(movementReference(product.Referencia)),
-        r.cancelled() ? QStringLiteral("T") : QStringLiteral("F"),
-        filled(product.ST),
-        product.ST == u"060" ? 0.0 : item.Taxa_ICMS,
-        sync::contarRegistro(static_cast<std::int32_t>(r.CCF), 6),
-        filled(r.Hora_Venda),
-        item.Taxa_Desconto,
-        filled(item.Serie_ECF),
-        item.Taxa_Desconto,
-        item.Lote.isEmpty() ? QVariant() : QVariant(item.Lote),
-        movementSeller(r, context),
-        context.commission,
-        secondSeller ? context.secondSeller : QStringLiteral(""),
-        secondSeller ? context.secondCommission : 0.0,
-    });
+    const Movement movement{r, item, context, product, price};
+    QVariantList values;
+    values.reserve(std::size(kMovementColumns));
+    for (const MovementColumn& column : kMovementColumns) {
+        if (column.value)
+            values << column.value(movement);
+    }
+    movements_.add(std::move(values));
 }
 
 }  // namespace zelvar::sales

@@ -2,7 +2,7 @@
 
 #include "sales/back_office_lookups.h"
 #include "sales/receipt.h"
-#include "sales/row_batch.h"
+#include "store/batch_insert.h"
 #include "store/connection.h"
 
 namespace zelvar::sales {
@@ -39,7 +39,7 @@ public:
 
 private:
     BackOfficeLookups& lookups_;
-    RowBatch movements_;
+    store::BatchInsert movements_;
 };
 
 }  // namespace zelvar::sales

@@ -433,6 +433,55 @@ TEST_P(ProductsExportTest, EveryNumericColumnTakesItsOwnValueWhenInsertedAndRewr
     }
 }
 
+// Texts that tell every text column from the others, inserted and then
+// rewritten: a column paired with another's value shows.
+TEST_P(ProductsExportTest, EveryTextColumnTakesItsOwnValueWhenInsertedAndRewritten) {
+    struct Texts {
+        const char* description;
+        const char* barcode;
+        const char* ncm;
+        const char* st;
+        int aliquota;
+        const char* rateText;
+    };
+    const Texts versions[] = {
+        {"Bermuda sarja caqui tamanho 42 com cinto", "7890001112223", "62034200", "020", 1, "18"},
+        {"Jaqueta jeans delavê forrada tamanho GG", "7895556667778", "62033300", "040", 2, "12"},
+    };
+    int minute = 0;
+    for (const Texts& v : versions) {
+        SCOPED_TRACE(minute == 0 ? "inserted" : "rewritten");
+        const QString description = QString::fromUtf8(v.description);
+        const QVariantHash columns{{QStringLiteral("Descricao"), description},
+                                   {QStringLiteral("CodigoBarras"), QString::fromLatin1(v.barcode)},
+                                   {QStringLiteral("CF"), QString::fromLatin1(v.ncm)},
+                                   {QStringLiteral("ST"), QString::fromLatin1(v.st)},
+                                   {QStringLiteral("AliquotaICMS"), v.aliquota},
+                                   {QStringLiteral("Sincronizacao"), at(8, ++minute)}};
+        if (minute == 1)
+            addProduct(QStringLiteral("TXT"), columns);
+        else
+            changeProduct(QStringLiteral("TXT"), columns);
+        runProducts();
+        const QList<std::pair<const char*, QString>> expected{
+            {"CODIGO_INTERNO", QStringLiteral("TXT")},
+            {"NOME", description},
+            {"DESCRICAO", description},
+            {"DESCRICAO_PDV", description.left(30)},
+            {"GTIN", QString::fromLatin1(v.barcode)},
+            {"NCM", QString::fromLatin1(v.ncm)},
+            {"CST", QString::fromLatin1(v.st)},
+            {"ECF_ICMS_ST", QString::fromLatin1(v.rateText)}};
+        const store::Record pos = pointOfSaleProduct(QStringLiteral("TXT"));
+        const store::Record bal = counterProduct(QStringLiteral("TXT"));
+        for (const auto& [column, value] : expected) {
+            SCOPED_TRACE(column);
+            EXPECT_EQ(pos.text(QString::fromLatin1(column)), value);
+            EXPECT_EQ(bal.text(QString::fromLatin1(column)), value);
+        }
+    }
+}
+
 TEST_P(ProductsExportTest, AStateWithoutRatesGivesEveryProductTheRate0) {
     run(backOffice(), QStringLiteral("UPDATE Cad_Empresa SET UF = 'MG'"));
     addProduct(QStringLiteral("S1"), {{QStringLiteral("AliquotaICMS"), 3}});

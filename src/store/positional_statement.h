@@ -8,22 +8,22 @@
 
 #include "store/connection.h"
 
-namespace zelvar::exporting {
+namespace zelvar::store {
 
-// A statement whose values are bound by position. The bulk paths of the
-// products export bind millions of values in a run, where the cost of
-// binding a value weighs more than the server's work: here the positions of
-// each ":Name" marker are found once, every marker gets a name of its own
-// made in advance, and a value goes straight to its marker.
-// Otherwise as store::Query: values never become text (dates take the
-// engine's form), the connection's statement hook runs before every
-// execution, rows are read forward only, failures throw store::DbError naming
-// the statement, and the connection stays open while the statement lives.
+// A statement whose values are bound by position, for the bulk paths (the
+// batch inserts, the products export) that bind millions of values in a run,
+// where the cost of binding a value weighs more than the server's work: the
+// positions of each ":Name" marker are found once, every marker gets a name
+// of its own made in advance, and a value goes straight to its marker.
+// Otherwise as Query: values never become text (dates take the engine's
+// form), the connection's statement hook runs before every execution, rows
+// are read forward only, failures throw DbError naming the statement, and the
+// connection stays open while the statement lives.
 class PositionalStatement {
 public:
     // sql may hold ":Name" markers (outside quoted text) and "?" markers.
-    // Throws store::DbError(Statement) when the engine cannot prepare it.
-    PositionalStatement(store::Connection& connection, const QString& sql);
+    // Throws DbError(Statement) when the engine cannot prepare it.
+    PositionalStatement(Connection& connection, const QString& sql);
     ~PositionalStatement();
     PositionalStatement(const PositionalStatement&) = delete;
     PositionalStatement& operator=(const PositionalStatement&) = delete;
@@ -35,7 +35,7 @@ public:
     // Binds the value to every position of a ":Name" marker.
     void bind(const QList<int>& positions, const QVariant& value);
 
-    // Runs the statement with the values bound. Throws store::DbError.
+    // Runs the statement with the values bound. Throws DbError.
     void exec();
     // Rows the last execution changed (matched, on a server that says so).
     int rowsAffected() const { return query_.numRowsAffected(); }
@@ -51,12 +51,12 @@ public:
 private:
     QString translate();
 
-    store::Connection& connection_;
-    store::ConnectionUse use_;
+    Connection& connection_;
+    ConnectionUse use_;
     QString sql_;
-    QStringList markerNames_;  // per marker position: the lower-case name, or empty for "?"
+    QStringList markerNames_;   // per marker position: the lower-case name, or empty for "?"
     QStringList placeholders_;  // per marker position: the marker sent to the engine
     QSqlQuery query_;
 };
 
-}  // namespace zelvar::exporting
+}  // namespace zelvar::store

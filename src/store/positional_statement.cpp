@@ -1,4 +1,4 @@
-#include "export/positional_statement.h"
+#include "store/positional_statement.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -6,9 +6,9 @@
 #include "store/error.h"
 #include "store/markers.h"
 
-namespace zelvar::exporting {
+namespace zelvar::store {
 
-PositionalStatement::PositionalStatement(store::Connection& connection, const QString& sql)
+PositionalStatement::PositionalStatement(Connection& connection, const QString& sql)
     : connection_(connection), use_(connection), sql_(sql), query_(connection.database()) {
     query_.setForwardOnly(true);
     if (!query_.prepare(translate()))
@@ -23,8 +23,8 @@ PositionalStatement::~PositionalStatement() {
 // ":p0", ":p1", ...; the names written in the text are kept by position.
 // Binding to a ready-made name spares the driver formatting one per value.
 QString PositionalStatement::translate() {
-    store::MarkedSql marked =
-        store::replaceMarkers(sql_, true, [](int position) { return QStringLiteral(":p%1").arg(position); });
+    MarkedSql marked =
+        replaceMarkers(sql_, true, [](int position) { return QStringLiteral(":p%1").arg(position); });
     markerNames_ = std::move(marked.names);
     for (qsizetype i = 0; i < markerNames_.size(); ++i)
         placeholders_ << QStringLiteral(":p%1").arg(i);
@@ -69,4 +69,4 @@ int PositionalStatement::columnIndex(const QString& name) const {
     return query_.record().indexOf(name);
 }
 
-}  // namespace zelvar::exporting
+}  // namespace zelvar::store

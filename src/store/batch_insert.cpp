@@ -1,0 +1,138 @@
+#include "store/batch_insert.h"
+
+#include <QScopeGuard>
+#include <algorithm>
+
+#include "store/error.h"
+#include "store/text_width.h"
+
+namespace zelvar::store {
+
+namespace {
+
+// Well inside what both engines accept per statement, and large enough that
+// the round trips stop mattering.
+constexpr int kValuesPerStatement = 20000;
+constexpr int kMaxRowsPerStatement = 1000;
+
+const ColumnInfo& columnOf(const TableInfo& table, const QString& name) {
+    const ColumnInfo* column = table.column(name);
+    if (!column) {
+        throw DbError(ErrorKind::Data,
+                      QStringLiteral("campo %1 não existe na tabela %2").arg(name, table.name()));
+    }
+    return *column;
+}
+
+}  // namespace
+
+BatchInsert::BatchInsert(Connection& connection, const TableInfo& table, const QString& tableName,
+                         const QList<BatchColumn>& columns, Sending sending)
+    : connection_(connection), tableName_(tableName), sending_(sending) {
+    for (const BatchColumn& given : columns) {
+        const ColumnInfo& column = columnOf(table, given.name);
+        names_ << column.name;
+        if (given.constant.isEmpty()) {
+            literals_ << QStringLiteral("?");
+            bound_ << column.name;
+            widths_ << column.width;
+        } else {
+            literals_ << given.constant;
+            constants_.append({column.name, given.constant});
+        }
+    }
+    const int width = std::max<int>(1, static_cast<int>(bound_.size()));
+    rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, kMaxRowsPerStatement);
+    if (sending_ == Sending::WhenFull)
+        pending_.reserve(rowsPerStatement_ * width);
+}
+
+BatchInsert::BatchInsert(Connection& connection, const QString& table, const QList<BatchColumn>& columns,
+                         Sending sending)
+    : BatchInsert(connection, connection.table(table), table, columns, sending) {}
+
+BatchInsert::~BatchInsert() = default;
+
+QString BatchInsert::statementText(int rows) const {
+    const QStringList tuples(rows, u'(' + literals_.join(QStringLiteral(", ")) + u')');
+    return QStringLiteral("INSERT INTO %1(%2) VALUES%3")
+        .arg(tableName_, names_.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", ")));
+}
+
+PositionalStatement& BatchInsert::statementFor(int rows) {
+    if (rows == rowsPerStatement_) {
+        if (!full_)
+            full_ = std::make_unique<PositionalStatement>(connection_, statementText(rows));
+        return *full_;
+    }
+    if (!partial_ || partialRows_ != rows) {
+        partial_ = std::make_unique<PositionalStatement>(connection_, statementText(rows));
+        partialRows_ = rows;
+    }
+    return *partial_;
+}
+
+void BatchInsert::add(QVariantList values) {
+    if (values.size() != bound_.size()) {
+        throw DbError(ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
+                                           .arg(values.size())
+                                           .arg(bound_.size())
+                                           .arg(tableName_));
+    }
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int width = widths_.at(i);
+        QVariant& value = values[i];
+        if (width > 0 && value.typeId() == QMetaType::QString && !value.isNull() &&
+            value.toString().size() > width)
+            value = cutToWidth(value.toString(), width);
+    }
+    if (bulk_) {
+        bulk_->add(values);
+        return;
+    }
+    pending_ << values;
+    if (sending_ == Sending::WhenFull && pending_.size() >= rowsPerStatement_ * bound_.size() &&
+        !switchedToBulkLoad())
+        sendWaiting();
+}
+
+// Moves the waiting rows into a bulk load when the connection has one.
+bool BatchInsert::switchedToBulkLoad() {
+    if (!BulkLoad::available(connection_, tableName_))
+        return false;
+    bulk_ = std::make_unique<BulkLoad>(connection_, tableName_, bound_, constants_);
+    const qsizetype width = bound_.size();
+    for (qsizetype start = 0; start < pending_.size(); start += width)
+        bulk_->add(pending_.mid(start, width));
+    pending_.clear();
+    return true;
+}
+
+// Sends the waiting rows, a full statement at a time. Whatever happens,
+// nothing waits afterwards: a caller that goes on after a failure never sends
+// these rows twice.
+void BatchInsert::sendWaiting() {
+    const auto forget = qScopeGuard([this] { pending_.clear(); });
+    const qsizetype width = std::max<qsizetype>(1, bound_.size());
+    const qsizetype perStatement = rowsPerStatement_ * width;
+    for (qsizetype first = 0; first < pending_.size(); first += perStatement) {
+        const qsizetype values = std::min(perStatement, pending_.size() - first);
+        PositionalStatement& statement = statementFor(static_cast<int>(values / width));
+        for (qsizetype i = 0; i < values; ++i)
+            statement.bind(static_cast<int>(i), pending_.at(first + i));
+        statement.exec();
+    }
+}
+
+void BatchInsert::flush() {
+    if (bulk_)
+        bulk_->load();
+    sendWaiting();
+}
+
+void BatchInsert::clear() {
+    pending_.clear();
+    bulk_.reset();
+}
+
+}  // namespace zelvar::store

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <algorithm>
+#include <memory>
+
+#include "store/bulk_load.h"
+#include "store/catalogue.h"
+#include "store/connection.h"
+#include "store/positional_statement.h"
+
+namespace zelvar::store {
+
+// One column of a batch insert: a value bound per row, or a constant written
+// into the statement as the program's own SQL literal ("'T'", "0", "NULL"),
+// never data.
+struct BatchColumn {
+    QString name;
+    QString constant;  // empty: bound per row
+};
+
+// Inserts rows into one table with multi-row INSERT statements ("INSERT INTO
+// T(a, b) VALUES(?, 'T'), (?, 'T')"), many rows per round trip, every value
+// bound and every text cut to its column's width in characters, as the table
+// would store it. Columns stand in the statement in the order given, each
+// constant in its place; rows are written in the order they were added. The
+// caller owns the transaction around the writes.
+class BatchInsert {
+public:
+    enum class Sending {
+        // Every row waits in memory for flush(), so that the rows follow the
+        // caller's other statements of the same transaction; clear() forgets
+        // them (after a rollback).
+        AtFlush,
+        // A statement goes as soon as it is full, so that at most one
+        // statement's rows wait. Once more rows come than one statement holds
+        // and the engine has a bulk loader the connection may use, the rows
+        // gather in a file instead and go to the server in one load at flush
+        // (see BulkLoad). For runs of thousands of rows.
+        WhenFull,
+    };
+
+    // Writes into tableName (as the connection names it: "Produto", or
+    // "mini.Produto" for the counter reached from the point of sale), whose
+    // columns the catalogue entry table declares. Throws DbError(Data) for a
+    // column the table lacks.
+    BatchInsert(Connection& connection, const TableInfo& table, const QString& tableName,
+                const QList<BatchColumn>& columns, Sending sending);
+    // As above, for a table of the connection's own catalogue. Throws
+    // DbError when the table cannot be read.
+    BatchInsert(Connection& connection, const QString& table, const QList<BatchColumn>& columns,
+                Sending sending);
+    ~BatchInsert();
+    BatchInsert(const BatchInsert&) = delete;
+    BatchInsert& operator=(const BatchInsert&) = delete;
+
+    // Queues one row, one value per bound column in the columns' order.
+    // Throws DbError(Data) for a wrong count of values; sending WhenFull,
+    // DbError when the engine refuses a full statement.
+    void add(QVariantList values);
+    // Rows added and not yet sent (nor in a bulk load's file).
+    qsizetype size() const { return pending_.size() / std::max<qsizetype>(1, bound_.size()); }
+    // Sends every row added since the last flush or clear. Throws DbError;
+    // what was written stays as the caller's transaction decides. Rows still
+    // waiting when the object goes are dropped: flush before committing.
+    void flush();
+    // Forgets the rows not yet sent, those gathered for a bulk load too.
+    void clear();
+
+private:
+    QString statementText(int rows) const;
+    PositionalStatement& statementFor(int rows);
+    void sendWaiting();
+    bool switchedToBulkLoad();
+
+    Connection& connection_;
+    QString tableName_;
+    Sending sending_;
+    QStringList names_;     // every column as the table spells it, in statement order
+    QStringList literals_;  // per column: the constant, or "?" for a bound one
+    QStringList bound_;     // the bound columns, in order
+    QList<int> widths_;     // per bound column: characters, 0 when not a sized text
+    QList<BulkLoad::Constant> constants_;
+    int rowsPerStatement_;
+    QVariantList pending_;  // rows not yet sent, flattened
+    std::unique_ptr<PositionalStatement> full_;
+    std::unique_ptr<PositionalStatement> partial_;
+    int partialRows_ = 0;
+    std::unique_ptr<BulkLoad> bulk_;
+};
+
+}  // namespace zelvar::store

@@ -1,0 +1,119 @@
+// Rows written by the batch inserter: when they go, in what statement, and
+// what a failure half-way leaves behind.
+#include "store/batch_insert.h"
+
+#include <gtest/gtest.h>
+
+#include "store/error.h"
+#include "store/transaction.h"
+#include "store_test_helpers.h"
+#include "support/scratch_databases.h"
+
+namespace zelvar::test {
+namespace {
+
+using store::BatchInsert;
+
+class BatchInsertTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        run(db(), QStringLiteral("CREATE TABLE Lote (ID INTEGER NOT NULL PRIMARY KEY, Tipo CHAR(1), "
+                                 "Nome VARCHAR(5))"));
+        db().setStatementHook([this](const QString& sql) { statements_ << sql; });
+    }
+
+    store::Connection& db() { return scratch().paf(); }
+
+    // ID then Nome bound, Tipo the constant 'S' between them.
+    BatchInsert makeInsert(BatchInsert::Sending sending) {
+        return BatchInsert(db(), QStringLiteral("Lote"),
+                           {{QStringLiteral("ID"), {}},
+                            {QStringLiteral("Tipo"), QStringLiteral("'S'")},
+                            {QStringLiteral("Nome"), {}}},
+                           sending);
+    }
+
+    qint64 rowCount() { return integers(db(), QStringLiteral("SELECT COUNT(*) FROM Lote")).value(0); }
+
+    QStringList inserts() const { return statements_.filter(QStringLiteral("INSERT INTO Lote")); }
+
+    QStringList statements_;
+};
+
+// 2 bound columns: 1000 rows a statement, so 1203 rows take two.
+constexpr int kRows = 1203;
+
+QString nameOf(int row) {
+    return QStringLiteral("ção%1").arg(row);
+}
+
+TEST_P(BatchInsertTest, RowsWaitForFlushAndGoWithTheConstantInItsPlaceAndTextsCutInCharacters) {
+    BatchInsert insert = makeInsert(BatchInsert::Sending::AtFlush);
+    for (int row = 0; row < kRows; ++row)
+        insert.add({7919 * (row + 1) % 100003, nameOf(row)});
+    EXPECT_EQ(insert.size(), kRows);
+    EXPECT_EQ(rowCount(), 0) << "nothing goes before the flush";
+    insert.flush();
+    EXPECT_EQ(insert.size(), 0);
+    EXPECT_EQ(rowCount(), kRows);
+    ASSERT_EQ(inserts().size(), 2);
+    EXPECT_TRUE(
+        inserts().at(0).startsWith(QStringLiteral("INSERT INTO Lote(ID, Tipo, Nome) VALUES(?, 'S', ?), (?")))
+        << inserts().at(0).left(80).toStdString();
+    EXPECT_EQ(inserts().at(1).count(u'('), 1 + (kRows - 1000));
+    for (int row : {0, 999, 1000, kRows - 1}) {
+        const qint64 id = 7919 * (row + 1) % 100003;
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Lote"), QStringLiteral("Nome"), id).toString(),
+                  nameOf(row).left(5))
+            << row;
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Lote"), QStringLiteral("Tipo"), id).toString(),
+                  QStringLiteral("S"));
+    }
+}
+
+TEST_P(BatchInsertTest, ClearForgetsTheWaitingRowsAndAWrongCountIsRefused) {
+    BatchInsert insert = makeInsert(BatchInsert::Sending::AtFlush);
+    insert.add({11, QStringLiteral("a")});
+    insert.add({13, QStringLiteral("b")});
+    insert.clear();
+    insert.add({17, QStringLiteral("c")});
+    EXPECT_THROW(insert.add({19}), store::DbError);
+    insert.flush();
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT ID FROM Lote")), QList<qint64>{17});
+}
+
+TEST_P(BatchInsertTest, SentWhenFullAStatementGoesAsSoonAsItHoldsItsRows) {
+    if (store::BulkLoad::available(db(), QStringLiteral("Lote")))
+        GTEST_SKIP() << "the rows gather for a bulk load instead (see the bulk load's tests)";
+    BatchInsert insert = makeInsert(BatchInsert::Sending::WhenFull);
+    for (int row = 0; row < kRows; ++row)
+        insert.add({row + 1, nameOf(row)});
+    EXPECT_EQ(rowCount(), 1000);
+    EXPECT_EQ(insert.size(), kRows - 1000);
+    insert.flush();
+    EXPECT_EQ(rowCount(), kRows);
+}
+
+// A refused second statement fails the flush; the first statement's rows go
+// with the caller's rolled-back transaction, and nothing waits to be sent
+// twice.
+TEST_P(BatchInsertTest, AFailureHalfWayLeavesOnlyWhatTheTransactionKeeps) {
+    run(db(), QStringLiteral("INSERT INTO Lote (ID, Tipo, Nome) VALUES (1100, 'X', 'x')"));
+    BatchInsert insert = makeInsert(BatchInsert::Sending::AtFlush);
+    {
+        store::Transaction transaction(db());
+        for (int row = 0; row < kRows; ++row)
+            insert.add({row + 1, nameOf(row)});
+        EXPECT_THROW(insert.flush(), store::DbError);
+        EXPECT_EQ(insert.size(), 0);
+    }
+    EXPECT_EQ(rowCount(), 1);
+    insert.flush();
+    EXPECT_EQ(rowCount(), 1);
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(BatchInsertTest);
+
+}  // namespace
+}  // namespace zelvar::test
