@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "app/cycle.h"
-#include "store/connection_faults.h"
 #include "store/query.h"
 #include "store/transaction.h"
+#include "support/connection_faults.h"
+#include "support/fake_clock.h"
 #include "support/scratch_databases.h"
 
 namespace zelvar::app {
@@ -16,11 +17,6 @@ namespace {
 
 using test::Engine;
 using test::ScratchDatabases;
-
-class FixedClock final : public sync::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0)); }
-};
 
 class NoStep final : public sync::Step {
 public:
@@ -59,7 +55,7 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam() != Engine::MariaDb)
+        if (!test::traits(GetParam()).hasServerConnections)
             GTEST_SKIP() << "a server connection";
         store::Query::execute(state_.databases.paf,
                               QStringLiteral("CREATE TABLE Marcas (ID INTEGER PRIMARY KEY)"));
@@ -75,7 +71,7 @@ protected:
     }
 
     ScratchDatabases scratch_;
-    FixedClock clock_;
+    test::FakeClock clock_{QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0))};
     AppState state_;
     std::function<void()> between_;
     Cycle cycle_{state_, clock_};
