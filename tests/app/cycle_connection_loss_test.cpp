@@ -11,6 +11,7 @@
 #include "support/connection_faults.h"
 #include "support/fake_clock.h"
 #include "support/scratch_databases.h"
+#include "support/step_harness.h"
 
 namespace zelvar::app {
 namespace {
@@ -62,11 +63,9 @@ protected:
     }
 
     QList<qint64> ids() {
-        store::Query query(state_.databases.paf, QStringLiteral("SELECT ID FROM Marcas ORDER BY ID"));
-        query.exec();
         QList<qint64> found;
-        while (query.next())
-            found << query.integer(QStringLiteral("ID"));
+        for (const store::Record& row : test::rowsOf(state_.databases.paf, QStringLiteral("Marcas")))
+            found << row.integer(QStringLiteral("ID"));
         return found;
     }
 

@@ -47,11 +47,7 @@ protected:
         for (int coo : receiptNumbers) {
             const QStringList found = receiptRows(coo);
             EXPECT_TRUE(found.isEmpty() || found == whole.value(coo)) << where << ": receipt " << coo;
-            const QVariant marked =
-                rows(db().paf, t("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"),
-                     {{t("C"), coo}})
-                    .value(0)
-                    .value(t("Sincronizado"));
+            const QVariant marked = receiptMark(coo);
             if (!marked.isNull()) {
                 EXPECT_FALSE(found.isEmpty()) << where << ": receipt " << coo << " marked, not written";
             }

@@ -1,7 +1,6 @@
 #include "app/schema_upgrade.h"
 #include "demo/generator.h"
 #include "sales/sales_step.h"
-#include "store/query.h"
 #include "support/step_harness.h"
 
 namespace zelvar::sales::testing {
@@ -12,9 +11,8 @@ QString t(const char* text) {
 }
 
 qint64 count(store::Connection& connection, const char* sql) {
-    store::Query query(connection, t(sql));
-    query.exec();
-    return query.next() ? query.integer(t("n")) : -1;
+    const QList<store::Record> found = test::rows(connection, t(sql));
+    return found.isEmpty() ? -1 : found.first().integer(t("n"));
 }
 
 // The demo installation's waiting receipts, as a fresh installation holds them.

@@ -290,4 +290,10 @@ QVariant SalesTest::mark(int headerId) {
         .value(s("Sincronizado"));
 }
 
+QVariant SalesTest::receiptMark(int coo) {
+    return rows(db().paf, s("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"), {{s("C"), coo}})
+        .value(0)
+        .value(s("Sincronizado"));
+}
+
 }  // namespace zelvar::sales::testing

@@ -107,6 +107,8 @@ public:
     static QString rowText(const store::Record& row, const QStringList& without);
     // Sincronizado of the receipt header.
     QVariant mark(int headerId);
+    // Sincronizado of the receipt header with that COO.
+    QVariant receiptMark(int coo);
 
     // The clock's day.
     QDate today{2026, 3, 12};
