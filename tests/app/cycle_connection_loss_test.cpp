@@ -6,21 +6,18 @@
 #include <functional>
 
 #include "app/cycle.h"
-#include "store/connection_faults.h"
 #include "store/query.h"
 #include "store/transaction.h"
+#include "support/connection_faults.h"
+#include "support/fake_clock.h"
 #include "support/scratch_databases.h"
+#include "support/step_harness.h"
 
 namespace zelvar::app {
 namespace {
 
 using test::Engine;
 using test::ScratchDatabases;
-
-class FixedClock final : public sync::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0)); }
-};
 
 class NoStep final : public sync::Step {
 public:
@@ -59,23 +56,21 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam() != Engine::MariaDb)
+        if (!test::traits(GetParam()).hasServerConnections)
             GTEST_SKIP() << "a server connection";
         store::Query::execute(state_.databases.paf,
                               QStringLiteral("CREATE TABLE Marcas (ID INTEGER PRIMARY KEY)"));
     }
 
     QList<qint64> ids() {
-        store::Query query(state_.databases.paf, QStringLiteral("SELECT ID FROM Marcas ORDER BY ID"));
-        query.exec();
         QList<qint64> found;
-        while (query.next())
-            found << query.integer(QStringLiteral("ID"));
+        for (const store::Record& row : test::rowsOf(state_.databases.paf, QStringLiteral("Marcas")))
+            found << row.integer(QStringLiteral("ID"));
         return found;
     }
 
     ScratchDatabases scratch_;
-    FixedClock clock_;
+    test::FakeClock clock_{QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0))};
     AppState state_{scratch_.aliases()};
     std::function<void()> between_;
     Cycle cycle_{state_, clock_};

@@ -7,6 +7,7 @@
 
 #include "app/cycle.h"
 #include "store/query.h"
+#include "support/fake_clock.h"
 #include "support/scratch_databases.h"
 
 namespace zelvar::app {
@@ -14,11 +15,6 @@ namespace {
 
 using test::Engine;
 using test::ScratchDatabases;
-
-class FixedClock final : public sync::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0)); }
-};
 
 class CountingStep final : public sync::Step {
 public:
@@ -60,7 +56,7 @@ protected:
     }
 
     ScratchDatabases scratch_;
-    FixedClock clock_;
+    test::FakeClock clock_{QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0))};
     AppState state_{scratch_.aliases()};
     std::vector<StepId> calls_;
     std::vector<std::int32_t> installationNumbers_;

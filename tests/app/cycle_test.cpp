@@ -12,14 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/fake_clock.h"
+
 namespace zelvar::app {
 namespace {
-
-class FakeClock final : public sync::Clock {
-public:
-    QDateTime now() const override { return time; }
-    QDateTime time{QDate(2026, 12, 7), QTime(4, 29, 0)};
-};
 
 // Records every call; fails or moves the clock when told.
 struct Script {
@@ -69,7 +65,7 @@ protected:
         cycle_.setObserver(&observer_);
     }
 
-    FakeClock clock_;
+    test::FakeClock clock_{QDateTime(QDate(2026, 12, 7), QTime(4, 29, 0))};
     // Aliases that do not exist keep the reconnection attempts failing.
     AppState state_{store::AliasFile(QStringLiteral("/nonexistent/aliases.ini"))};
     Script script_;
@@ -179,7 +175,7 @@ TEST_F(CycleTest, TheSalesButtonIsDisabledWhileItsStepRuns) {
 TEST_F(CycleTest, ACompletedStepShowsItsNameAndTime) {
     EXPECT_TRUE(cycle_.click(StepId::Usuarios));
     EXPECT_EQ(cycle_.caption(StepId::Usuarios), QStringLiteral("Usuários (07/12 04:29)"));
-    clock_.time = clock_.time.addSecs(360);
+    clock_.advance(360);
     EXPECT_TRUE(cycle_.click(StepId::Prevendas));
     EXPECT_EQ(cycle_.caption(StepId::Prevendas), QStringLiteral("Pré vendas (07/12 04:35)"));
 }

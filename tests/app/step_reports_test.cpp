@@ -37,7 +37,7 @@ protected:
         cycle_.setStep(id, std::make_unique<ReportingStep>(ending));
     }
     sync::SystemClock clock_;
-    AppState state_;
+    AppState state_{store::AliasFile()};
     Cycle cycle_{state_, clock_};
 };
 

@@ -11,7 +11,7 @@ class CompanyExportTest : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        clock.time = at(10, 30, 15);
+        clock.set(at(10, 30, 15));
     }
 
     void addCompany(const QVariantHash& overrides = {}) {
@@ -159,11 +159,11 @@ TEST_P(CompanyExportTest, AnUnstampedBackOfficeRowIsStampedWithTheRunTime) {
     // next run copies once more, with the run's time, and the one after that
     // copies nothing.
     EXPECT_EQ(pointOfSaleCompany().text(QStringLiteral("HORA_AT")), QStringLiteral("10:30:14"));
-    clock.time = at(10, 30, 45);
+    clock.set(at(10, 30, 45));
     runCompany();
     EXPECT_EQ(pointOfSaleCompany().text(QStringLiteral("HORA_AT")), QStringLiteral("10:30:45"));
     run(pointOfSale(), QStringLiteral("UPDATE ECF_Empresa SET RAZAO_SOCIAL = 'marcada'"));
-    clock.time = at(10, 31, 15);
+    clock.set(at(10, 31, 15));
     runCompany();
     EXPECT_EQ(pointOfSaleName(), QStringLiteral("marcada"));
 }
@@ -177,7 +177,7 @@ TEST_P(CompanyExportTest, AnEditLaterInTheSecondOfARunIsCopiedAtTheNextRun) {
     EXPECT_EQ(pointOfSaleName(), QStringLiteral("Malharia D'Ávila Ltda"));
     run(backOffice(), QStringLiteral("UPDATE Cad_Empresa SET Sincronizacao = '2026-03-12 10:30:15', "
                                      "RazaoSocial = 'Malharia Nova Ltda'"));
-    clock.time = at(10, 30, 45);
+    clock.set(at(10, 30, 45));
     runCompany();
     EXPECT_EQ(pointOfSaleName(), QStringLiteral("Malharia Nova Ltda"));
     EXPECT_EQ(counterCompany().text(QStringLiteral("RAZAO_SOCIAL")), QStringLiteral("Malharia Nova Ltda"));
@@ -230,7 +230,7 @@ TEST_P(CompanyExportTest, ASecondRunOverUnchangedDataChangesNothing) {
     runCompany();
     const QStringList pos = snapshot(pointOfSale(), QStringLiteral("ECF_Empresa"));
     const QStringList bal = snapshot(counter(), QStringLiteral("Empresa"));
-    clock.time = at(11);
+    clock.set(at(11));
     runCompany();
     EXPECT_EQ(snapshot(pointOfSale(), QStringLiteral("ECF_Empresa")), pos);
     EXPECT_EQ(snapshot(counter(), QStringLiteral("Empresa")), bal);
@@ -263,7 +263,7 @@ TEST_P(CompanyExportTest, ACounterFailureLeavesThePointOfSaleStampForTheNextRun)
     EXPECT_FALSE(scalar(backOffice(), QStringLiteral("SELECT Sincronizacao FROM Cad_Empresa")).isNull());
 
     counter().setStatementHook({});
-    clock.time = at(10, 45);
+    clock.set(at(10, 45));
     runCompany();
     EXPECT_EQ(pointOfSaleName(), QStringLiteral("Malharia D'Ávila Ltda"));
     EXPECT_EQ(counterCompany().text(QStringLiteral("RAZAO_SOCIAL")), QStringLiteral("Malharia D'Ávila Ltda"));

@@ -3,7 +3,7 @@
 // and the next tick's run writes what the killed one did not.
 #include "products_fixture.h"
 #include "store/bulk_load.h"
-#include "store/connection_faults.h"
+#include "support/connection_faults.h"
 
 namespace zelvar::exporting::testing {
 namespace {
@@ -12,7 +12,7 @@ class ProductsConnectionLossTest : public ProductsTest {
 protected:
     void SetUp() override {
         ProductsTest::SetUp();
-        if (GetParam() != test::Engine::MariaDb)
+        if (!test::traits(GetParam()).hasServerConnections)
             GTEST_SKIP() << "a server connection";
     }
 
@@ -100,19 +100,20 @@ TEST_P(ProductsConnectionLossTest,
         addProduct(code(i));
     test::ConnectionKiller killer;
     arrange(0);
-    const test::ConnectionKiller::Hook counting = killer.killBeforeStatement(pointOfSale(), -1);
-    pointOfSale().setStatementHook(counting.function);
+    test::StatementLog counting;
+    counting.attach(pointOfSale(), test::StatementLog::Threads::Attaching);
     runProducts(2);
     pointOfSale().setStatementHook({});
     expectEveryProductWritten(0);
-    const int statements = *counting.count;
+    const int statements = counting.size();
     ASSERT_GT(statements, 4);
 
     for (int n = 0; n < statements; ++n) {
         const std::string where = "killed before statement " + std::to_string(n);
         SCOPED_TRACE(where);
         arrange(n + 1);
-        pointOfSale().setStatementHook(killer.killBeforeStatement(pointOfSale(), n).function);
+        test::StatementLog killing;
+        killer.killBeforeStatement(killing, pointOfSale(), n);
         EXPECT_THROW(runProducts(2), store::DbError);
         pointOfSale().setStatementHook({});
         nextTick();
@@ -139,15 +140,16 @@ TEST_P(ProductsConnectionLossTest,
     }
     QList<int> loads;
     {
-        auto count = std::make_shared<int>(0);
+        test::StatementLog log;
         pointOfSale().close();
-        pointOfSale().setStatementHook([&loads, count](const QString& sql) {
-            if (sql.startsWith(QStringLiteral("LOAD DATA")))
-                loads << *count;
-            ++*count;
-        });
+        log.attach(pointOfSale());
         runProducts();
         pointOfSale().setStatementHook({});
+        const QStringList statements = log.statements();
+        for (int n = 0; n < statements.size(); ++n) {
+            if (statements.at(n).startsWith(QStringLiteral("LOAD DATA")))
+                loads << n;
+        }
     }
     ASSERT_GE(loads.size(), 2) << "the run made no bulk load";
 
@@ -158,7 +160,8 @@ TEST_P(ProductsConnectionLossTest,
         emptyTargets();
         restartProgram();
         pointOfSale().close();
-        pointOfSale().setStatementHook(killer.killBeforeStatement(pointOfSale(), n).function);
+        test::StatementLog killing;
+        killer.killBeforeStatement(killing, pointOfSale(), n);
         EXPECT_THROW(runProducts(), store::DbError);
         pointOfSale().setStatementHook({});
         nextTick();

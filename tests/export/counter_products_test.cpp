@@ -132,9 +132,9 @@ TEST_P(CounterProductsTest, ProductsChangedWhileTheCounterWasOutReachItWhenItCom
     EXPECT_EQ(counterLog.count(QStringLiteral("UPDATE")), 1);
 
     // Caught up, the next run is idle again.
-    counterLog.statements.clear();
+    counterLog.clear();
     runProducts();
-    EXPECT_EQ(counterLog.statements.size(), 0);
+    EXPECT_EQ(counterLog.statements().size(), 0);
     EXPECT_EQ(notes.last(), QStringLiteral("nenhum produto alterado"));
 }
 
@@ -165,15 +165,9 @@ TEST_P(CounterProductsTest, ACounterThatRefusesTheCatchUpNeverHoldsBackTheRunsCh
     addProduct(QStringLiteral("A"), {{QStringLiteral("Preco_Tabela"), 10.25}});
     runProducts();
     addFrontRow(pointOfSale(), 700, QStringLiteral("X"));
-    const bool sqlite = counter().dialect().name() == u"SQLITE";
-    run(counter(),
-        sqlite
-            ? QStringLiteral(
-                  "CREATE TRIGGER TR_Recusa BEFORE INSERT ON Produto WHEN NEW.CODIGO_INTERNO = 'X' "
-                  "BEGIN SELECT RAISE(ABORT, 'produto recusado'); END")
-            : QStringLiteral("CREATE TRIGGER TR_Recusa BEFORE INSERT ON Produto FOR EACH ROW BEGIN "
-                             "IF NEW.CODIGO_INTERNO = 'X' THEN "
-                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'produto recusado'; END IF; END"));
+    run(counter(), test::refusingTrigger(
+                       engine(), QStringLiteral("TR_Recusa"), QStringLiteral("INSERT ON Produto"),
+                       QStringLiteral("NEW.CODIGO_INTERNO = 'X'"), QStringLiteral("produto recusado")));
     changeProduct(QStringLiteral("A"),
                   {{QStringLiteral("Preco_Tabela"), 10.85}, {QStringLiteral("Sincronizacao"), at(8, 40)}});
     restartProgram();

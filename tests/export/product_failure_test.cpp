@@ -138,7 +138,7 @@ TEST_P(ProductFailureTest, ThroughThePointOfSaleTheCountersOwnConnectionOnlyRead
     StatementLog pointOfSaleLog;
     pointOfSaleLog.attach(pointOfSale());
     runProducts(2);
-    for (const QString& sql : counterLog.statements)
+    for (const QString& sql : counterLog.statements())
         EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT"))) << sql.toStdString();
     EXPECT_GE(pointOfSaleLog.count(QStringLiteral("INSERT INTO mini.Produto")), 1);
     expectEveryProductWhole();

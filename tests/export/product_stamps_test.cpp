@@ -19,7 +19,7 @@ protected:
 const QDateTime kFarFuture(QDate(9999, 12, 31), QTime(23, 59, 59));
 
 TEST_P(ProductStampsTest, AStampAheadOfTheClockNeverBecomesTheThresholdAndIsReported) {
-    clock.time = at(9);
+    clock.set(at(9));
     addProduct(QStringLiteral("FUT"),
                {{QStringLiteral("Preco_Tabela"), 14.35}, {QStringLiteral("Sincronizacao"), kFarFuture}});
     addProduct(QStringLiteral("NEAR"),
@@ -38,7 +38,7 @@ TEST_P(ProductStampsTest, AStampAheadOfTheClockNeverBecomesTheThresholdAndIsRepo
     EXPECT_FALSE(reported.contains(QStringLiteral("NEAR"))) << reported.toStdString();
 
     // A price changed after the run leaves at the next one.
-    clock.time = at(9, 5);
+    clock.set(at(9, 5));
     changeProduct(QStringLiteral("OK"),
                   {{QStringLiteral("Preco_Tabela"), 12.65}, {QStringLiteral("Sincronizacao"), at(9, 4, 30)}});
     notes.clear();
@@ -56,7 +56,7 @@ TEST_P(ProductStampsTest, AStampAheadOfTheClockNeverBecomesTheThresholdAndIsRepo
 // a product changed later in the second of one it copied carries the same
 // whole-second stamp, and must still leave at the next run.
 TEST_P(ProductStampsTest, AChangeLaterInTheSecondOfARunLeavesAtTheNextRun) {
-    clock.time = at(9).addMSecs(300);
+    clock.set(at(9).addMSecs(300));
     addProduct(QStringLiteral("A"),
                {{QStringLiteral("Preco_Tabela"), 10.15}, {QStringLiteral("Sincronizacao"), at(9)}});
     addProduct(QStringLiteral("B"),
@@ -68,7 +68,7 @@ TEST_P(ProductStampsTest, AChangeLaterInTheSecondOfARunLeavesAtTheNextRun) {
     // At 09:00:00.700, after the run read A: the back office's clock reads 09:00:00.
     changeProduct(QStringLiteral("A"),
                   {{QStringLiteral("Preco_Tabela"), 10.95}, {QStringLiteral("Sincronizacao"), at(9)}});
-    clock.time = at(9, 0, 30);
+    clock.set(at(9, 0, 30));
     runProducts();
     EXPECT_DOUBLE_EQ(price(pointOfSale(), QStringLiteral("A")), 10.95);
     EXPECT_DOUBLE_EQ(price(counter(), QStringLiteral("A")), 10.95);
@@ -76,7 +76,7 @@ TEST_P(ProductStampsTest, AChangeLaterInTheSecondOfARunLeavesAtTheNextRun) {
 }
 
 TEST_P(ProductStampsTest, APointOfSaleFrozenByAStampAheadOfTheClockLetsEveryChangeSinceThrough) {
-    clock.time = at(9);
+    clock.set(at(9));
     addProduct(QStringLiteral("A"),
                {{QStringLiteral("Preco_Tabela"), 10.15}, {QStringLiteral("Sincronizacao"), at(8)}});
     addProduct(QStringLiteral("B"),

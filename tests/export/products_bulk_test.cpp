@@ -15,7 +15,7 @@ class ProductsBulkTest : public ProductsTest {
 protected:
     void SetUp() override {
         ProductsTest::SetUp();
-        if (GetParam() != test::Engine::MariaDb)
+        if (!test::traits(GetParam()).hasBulkLoader)
             GTEST_SKIP() << "only the server has a bulk loader";
         for (int i = 0; i < kProducts; ++i)
             addProduct(QStringLiteral("PRODUTO-%1").arg(i, 4, 10, QChar(u'0')), variety(i));
@@ -25,7 +25,7 @@ protected:
     }
 
     void TearDown() override {
-        if (GetParam() == test::Engine::MariaDb)
+        if (test::traits(GetParam()).hasBulkLoader)
             allowClientFiles(true);
         ProductsTest::TearDown();
     }

@@ -278,7 +278,7 @@ TEST_P(ProductsExportTest, BarCodeFallsBackToTheCodeAndTextsAreCutToEachTargetsW
 }
 
 TEST_P(ProductsExportTest, LaterRunsSelectOnlyProductsStampedAfterTheNewestStampWritten) {
-    clock.time = at(9, 0, 30);  // the runs come after the stamps
+    clock.set(at(9, 0, 30));  // the runs come after the stamps
     addProduct(QStringLiteral("A"), {{QStringLiteral("Sincronizacao"), at(8)}});
     addProduct(QStringLiteral("B"), {{QStringLiteral("Sincronizacao"), at(9)}});
     runProducts();
@@ -293,7 +293,7 @@ TEST_P(ProductsExportTest, LaterRunsSelectOnlyProductsStampedAfterTheNewestStamp
 }
 
 TEST_P(ProductsExportTest, TheThresholdIsThePointOfSalesNewestStampWhateverTheProgramRemembers) {
-    clock.time = at(9, 0, 30);  // the runs come after the stamps
+    clock.set(at(9, 0, 30));  // the runs come after the stamps
     addProduct(QStringLiteral("A"), {{QStringLiteral("Sincronizacao"), at(8)}});
     addProduct(QStringLiteral("B"), {{QStringLiteral("Sincronizacao"), at(9)}});
     runProducts();
@@ -378,13 +378,14 @@ TEST_P(ProductsExportTest, ARunWithNothingChangedSendsAHandfulOfStatementsAndRea
     runProducts();
     // The state rates, the stamping of unstamped products, the point of
     // sale's newest stamp and the selection of codes, which finds none.
-    EXPECT_EQ(
-        backOfficeLog.statements.size() + pointOfSaleLog.statements.size() + counterLog.statements.size(), 4)
-        << (backOfficeLog.statements + pointOfSaleLog.statements + counterLog.statements)
+    EXPECT_EQ(backOfficeLog.statements().size() + pointOfSaleLog.statements().size() +
+                  counterLog.statements().size(),
+              4)
+        << (backOfficeLog.statements() + pointOfSaleLog.statements() + counterLog.statements())
                .join(u'\n')
                .toStdString();
     EXPECT_EQ(backOfficeLog.count(QStringLiteral("SELECT *")), 0);
-    EXPECT_EQ(counterLog.statements.size(), 0);
+    EXPECT_EQ(counterLog.statements().size(), 0);
     EXPECT_EQ(notes.last(), QStringLiteral("nenhum produto alterado"));
 }
 

@@ -3,7 +3,7 @@
 #include "export/stock_export.h"
 
 #include "export_fixture.h"
-#include "store/connection_faults.h"
+#include "support/connection_faults.h"
 
 namespace zelvar::exporting::testing {
 namespace {
@@ -15,7 +15,7 @@ class StockExportTest : public ExportTest {
 protected:
     void SetUp() override {
         ExportTest::SetUp();
-        clock.time = QDateTime(kToday, QTime(9, 0));
+        clock.set(QDateTime(kToday, QTime(9, 0)));
     }
 
     void addPointOfSaleProduct(qint64 id, const QString& code, const QVariant& quantity,
@@ -125,7 +125,7 @@ TEST_P(StockExportTest, UnchangedStockSendsNoUpdate) {
     const QStringList before = snapshot(pointOfSale(), QStringLiteral("Produto"));
     StatementLog log;
     log.attach(pointOfSale());
-    clock.time = QDateTime(kToday.addDays(1), QTime(9, 0));
+    clock.set(QDateTime(kToday.addDays(1), QTime(9, 0)));
     runStock();
     EXPECT_EQ(log.count(QStringLiteral("UPDATE")), 0);
     EXPECT_EQ(snapshot(pointOfSale(), QStringLiteral("Produto")), before);
@@ -163,15 +163,10 @@ TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkippedAndReportedAtThe
 // The point of sale refuses one product for good (a trigger of its own):
 // SQLite then rolls back the whole transaction, MariaDB the statement.
 TEST_P(StockExportTest, AProductThePointOfSaleRefusesNeverStopsTheOthersAndFailsEveryRun) {
-    const bool sqlite = pointOfSale().dialect().name() == u"SQLITE";
     run(pointOfSale(),
-        sqlite
-            ? QStringLiteral(
-                  "CREATE TRIGGER TR_Recusa BEFORE UPDATE ON Produto "
-                  "WHEN NEW.CODIGO_INTERNO = 'B2' BEGIN SELECT RAISE(ROLLBACK, 'estoque recusado'); END")
-            : QStringLiteral("CREATE TRIGGER TR_Recusa BEFORE UPDATE ON Produto FOR EACH ROW BEGIN "
-                             "IF NEW.CODIGO_INTERNO = 'B2' THEN "
-                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'estoque recusado'; END IF; END"));
+        test::refusingTrigger(engine(), QStringLiteral("TR_Recusa"), QStringLiteral("UPDATE ON Produto"),
+                              QStringLiteral("NEW.CODIGO_INTERNO = 'B2'"), QStringLiteral("estoque recusado"),
+                              test::Refusal::Transaction));
     const struct {
         const char* code;
         double quantity;
@@ -248,19 +243,23 @@ TEST_P(StockExportTest, AConnectionKilledAtAnyStatementFailsTheStepAndTheNextTic
     };
 
     test::ConnectionKiller killer;
-    const test::ConnectionKiller::Hook counting = killer.killBeforeStatement(pointOfSale(), -1);
-    pointOfSale().setStatementHook(counting.function);
-    EXPECT_THROW(runFresh(), sync::ItemsLeftOut);
-    pointOfSale().setStatementHook({});
+    int statements = 0;
+    {
+        test::StatementLog counting;
+        counting.attach(pointOfSale(), test::StatementLog::Threads::Attaching);
+        EXPECT_THROW(runFresh(), sync::ItemsLeftOut);
+        pointOfSale().setStatementHook({});
+        statements = counting.size();
+    }
     expectWritten();
-    const int statements = *counting.count;
     ASSERT_GT(statements, 2 * std::size(products));
 
     for (int n = 0; n < statements; ++n) {
         const std::string where = "killed before statement " + std::to_string(n);
         SCOPED_TRACE(where);
         restore();
-        pointOfSale().setStatementHook(killer.killBeforeStatement(pointOfSale(), n).function);
+        test::StatementLog killing;
+        killer.killBeforeStatement(killing, pointOfSale(), n);
         try {
             runFresh();
             ADD_FAILURE() << "the run completed";
@@ -288,8 +287,8 @@ TEST_P(StockExportTest, Installation543ReadsAndWritesNothing) {
     backOfficeLog.attach(backOffice());
     pointOfSaleLog.attach(pointOfSale());
     runStock();
-    EXPECT_TRUE(backOfficeLog.statements.isEmpty());
-    EXPECT_TRUE(pointOfSaleLog.statements.isEmpty());
+    EXPECT_TRUE(backOfficeLog.statements().isEmpty());
+    EXPECT_TRUE(pointOfSaleLog.statements().isEmpty());
     EXPECT_TRUE(product(QStringLiteral("A")).isNull(QStringLiteral("QTD_ESTOQUE")));
 }
 
@@ -300,7 +299,7 @@ TEST_P(StockExportTest, AfterASlowRunOnlyEvery22ndCallRecounts) {
     addMovement(QStringLiteral("A"), 10, kToday);
     StatementLog log;
     log.attach(backOffice());
-    clock.step = 25;
+    clock.setPace(25);
     QList<int> running;
     for (int call = 1; call <= 66; ++call) {
         const int before = recounts(log);
@@ -311,7 +310,7 @@ TEST_P(StockExportTest, AfterASlowRunOnlyEvery22ndCallRecounts) {
     EXPECT_EQ(running, (QList<int>{1, 22, 44, 66}));
 
     // A fast run ends the throttle: from then on every call recounts.
-    clock.step = 0;
+    clock.setPace(0);
     for (int call = 67; call <= 87; ++call)
         runStock();
     EXPECT_EQ(recounts(log), 4);  // the 88th call is the next to run
@@ -323,7 +322,7 @@ TEST_P(StockExportTest, AfterASlowRunOnlyEvery22ndCallRecounts) {
 TEST_P(StockExportTest, FirstCallOfAFreshStepRunsWhatEverTheLastOneDid) {
     addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
     addMovement(QStringLiteral("A"), 10, kToday);
-    clock.step = 25;
+    clock.setPace(25);
     runStock();
     StockExport restarted;
     run(pointOfSale(), QStringLiteral("UPDATE Produto SET QTD_ESTOQUE = NULL"));

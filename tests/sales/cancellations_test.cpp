@@ -97,8 +97,8 @@ QString failureOfStep(SalesTest& test) {
 }
 
 void cancel(SalesTest& test, int header) {
-    test.rows(test.db().paf, t("UPDATE ECF_Venda_Cabecalho SET CUPOM_CANCELADO = 'S' WHERE ID = :ID"),
-              {{t("ID"), header}});
+    rows(test.db().paf, t("UPDATE ECF_Venda_Cabecalho SET CUPOM_CANCELADO = 'S' WHERE ID = :ID"),
+         {{t("ID"), header}});
 }
 
 TEST_P(Cancellations, BillsAndReceivablesAreCancelledWhenTheMovementsAreGone) {

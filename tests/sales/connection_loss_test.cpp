@@ -4,8 +4,8 @@
 #include <QMap>
 
 #include "sales_fixture.h"
-#include "store/connection_faults.h"
 #include "store/error.h"
+#include "support/connection_faults.h"
 
 namespace zelvar::sales::testing {
 namespace {
@@ -19,7 +19,7 @@ const int receiptNumbers[] = {2101, 2102, 2103, 2104};
 class SalesConnectionLossTest : public SalesTest {
 protected:
     void SetUp() override {
-        if (GetParam() != test::Engine::MariaDb)
+        if (!test::traits(GetParam()).hasServerConnections)
             GTEST_SKIP() << "a server connection";
     }
 
@@ -43,54 +43,14 @@ protected:
             .coo = 2104, .preSale = 47, .items = {ItemSpec{102, 2, 23.3}}, .payments = {{1, 46.6}}});
     }
 
-    static QString rowText(const store::Record& row, const QStringList& without) {
-        QStringList values;
-        for (int i = 0; i < row.qtRecord().count(); ++i) {
-            if (!without.contains(row.qtRecord().fieldName(i), Qt::CaseInsensitive))
-                values << (row.qtRecord().isNull(i) ? t("<null>") : row.qtRecord().value(i).toString());
-        }
-        return values.join(u'|');
-    }
-
-    // Every row the step writes, as sorted text; CAReceber without its
-    // engine-numbered key.
-    QStringList snapshot() {
-        QStringList lines;
-        const QList<std::pair<store::Connection*, const char*>> tables{
-            {&db().confeccao, "Estoque"},    {&db().confeccao, "Faturamento"},
-            {&db().confeccao, "CAReceber"},  {&db().confeccao, "Numeracao"},
-            {&db().confeccao, "Pedidos"},    {&db().confeccao, "PDV"},
-            {&db().confeccao, "CARPedidos"}, {&db().paf, "ECF_Venda_Cabecalho"},
-            {&db().paf, "ECF_Venda_Detalhe"}};
-        for (const auto& [connection, table] : tables) {
-            for (const store::Record& row : rows(*connection, t("SELECT * FROM %1").arg(t(table))))
-                lines << t(table) + u':' + rowText(row, {t("Chave2")});
-        }
-        lines.sort();
-        return lines;
-    }
-
-    QStringList receiptRows(int coo) {
-        QStringList lines;
-        for (const auto& list : {movements(coo), invoicing(coo), receivables(coo)}) {
-            for (const store::Record& row : list)
-                lines << rowText(row, {t("Chave2"), t("Cancelado")});
-        }
-        lines.sort();
-        return lines;
-    }
-
     void expectEachReceiptWholeOrAbsent(const QMap<int, QStringList>& whole, const std::string& where) {
         for (int coo : receiptNumbers) {
             const QStringList found = receiptRows(coo);
             EXPECT_TRUE(found.isEmpty() || found == whole.value(coo)) << where << ": receipt " << coo;
-            const QVariant marked =
-                rows(db().paf, t("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"),
-                     {{t("C"), coo}})
-                    .value(0)
-                    .value(t("Sincronizado"));
-            if (!marked.isNull())
+            const QVariant marked = receiptMark(coo);
+            if (!marked.isNull()) {
                 EXPECT_FALSE(found.isEmpty()) << where << ": receipt " << coo << " marked, not written";
+            }
         }
     }
 
@@ -105,10 +65,9 @@ TEST_P(SalesConnectionLossTest,
        AKillAtAnyStatementLeavesEachReceiptWholeOrAbsentAndTheNextTickImportsTheRest) {
     arrange();
     test::ConnectionKiller killer;
-    const test::ConnectionKiller::Hook backOfficeCount = killer.killBeforeStatement(db().confeccao, -1);
-    const test::ConnectionKiller::Hook pointOfSaleCount = killer.killBeforeStatement(db().paf2, -1);
-    db().confeccao.setStatementHook(backOfficeCount.function);
-    db().paf2.setStatementHook(pointOfSaleCount.function);
+    test::StatementLog backOfficeCount, pointOfSaleCount;
+    backOfficeCount.attach(db().confeccao, test::StatementLog::Threads::Attaching);
+    pointOfSaleCount.attach(db().paf2, test::StatementLog::Threads::Attaching);
     runStep(2);
     db().confeccao.setStatementHook({});
     db().paf2.setStatementHook({});
@@ -118,10 +77,10 @@ TEST_P(SalesConnectionLossTest,
         whole.insert(coo, receiptRows(coo));
         ASSERT_FALSE(whole.value(coo).isEmpty()) << coo;
     }
-    ASSERT_GT(*backOfficeCount.count, 10);
+    ASSERT_GT(backOfficeCount.size(), 10);
 
     for (const bool backOffice : {true, false}) {
-        const int statements = backOffice ? *backOfficeCount.count : *pointOfSaleCount.count;
+        const int statements = backOffice ? backOfficeCount.size() : pointOfSaleCount.size();
         for (int n = 0; n < statements; ++n) {
             const std::string where = (backOffice ? "Confeccao" : "PAF2") +
                                       std::string(", killed before statement ") + std::to_string(n);
@@ -129,7 +88,8 @@ TEST_P(SalesConnectionLossTest,
             reset();
             arrange();
             store::Connection& killed = backOffice ? db().confeccao : db().paf2;
-            killed.setStatementHook(killer.killBeforeStatement(killed, n).function);
+            test::StatementLog killing;
+            killer.killBeforeStatement(killing, killed, n);
             EXPECT_THROW(runStep(2), store::DbError);
             killed.setStatementHook({});
             nextTick();

@@ -1,11 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "app/schema_upgrade.h"
-#include "sync/step.h"
 #include "demo/generator.h"
 #include "sales/sales_step.h"
-#include "store/query.h"
-#include "support/scratch_databases.h"
+#include "support/step_harness.h"
 
 namespace zelvar::sales::testing {
 namespace {
@@ -14,37 +10,29 @@ QString t(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class Clock final : public sync::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate::currentDate(), QTime(18, 0)); }
-};
-
 qint64 count(store::Connection& connection, const char* sql) {
-    store::Query query(connection, t(sql));
-    query.exec();
-    return query.next() ? query.integer(t("n")) : -1;
+    const QList<store::Record> found = test::rows(connection, t(sql));
+    return found.isEmpty() ? -1 : found.first().integer(t("n"));
 }
 
 // The demo installation's waiting receipts, as a fresh installation holds them.
-class DemoInstallation : public ::testing::TestWithParam<test::Engine> {
+class DemoInstallation : public test::StepTest {
 protected:
-    DemoInstallation() : scratch_(GetParam(), test::ScratchDatabases::Schema::Installation) {
-        demo::generate(demo::Target{scratch_.confeccao(), scratch_.paf(), scratch_.balcao()}, demo::Scale{});
-        app::upgradePointOfSaleSchema(scratch_.databases());
-        app::upgradeCounterSchema(scratch_.databases());
+    DemoInstallation() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {
+        freshDatabases();
+        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, demo::Scale{});
+        app::upgradePointOfSaleSchema(db());
+        app::upgradeCounterSchema(db());
     }
     void runStep() {
-        const QString manterOS = t("Não");
-        Clock clock;
-        sync::StepContext context{scratch_.databases(), 0, manterOS, clock, {}, std::nullopt};
-        SalesStep().run(context);
+        SalesStep step;
+        StepTest::runStep(step);
     }
-    test::ScratchDatabases scratch_;
 };
 
 TEST_P(DemoInstallation, EveryWaitingReceiptIsImportedOnceAndASecondRunImportsNothing) {
-    store::Connection& paf = scratch_.paf();
-    store::Connection& bo = scratch_.confeccao();
+    store::Connection& paf = db().paf;
+    store::Connection& bo = db().confeccao;
     const qint64 items = count(paf,
                                "SELECT COUNT(*) n FROM ECF_Venda_Detalhe d INNER JOIN ECF_Venda_Cabecalho h "
                                "ON d.ID_ECF_VENDA_CABECALHO = h.ID WHERE h.Sincronizado IS NULL "

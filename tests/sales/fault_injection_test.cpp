@@ -3,6 +3,7 @@
 #include "sales/imported_receipts.h"
 #include "sales_fixture.h"
 #include "store/error.h"
+#include "support/statement_log.h"
 
 namespace zelvar::sales::testing {
 namespace {
@@ -10,23 +11,6 @@ namespace {
 QString t(const char* text) {
     return QString::fromUtf8(text);
 }
-
-// Makes statements of a connection fail from the Nth on (counting from 0), as
-// a connection that drops; with no limit it only counts them.
-class StatementFault {
-public:
-    explicit StatementFault(int failFrom = -1) : failFrom_(failFrom) {}
-    void operator()(const QString& sql) {
-        const int n = (*count_)++;
-        if (failFrom_ >= 0 && n >= failFrom_)
-            throw store::DbError(store::ErrorKind::Connection, t("conexão perdida (falha simulada)"), sql);
-    }
-    int count() const { return *count_; }
-
-private:
-    int failFrom_;
-    std::shared_ptr<int> count_ = std::make_shared<int>(0);
-};
 
 const int receiptNumbers[] = {1000, 1001, 1002, 1003, 1004};
 
@@ -54,48 +38,11 @@ protected:
              {{t("ID"), earlier}});
     }
 
-    // Every row the step writes, as sorted text; CAReceber without its engine-numbered key.
+    // Every row the step writes, as sorted text, with the order lines and
+    // the import records.
     QStringList snapshot() {
-        QStringList lines;
-        const QList<std::pair<store::Connection*, const char*>> tables{
-            {&db().confeccao, "Estoque"},
-            {&db().confeccao, "Faturamento"},
-            {&db().confeccao, "CAReceber"},
-            {&db().confeccao, "Numeracao"},
-            {&db().confeccao, "Pedidos"},
-            {&db().confeccao, "MovimentoPedidos"},
-            {&db().confeccao, "PDV"},
-            {&db().confeccao, "CARPedidos"},
-            {&db().paf, "ECF_Venda_Cabecalho"},
-            {&db().paf, "ECF_Venda_Detalhe"},
-            {&db().confeccao, "CupomImportadoDorvak"}};
-        for (const auto& [connection, table] : tables) {
-            for (const store::Record& row : rows(*connection, t("SELECT * FROM %1").arg(t(table))))
-                lines << t(table) + u':' + rowText(row, {t("Chave2")});
-        }
-        lines.sort();
-        return lines;
-    }
-
-    // The back-office rows of one receipt, without Cancelado (set later by
-    // the cancellations) and the engine-numbered key.
-    QStringList receiptRows(int coo) {
-        QStringList lines;
-        for (const auto& list : {movements(coo), invoicing(coo), receivables(coo)}) {
-            for (const store::Record& row : list)
-                lines << rowText(row, {t("Chave2"), t("Cancelado")});
-        }
-        lines.sort();
-        return lines;
-    }
-
-    static QString rowText(const store::Record& row, const QStringList& without) {
-        QStringList values;
-        for (int i = 0; i < row.qtRecord().count(); ++i) {
-            if (!without.contains(row.qtRecord().fieldName(i), Qt::CaseInsensitive))
-                values << (row.qtRecord().isNull(i) ? t("<null>") : row.qtRecord().value(i).toString());
-        }
-        return values.join(u'|');
+        return SalesTest::snapshot(
+            {{&db().confeccao, "MovimentoPedidos"}, {&db().confeccao, "CupomImportadoDorvak"}});
     }
 
     // What a failure left behind: each receipt whole or absent, marked only
@@ -107,11 +54,7 @@ protected:
             const QStringList found = receiptRows(coo);
             EXPECT_TRUE(found.isEmpty() || found == whole.value(coo))
                 << where.toStdString() << ": receipt " << coo;
-            const QVariant marked =
-                rows(db().paf, t("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"),
-                     {{t("C"), coo}})
-                    .value(0)
-                    .value(t("Sincronizado"));
+            const QVariant marked = receiptMark(coo);
             if (!marked.isNull()) {
                 EXPECT_FALSE(found.isEmpty())
                     << where.toStdString() << ": receipt " << coo << " marked, not written";
@@ -132,9 +75,9 @@ protected:
 
 TEST_P(FaultInjection, AFailureAtAnyStatementThenACleanRunImportsEveryReceiptExactlyOnce) {
     arrange();
-    StatementFault backOfficeCount, pointOfSaleCount;
-    db().confeccao.setStatementHook(backOfficeCount);
-    db().paf2.setStatementHook(pointOfSaleCount);
+    test::StatementLog backOfficeCount, pointOfSaleCount;
+    backOfficeCount.attach(db().confeccao);
+    pointOfSaleCount.attach(db().paf2);
     runStep(2);
     db().confeccao.setStatementHook({});
     db().paf2.setStatementHook({});
@@ -142,17 +85,20 @@ TEST_P(FaultInjection, AFailureAtAnyStatementThenACleanRunImportsEveryReceiptExa
     QMap<int, QStringList> whole;
     for (int coo : receiptNumbers)
         whole.insert(coo, receiptRows(coo));
-    ASSERT_GT(backOfficeCount.count(), 10);
-    ASSERT_GT(pointOfSaleCount.count(), 5);
+    ASSERT_GT(backOfficeCount.size(), 10);
+    ASSERT_GT(pointOfSaleCount.size(), 5);
 
     for (const bool backOffice : {true, false}) {
-        const int statements = backOffice ? backOfficeCount.count() : pointOfSaleCount.count();
+        const int statements = backOffice ? backOfficeCount.size() : pointOfSaleCount.size();
         for (int n = 0; n < statements; ++n) {
             const QString where = t("%1, statement %2").arg(backOffice ? t("Confeccao") : t("PAF2")).arg(n);
             reset();
             arrange();
             store::Connection& failing = backOffice ? db().confeccao : db().paf2;
-            failing.setStatementHook(StatementFault(n));
+            test::StatementLog fault;
+            fault.failWhen = test::StatementLog::from(n);
+            fault.failure = test::StatementLog::dropConnection();
+            fault.attach(failing);
             EXPECT_THROW(runStep(2), store::DbError) << where.toStdString();
             failing.setStatementHook({});
             expectNothingHalfWritten(whole, where);

@@ -1,7 +1,7 @@
-#include "sync/step.h"
 #include "sales/sales_step.h"
 #include "sales_fixture.h"
 #include "store/error.h"
+#include "support/statement_log.h"
 
 namespace zelvar::sales::testing {
 namespace {
@@ -9,11 +9,6 @@ namespace {
 QString t(const char* text) {
     return QString::fromUtf8(text);
 }
-
-class FixedClock final : public sync::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 12), QTime(9, 0)); }
-};
 
 // Every import is recognised by a record of its own; a receipt that cannot be
 // imported holds back no other; two synchronizers never import a receipt twice.
@@ -32,14 +27,8 @@ protected:
     // Makes the back office refuse every stock movement of product PX, as a
     // receipt the back office cannot take.
     void refuseProductPX() {
-        const QString sql =
-            engine() == test::Engine::Sqlite
-                ? t("CREATE TRIGGER RecusaPX BEFORE INSERT ON Estoque WHEN NEW.Produto = 'PX' "
-                    "BEGIN SELECT RAISE(ABORT, 'produto PX recusado'); END")
-                : t("CREATE TRIGGER RecusaPX BEFORE INSERT ON Estoque FOR EACH ROW BEGIN IF NEW.Produto = "
-                    "'PX' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'produto PX recusado'; END IF; "
-                    "END");
-        rows(db().confeccao, sql);
+        rows(db().confeccao, test::refusingTrigger(engine(), t("RecusaPX"), t("INSERT ON Estoque"),
+                                                   t("NEW.Produto = 'PX'"), t("produto PX recusado")));
     }
 
     void setSaleDate(int header, const QVariant& value) {
@@ -79,10 +68,10 @@ TEST_P(ImportSafety, AMovementTheBackOfficeMadeItselfDoesNotHideAReceipt) {
 
 TEST_P(ImportSafety, AReceiptCommittedButNotMarkedIsOnlyMarkedNextRun) {
     const int id = addReceipt(ReceiptSpec{.payments = {{3, 50}}});
-    db().paf2.setStatementHook([](const QString& sql) {
-        if (sql.contains(t("SET Sincronizado")))
-            throw store::DbError(store::ErrorKind::Connection, t("conexão perdida (falha simulada)"), sql);
-    });
+    test::StatementLog fault;
+    fault.failWhen = [](const QString& sql, int) { return sql.contains(t("SET Sincronizado")); };
+    fault.failure = test::StatementLog::dropConnection();
+    fault.attach(db().paf2);
     EXPECT_THROW(runStep(), store::DbError);
     db().paf2.setStatementHook({});
     EXPECT_TRUE(mark(id).isNull());
@@ -141,13 +130,15 @@ TEST_P(ImportSafety, ALostConnectionEndsTheStepAtOnce) {
     const int b = addReceipt(ReceiptSpec{.coo = 1001, .payments = {{3, 50}}});
     bool lost = false;
     int statementsAfterLoss = 0;
-    db().confeccao.setStatementHook([&](const QString& sql) {
+    test::StatementLog fault;
+    fault.failWhen = [&](const QString& sql, int) {
         lost = lost || sql.startsWith(t("INSERT INTO Estoque"));
-        if (lost) {
+        if (lost)
             ++statementsAfterLoss;
-            throw store::DbError(store::ErrorKind::Connection, t("conexão perdida (falha simulada)"), sql);
-        }
-    });
+        return lost;
+    };
+    fault.failure = test::StatementLog::dropConnection();
+    fault.attach(db().confeccao);
     try {
         runStep();
         ADD_FAILURE() << "the step went on without its back office";
@@ -166,7 +157,7 @@ TEST_P(ImportSafety, ALostConnectionEndsTheStepAtOnce) {
 struct BadDate {
     const char* name;
     QVariant value;
-    bool sqliteOnly;
+    bool anyText;  // only an engine that keeps any text in a date column holds it
 };
 
 TEST_P(ImportSafety, AReceiptWithoutAValidSaleDateIsRefusedAndTheOthersImported) {
@@ -177,7 +168,7 @@ TEST_P(ImportSafety, AReceiptWithoutAValidSaleDateIsRefusedAndTheOthersImported)
         {"30 February", t("2026-02-30 00:00:00"), true},
     };
     for (const BadDate& c : cases) {
-        if (c.sqliteOnly && engine() != test::Engine::Sqlite)
+        if (c.anyText && !test::traits(engine()).keepsAnyTextInDateColumns)
             continue;
         reset();
         const int good = addReceipt(ReceiptSpec{.coo = 1000});
@@ -209,14 +200,13 @@ TEST_P(ImportSafety, TwoSynchronizersAtOnceImportEachReceiptOnce) {
     store::Databases second{db().confeccao.aliasFile()};
     second.confeccao.setAlias(db().confeccao.alias());
     second.confeccao.setParams(db().confeccao.params());
-    FixedClock clock;
     bool secondRan = false;
     db().confeccao.setStatementHook([&](const QString& sql) {
         if (secondRan || sql != t("BEGIN"))
             return;
         secondRan = true;
-        sync::StepContext context{second, 0, ManterOS, clock, {}, std::nullopt};
-        SalesStep().run(context);
+        SalesStep step;
+        runStep(step, second);
     });
     runStep();
     db().confeccao.setStatementHook({});

@@ -70,18 +70,13 @@ TEST_P(ReceiptWalk, AKeyPastSixDigitsIsRefusedAndNothingIsWritten) {
     EXPECT_TRUE(mark(id).isNull());
 }
 
-class NoonClock final : public sync::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 12), QTime(12, 0)); }
-};
-
 TEST_P(ReceiptWalk, AFailedRunLeavesTheSalesButtonEnabledAndTheBusyFlagClear) {
     rows(db().confeccao, t("UPDATE Numeracao SET Chave = '999999'"));
     const int id = addReceipt(ReceiptSpec{});
     app::AppState state{db().confeccao.aliasFile()};
     state.databases.confeccao.setAlias(t("Retaguarda"));
     state.databases.confeccao.setParams({t("USER NAME=root")});
-    NoonClock clock;
+    clock.set(QDateTime(QDate(2026, 3, 12), QTime(12, 0)));
     app::Cycle cycle(state, clock);
     cycle.setStep(app::StepId::Vendas, std::make_unique<SalesStep>());
     EXPECT_FALSE(cycle.click(app::StepId::Vendas));

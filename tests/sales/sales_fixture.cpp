@@ -1,24 +1,13 @@
 #include "sales_fixture.h"
 
 #include "app/schema_upgrade.h"
-#include "sync/step.h"
 #include "sales/sales_step.h"
-#include "store/query.h"
 
 namespace zelvar::sales::testing {
 
 namespace {
 
 using store::Assignments;
-
-class FixedClock final : public sync::Clock {
-public:
-    explicit FixedClock(QDate day) : day_(day) {}
-    QDateTime now() const override { return QDateTime(day_, QTime(9, 0)); }
-
-private:
-    QDate day_;
-};
 
 QVariant day(const QVariant& date) {
     if (date.isNull())
@@ -32,13 +21,12 @@ QString s(const char* text) {
 
 }  // namespace
 
-SalesTest::SalesTest() {
+SalesTest::SalesTest() : StepTest(QDateTime(QDate(2026, 3, 12), QTime(9, 0))) {
     reset();
 }
 
 void SalesTest::reset() {
-    scratch_.reset();
-    scratch_.emplace(GetParam(), test::ScratchDatabases::Schema::Installation);
+    freshDatabases();
     nextHeader_ = nextItem_ = nextTotal_ = nextAccount_ = nextInstalment_ = nextPreSaleLine_ = 1;
     app::upgradePointOfSaleSchema(db());
     app::upgradeCounterSchema(db());
@@ -119,9 +107,8 @@ void SalesTest::seedBackOffice() {
 }
 
 void SalesTest::runStep(int receiptsPerTransaction) {
-    FixedClock clock(today);
-    sync::StepContext context{db(), 0, ManterOS, clock, {}, std::nullopt};
-    SalesStep(receiptsPerTransaction).run(context);
+    SalesStep step(receiptsPerTransaction);
+    runStep(step);
 }
 
 int SalesTest::addReceipt(const ReceiptSpec& r) {
@@ -232,23 +219,6 @@ void SalesTest::addOrder(const QString& key, const QString& document, const QStr
                {{s("Chave1"), key}, {s("Data"), QDateTime(date, QTime(0, 0))}, {s("Produto"), s("P1")}});
 }
 
-void SalesTest::insert(store::Connection& connection, const QString& table,
-                       const store::Assignments& values) {
-    store::Table(connection, table).insert(values);
-}
-
-QList<store::Record> SalesTest::rows(store::Connection& connection, const QString& sql,
-                                     const QVariantHash& values) {
-    store::Query query(connection, sql);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        query.bind(it.key(), it.value());
-    query.exec();
-    QList<store::Record> result;
-    while (query.next())
-        result.append(query.record());
-    return result;
-}
-
 QList<store::Record> SalesTest::movements(int coo) {
     return rows(db().confeccao, s("SELECT * FROM Estoque WHERE Documento = :D ORDER BY Chave1, Produto"),
                 {{s("D"), QString::number(coo)}});
@@ -277,9 +247,51 @@ QString SalesTest::numeracao() {
     return keys.size() == 1 ? keys.first().text(s("Chave")) : s("(%1 linhas)").arg(keys.size());
 }
 
+QStringList SalesTest::receiptRows(int coo) {
+    QStringList lines;
+    for (const auto& list : {movements(coo), invoicing(coo), receivables(coo)}) {
+        for (const store::Record& row : list)
+            lines << rowText(row, {s("Chave2"), s("Cancelado")});
+    }
+    lines.sort();
+    return lines;
+}
+
+QStringList SalesTest::snapshot(const QList<std::pair<store::Connection*, const char*>>& more) {
+    QList<std::pair<store::Connection*, const char*>> tables{
+        {&db().confeccao, "Estoque"},    {&db().confeccao, "Faturamento"},
+        {&db().confeccao, "CAReceber"},  {&db().confeccao, "Numeracao"},
+        {&db().confeccao, "Pedidos"},    {&db().confeccao, "PDV"},
+        {&db().confeccao, "CARPedidos"}, {&db().paf, "ECF_Venda_Cabecalho"},
+        {&db().paf, "ECF_Venda_Detalhe"}};
+    tables << more;
+    QStringList lines;
+    for (const auto& [connection, table] : tables) {
+        for (const store::Record& row : rows(*connection, s("SELECT * FROM %1").arg(s(table))))
+            lines << s(table) + u':' + rowText(row, {s("Chave2")});
+    }
+    lines.sort();
+    return lines;
+}
+
+QString SalesTest::rowText(const store::Record& row, const QStringList& without) {
+    QStringList values;
+    for (int i = 0; i < row.qtRecord().count(); ++i) {
+        if (!without.contains(row.qtRecord().fieldName(i), Qt::CaseInsensitive))
+            values << (row.qtRecord().isNull(i) ? s("<null>") : row.qtRecord().value(i).toString());
+    }
+    return values.join(u'|');
+}
+
 QVariant SalesTest::mark(int headerId) {
     return rows(db().paf, s("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE ID = :ID"),
                 {{s("ID"), QVariant(headerId)}})
+        .value(0)
+        .value(s("Sincronizado"));
+}
+
+QVariant SalesTest::receiptMark(int coo) {
+    return rows(db().paf, s("SELECT Sincronizado FROM ECF_Venda_Cabecalho WHERE COO = :C"), {{s("C"), coo}})
         .value(0)
         .value(s("Sincronizado"));
 }

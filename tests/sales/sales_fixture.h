@@ -1,19 +1,19 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <optional>
 
-#include "sync/clock.h"
 #include "store/record.h"
 #include "store/table.h"
-#include "support/scratch_databases.h"
+#include "support/step_harness.h"
 
 namespace zelvar::sales::testing {
+
+using test::insert;
+using test::rows;
 
 // A sale item of a fixture receipt.
 struct ItemSpec {
@@ -66,10 +66,10 @@ struct OrderLineSpec {
 };
 
 // Fresh installation databases of one engine with the columns start-up adds
-// and a small set of master data (see the .cpp), a fixed clock (12/03/2026
-// 09:00) and helpers to add receipts, pre-sales and orders, run the sales step
-// and read rows back.
-class SalesTest : public ::testing::TestWithParam<test::Engine> {
+// and a small set of master data (see the .cpp), a clock standing at
+// 12/03/2026 09:00 and helpers to add receipts, pre-sales and orders, run the
+// sales step and read rows back.
+class SalesTest : public test::StepTest {
 public:
     SalesTest();
 
@@ -78,6 +78,7 @@ public:
 
     // Runs the sales step as the cycle does; throws what the step throws.
     void runStep(int receiptsPerTransaction = 100);
+    using StepTest::runStep;
 
     // Adds a receipt; returns its header ID.
     int addReceipt(const ReceiptSpec& receipt);
@@ -89,9 +90,6 @@ public:
     void addOrder(const QString& key, const QString& document, const QString& seller,
                   const QList<OrderLineSpec>& lines);
 
-    void insert(store::Connection& connection, const QString& table, const store::Assignments& values);
-    QList<store::Record> rows(store::Connection& connection, const QString& sql,
-                              const QVariantHash& values = {});
     // The stock movements of receipt coo, in insertion order.
     QList<store::Record> movements(int coo);
     QList<store::Record> invoicing(int coo);
@@ -99,14 +97,20 @@ public:
     // The items of a receipt header, with SincronizacaoCancelado, by ID.
     QList<store::Record> itemsOf(int headerId);
     QString numeracao();
+    // The back-office rows of one receipt as sorted text, without Cancelado
+    // (set later by the cancellations) and the engine-numbered key.
+    QStringList receiptRows(int coo);
+    // Every row the step writes, and every row of more tables, as sorted
+    // text "table:values"; CAReceber without its engine-numbered key.
+    QStringList snapshot(const QList<std::pair<store::Connection*, const char*>>& more = {});
+    // A row's values joined by '|', without the columns named.
+    static QString rowText(const store::Record& row, const QStringList& without);
     // Sincronizado of the receipt header.
     QVariant mark(int headerId);
+    // Sincronizado of the receipt header with that COO.
+    QVariant receiptMark(int coo);
 
-    store::Databases& db() { return scratch_->databases(); }
-    test::Engine engine() const { return GetParam(); }
-
-    std::optional<test::ScratchDatabases> scratch_;
-    QString ManterOS = QStringLiteral("Não");
+    // The clock's day.
     QDate today{2026, 3, 12};
 
 private:

@@ -237,7 +237,7 @@ TEST_P(OrderCleanups, AnOrderTheLookupDoesNotFindIsTidiedByThePreSaleNumber) {
         ManterOS = t(c.ManterOS);
         addOrder(t(c.orderKey), t("Pedido antigo"), t("05"), {{500, t("05"), 0, 0}});
         // A back office whose PDV keys hold six digits (the test schema's hold five).
-        if (engine() != test::Engine::Sqlite)
+        if (test::traits(engine()).enforcesTextWidths)
             rows(db().confeccao, t("ALTER TABLE PDV MODIFY Chave1 VARCHAR(6)"));
         for (const QDate& date : {today, today.addDays(-1)})
             rows(db().confeccao, t("INSERT INTO PDV (Chave1, Data, Produto) VALUES (:K, :D, 'P2')"),

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "store/connection_faults.h"
 #include "store/error.h"
 #include "store_test_helpers.h"
+#include "support/connection_faults.h"
 #include "support/scratch_databases.h"
 
 namespace zelvar::test {

@@ -8,10 +8,10 @@
 
 #include "store/alias_file.h"
 #include "store/bulk_load.h"
-#include "store/connection_faults.h"
 #include "store/error.h"
 #include "store/transaction.h"
 #include "store_test_helpers.h"
+#include "support/connection_faults.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_databases.h"
 

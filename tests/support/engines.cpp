@@ -40,6 +40,36 @@ std::string engineName(Engine engine) {
     return "Unknown";
 }
 
+const EngineTraits& traits(Engine engine) {
+    static const EngineTraits sqlite{
+        .hasServerConnections = false,
+        .hasBulkLoader = false,
+        .enforcesTextWidths = false,
+        .keepsAnyTextInDateColumns = true,
+    };
+    static const EngineTraits mariaDb{
+        .hasServerConnections = true,
+        .hasBulkLoader = true,
+        .enforcesTextWidths = true,
+        .keepsAnyTextInDateColumns = false,
+    };
+    return engine == Engine::Sqlite ? sqlite : mariaDb;
+}
+
+QString refusingTrigger(Engine engine, const QString& name, const QString& event, const QString& condition,
+                        const QString& message, Refusal refusal) {
+    if (engine == Engine::Sqlite) {
+        return QStringLiteral("CREATE TRIGGER %1 BEFORE %2 WHEN %3 BEGIN SELECT RAISE(%4, '%5'); END")
+            .arg(name, event, condition,
+                 refusal == Refusal::Statement ? QStringLiteral("ABORT") : QStringLiteral("ROLLBACK"),
+                 message);
+    }
+    return QStringLiteral(
+               "CREATE TRIGGER %1 BEFORE %2 FOR EACH ROW BEGIN IF %3 THEN SIGNAL SQLSTATE '45000' "
+               "SET MESSAGE_TEXT = '%4'; END IF; END")
+        .arg(name, event, condition, message);
+}
+
 int mysqlTestPort() { return portFrom("ZELVAR_TEST_MYSQL_PORT", true); }
 
 int caseSensitiveMysqlTestPort() { return portFrom("ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT", false); }

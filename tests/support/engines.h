@@ -31,6 +31,31 @@ int mysqlTestPort();
 // is unset.
 int caseSensitiveMysqlTestPort();
 
+// What tests must know of an engine's ways, named by the way, not by the
+// engine.
+struct EngineTraits {
+    // A server: its sessions can be killed, relayed and frozen.
+    bool hasServerConnections;
+    // Loads a client file in one statement (LOAD DATA LOCAL INFILE).
+    bool hasBulkLoader;
+    // Holds a text column to its declared width, which only ALTER TABLE
+    // changes; without it a column takes any text as it is.
+    bool enforcesTextWidths;
+    // A date column takes any text as written ("ontem", "2026-02-30").
+    bool keepsAnyTextInDateColumns;
+};
+
+const EngineTraits& traits(Engine engine);
+
+// How a trigger's refusal ends on an engine that can choose: the statement
+// alone, or the whole transaction. A server refuses the statement alone.
+enum class Refusal { Statement, Transaction };
+
+// The statement that creates the trigger name, which refuses with message
+// every row of an event ("INSERT ON Estoque") whose NEW values meet condition.
+QString refusingTrigger(Engine engine, const QString& name, const QString& event, const QString& condition,
+                        const QString& message, Refusal refusal = Refusal::Statement);
+
 // Names the instances of a suite parameterized over Engine by the engine.
 struct EngineName {
     std::string operator()(const testing::TestParamInfo<Engine>& info) const { return engineName(info.param); }

@@ -2,11 +2,10 @@
 
 #include <QString>
 #include <atomic>
-#include <functional>
-#include <memory>
 #include <thread>
 
 #include "store/connection.h"
+#include "support/statement_log.h"
 
 namespace zelvar::test {
 
@@ -26,15 +25,12 @@ public:
     // server refuses.
     void kill(const store::Connection& connection);
 
-    // A statement hook that kills the connection's session just before its
-    // statement number failAt (counting from 0) and counts the statements.
-    // Twins of the connection on other threads (which copy the hook) are
-    // neither counted nor killed. The connection must outlive the hook.
-    struct Hook {
-        std::function<void(const QString&)> function;
-        std::shared_ptr<int> count;
-    };
-    Hook killBeforeStatement(store::Connection& connection, int failAt);
+    // Makes the log kill the connection's session just before the
+    // connection's statement number index (from 0) and attaches it. Only the
+    // statements sent on this thread count: twins of the connection on other
+    // threads are neither counted nor killed. The connection must outlive
+    // the log's hook.
+    void killBeforeStatement(StatementLog& log, store::Connection& connection, int index);
 
 private:
     QString name_;

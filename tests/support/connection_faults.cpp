@@ -1,4 +1,4 @@
-#include "store/connection_faults.h"
+#include "support/connection_faults.h"
 
 #include <arpa/inet.h>
 #include <mysql.h>
@@ -60,17 +60,10 @@ void ConnectionKiller::kill(const store::Connection& connection) {
         throw std::runtime_error("KILL CONNECTION failed: " + query.lastError().text().toStdString());
 }
 
-ConnectionKiller::Hook ConnectionKiller::killBeforeStatement(store::Connection& connection, int failAt) {
-    Hook hook;
-    hook.count = std::make_shared<int>(0);
-    hook.function = [this, &connection, failAt, count = hook.count,
-                     owner = std::this_thread::get_id()](const QString&) {
-        if (std::this_thread::get_id() != owner)
-            return;
-        if ((*count)++ == failAt)
-            kill(connection);
-    };
-    return hook;
+void ConnectionKiller::killBeforeStatement(StatementLog& log, store::Connection& connection, int index) {
+    log.failWhen = StatementLog::at(index);
+    log.failure = [this, &connection](const QString&) { kill(connection); };
+    log.attach(connection, StatementLog::Threads::Attaching);
 }
 
 FreezingRelay::FreezingRelay(int serverPort) : serverPort_(serverPort) {
