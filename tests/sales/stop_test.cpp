@@ -1,16 +1,9 @@
-#include <QDateTime>
-
 #include "sales/sales_step.h"
 #include "sales_fixture.h"
 #include "sync/step.h"
 
 namespace zelvar::sales::testing {
 namespace {
-
-class NineInTheMorning final : public sync::Clock {
-public:
-    QDateTime now() const override { return {QDate(2026, 3, 12), QTime(9, 0)}; }
-};
 
 using SalesStop = SalesTest;
 
@@ -21,7 +14,6 @@ TEST_P(SalesStop, AStopBetweenBatchesLeavesEachReceiptWholeOrUntouched) {
     QList<int> headers;
     for (int coo = 2001; coo <= 2005; ++coo)
         headers << addReceipt({.coo = coo, .items = {ItemSpec{.quantity = 2, .price = 12.5}}, .payments = {{1, 25}}});
-    NineInTheMorning clock;
     int asked = 0;
     sync::StepContext context{db(), 0, ManterOS, clock, {}, std::nullopt, {},
                               [&asked] { return ++asked > 2; }};  // two batches, then stop
