@@ -114,8 +114,10 @@ run_ctest || status=$?
 
 release_library_dir=$(release_client_library)
 # The tests must load that copy, not the installed library.
-if ! LD_LIBRARY_PATH="$release_library_dir" ldd "$build_dir/tests/store/store_test" |
-  grep -qF "=> $release_library_dir/libmariadb.so.3"; then
+# (ldd's whole output first: grep -q would end the pipe early and, under
+# pipefail, fail it for no reason.)
+loaded=$(LD_LIBRARY_PATH="$release_library_dir" ldd "$build_dir/tests/store/store_test")
+if ! grep -qF "=> $release_library_dir/libmariadb.so.3" <<<"$loaded"; then
   echo "test.sh: the test programs do not load $release_library_dir/libmariadb.so.3" >&2
   exit 1
 fi

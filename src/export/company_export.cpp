@@ -70,10 +70,10 @@ void writeFirstRow(store::Table& table, const std::optional<store::Record>& firs
                    sync::StepReport& report) {
     if (first) {
         table.update(columns, table.keyOf(*first));
-        report.updated(table.info().name());
+        report.updated(sync::tableIn(table.connection(), table.info().name()));
     } else {
         table.insert(identity + columns);
-        report.inserted(table.info().name());
+        report.inserted(sync::tableIn(table.connection(), table.info().name()));
     }
 }
 
@@ -111,17 +111,17 @@ void CompanyExport::run(sync::StepContext& context) {
     const QDateTime runTime = context.clock.now();
     store::LiveQuery company(db.confeccao, QStringLiteral("Cad_Empresa"), kCompanySql);
     if (!company.open()) {
-        context.report.read(QStringLiteral("Cad_Empresa"), 0);
+        context.report.read(sync::tableIn(db.confeccao, QStringLiteral("Cad_Empresa")), 0);
         context.note(QStringLiteral("Cad_Empresa está vazia: nada a copiar"));
         return;
     }
     // With its fraction, where the back office keeps one: an edit later in
     // the second of the last copy (HORA_AT holds whole seconds) is later.
-    context.report.read(QStringLiteral("Cad_Empresa"));
+    context.report.read(sync::tableIn(db.confeccao, QStringLiteral("Cad_Empresa")));
     QDateTime backOfficeStamp = fullStampOf(company.current().value(QStringLiteral("Sincronizacao")));
     if (!backOfficeStamp.isValid()) {
         company.post({{QStringLiteral("Sincronizacao"), runTime}});
-        context.report.updated(QStringLiteral("Cad_Empresa"));
+        context.report.updated(sync::tableIn(db.confeccao, QStringLiteral("Cad_Empresa")));
         backOfficeStamp = runTime;
     }
 

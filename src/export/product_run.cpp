@@ -123,6 +123,17 @@ void ProductRun::finish() {
         commitBatch();
 }
 
+void ProductRun::reportTo(sync::StepReport& report) const {
+    const QString pointOfSale = sync::tableIn(pointOfSale_, QStringLiteral("Produto"));
+    report.inserted(pointOfSale, inserted_);
+    report.updated(pointOfSale, rewritten_);
+    if (counterProducts_) {
+        const QString counter = sync::tableIn(*counter_, QStringLiteral("Produto"));
+        report.inserted(counter, counterProducts_->inserted());
+        report.updated(counter, counterProducts_->rewritten());
+    }
+}
+
 QString ProductRun::summary() const {
     QString text = QStringLiteral("%1 produtos: %2 novos e %3 regravados no PAF")
                        .arg(products_)

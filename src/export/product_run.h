@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sync/step_report.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -59,6 +61,8 @@ public:
 
     // What the run wrote, for the window.
     QString summary() const;
+    // What the run wrote, table by table, into the step's report.
+    void reportTo(sync::StepReport& report) const;
     // The products stamped more than kStampAheadToleranceSeconds after the
     // run's clock, with their back-office stamps.
     const QList<std::pair<QString, QDateTime>>& stampsAhead() const { return stampsAhead_; }

@@ -107,6 +107,9 @@ QList<CounterConflict> ProductsExport::catchUpCounter(sync::StepContext& context
     else
         catchUp.run(counterConflicts_);
     counterBehind_ = false;
+    const QString counterProducts = sync::tableIn(context.db.balcao, QStringLiteral("Produto"));
+    context.report.inserted(counterProducts, catchUp.inserted());
+    context.report.updated(counterProducts, catchUp.rewritten());
     if (catchUp.inserted() + catchUp.rewritten() > 0) {
         context.note(QStringLiteral("balcão posto em dia com o PAF: %1 produtos novos e %2 regravados")
                          .arg(catchUp.inserted())
@@ -138,6 +141,7 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
             run.write(product);
     }
     run.finish();
+    run.reportTo(context.report);
     context.note(run.summary());
     if (!run.stampsAhead().isEmpty())
         context.note(stampsAheadNote(run.stampsAhead()));

@@ -223,6 +223,8 @@ void StockExport::run(sync::StepContext& context) {
     // The run went through every product: a refused one does not make the
     // next recount come sooner.
     throttle_.completed(start.secsTo(context.clock.now()));
+    context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Estoque")), tally.recounted);
+    context.report.updated(sync::tableIn(context.db.paf, QStringLiteral("Produto")), tally.written);
     context.note(QStringLiteral("%1 produtos recontados, %2 com estoque novo")
                      .arg(tally.recounted)
                      .arg(tally.written));

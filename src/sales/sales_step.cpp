@@ -34,7 +34,8 @@ BatchResult importAll(sync::StepContext& context, const QList<Receipt>& waiting,
         total.recognised += batch.recognised;
         total.failures += batch.failures;
         context.report.receiptsImported(batch.imported);
-        context.report.updated(QStringLiteral("ECF_Venda_Cabecalho"), batch.imported + batch.recognised);
+        context.report.updated(sync::tableIn(context.db.paf2, QStringLiteral("ECF_Venda_Cabecalho")),
+                               batch.imported + batch.recognised);
     }
     return total;
 }

@@ -13,6 +13,18 @@ QString counted(std::int64_t rows, const char* one, const char* many) {
 
 }  // namespace
 
+QString tableIn(const store::Connection& database, const QString& table) {
+    const QString& name = database.databaseName();
+    QString where = name;
+    if (name == u"Confeccao")
+        where = QStringLiteral("retaguarda");
+    else if (name.startsWith(u"PAF"))
+        where = QStringLiteral("PAF");
+    else if (name == u"Balcao")
+        where = QStringLiteral("balcão");
+    return QStringLiteral("%1 (%2)").arg(table, where);
+}
+
 TableCounts& StepReport::counts(const QString& table) {
     auto found = std::find_if(tables_.begin(), tables_.end(),
                               [&](const TableCounts& c) { return c.table == table; });

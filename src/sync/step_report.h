@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "store/connection.h"
+
 namespace zelvar::sync {
 
 // What one table saw of a step.
@@ -18,6 +20,10 @@ struct TableCounts {
 
     bool moved() const { return inserted || updated || deleted; }
 };
+
+// A table as a report names it, with the database it is in:
+// "Produto (PAF)", "Produto (balcão)", "Estoque (retaguarda)".
+QString tableIn(const store::Connection& database, const QString& table);
 
 // What a step did: the rows it read and wrote, table by table, in the order
 // it first touched them. The cycle adds the time taken and the error.
