@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <optional>
 
 #include "export/staff_rows.h"
 #include "export/stamps.h"
@@ -89,6 +90,8 @@ public:
             tie || !rowsHolding(employees_, QStringLiteral("TELEFONE"), seller.vendedor).isEmpty();
         const bool employee = found && hasSellerEmployee(seller);
         const bool login = found && logins_.contains(loginOf(seller));
+        const std::optional<qint64> withoutOperator =
+            employee && !login ? employeeWithoutOperator(seller) : std::nullopt;
         if (found && !tie && !employee && !login)
             return false;
         store::Transaction pointOfSale(context_.db.paf);
@@ -100,6 +103,8 @@ public:
             updateEmployee(seller);
         if (login)
             updateOperator(seller);
+        if (withoutOperator)
+            insertOperator(seller, *withoutOperator);
         pointOfSale.commit();
         return true;
     }
@@ -120,6 +125,19 @@ private:
         const QList<store::Record> named =
             rowsHolding(employees_, QStringLiteral("NOME"), seller.employeeName());
         return std::any_of(named.begin(), named.end(), hasTelephone);
+    }
+
+    // The seller's "(ven)" employee when no operator belongs to it (an
+    // operator insert that once failed on a key taken by the users step left
+    // it so): without it the seller would be written again at every run.
+    std::optional<qint64> employeeWithoutOperator(const Seller& seller) {
+        for (const store::Record& row :
+             rowsHolding(employees_, QStringLiteral("NOME"), seller.employeeName())) {
+            const qint64 id = row.integer(QStringLiteral("ID"));
+            if (hasTelephone(row) && !operators_.locate(QStringLiteral("ID_ECF_FUNCIONARIO"), id))
+                return id;
+        }
+        return std::nullopt;
     }
 
     // An employee of the seller's plain name without a telephone takes the
@@ -186,10 +204,22 @@ private:
                                   {QStringLiteral("COMISSAO_VISTA"), seller.comissao},
                                   {QStringLiteral("NIVEL_AUTORIZACAO"), QStringLiteral("O")}});
         context_.report.inserted(employees_.info().name());
+        insertOperator(seller, id, id);
+    }
+
+    // The seller's operator for the employee, under the employee's ID where
+    // the operators leave it free.
+    void insertOperator(const Seller& seller, qint64 employeeId) {
+        const bool taken = operators_.locate(QStringLiteral("ID"), employeeId).has_value();
+        insertOperator(seller, employeeId,
+                       taken ? freeId(context_.db.paf, {QStringLiteral("ECF_Operador")}, 1) : employeeId);
+    }
+
+    void insertOperator(const Seller& seller, qint64 employeeId, qint64 id) {
         const QString login = loginOf(seller);
         insertWithId(operators_,
                      {{QStringLiteral("ID"), id},
-                      {QStringLiteral("ID_ECF_FUNCIONARIO"), id},
+                      {QStringLiteral("ID_ECF_FUNCIONARIO"), employeeId},
                       {QStringLiteral("LOGIN"), login},
                       {QStringLiteral("SENHA"), kPassword},
                       {QStringLiteral("SincronizacaoDorvak"), stampBinding(context_.db.paf, stamp_)}});

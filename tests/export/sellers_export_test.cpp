@@ -138,6 +138,32 @@ TEST_P(SellersExportTest, AChangedSellerIsWrittenOverItsRows) {
     EXPECT_EQ(operators().size(), 1);
 }
 
+// A "(ven)" employee left without an operator (an earlier insert refused
+// on a key the users step took) gets its operator, under a free ID; the
+// seller is then held back like the others.
+TEST_P(SellersExportTest, AnEmployeeLeftWithoutOperatorGetsOneAndIsThenHeldBack) {
+    addEmployee(1, QStringLiteral("Caixa"), QStringLiteral("123"));
+    addEmployee(5, QStringLiteral("Rita(ven)"), QStringLiteral("05"));
+    addOperator(5, 1, QStringLiteral("caixa"), at(7));
+    addSeller(QStringLiteral("05"), QStringLiteral("Rita"), {{QStringLiteral("Sincronizacao"), at(9)}});
+
+    runSellers();
+
+    const store::Record o = operatorRow(6);
+    EXPECT_EQ(o.integer(QStringLiteral("ID_ECF_FUNCIONARIO")), 5);
+    EXPECT_EQ(o.text(QStringLiteral("LOGIN")), QStringLiteral("Rita(vendedor)"));
+    EXPECT_EQ(o.text(QStringLiteral("SENHA")), QStringLiteral("~~~~"));
+    EXPECT_EQ(o.dateTime(QStringLiteral("SincronizacaoDorvak")), kWritten);
+    EXPECT_EQ(employee(5).text(QStringLiteral("CELULAR")), QStringLiteral("98877-6655"));
+    EXPECT_EQ(employees().size(), 2);
+
+    StatementLog log;
+    log.attach(pointOfSale());
+    clock.time = at(10, 31);
+    runSellers();
+    EXPECT_EQ(writes(log), QStringList());
+}
+
 // An inactive seller is never selected; its rows stay as they are.
 TEST_P(SellersExportTest, AnInactiveSellersRowsStay) {
     addEmployee(3, QStringLiteral("Inativa(ven)"), QStringLiteral("04"));
