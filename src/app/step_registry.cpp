@@ -2,7 +2,9 @@
 
 #include "export/company_export.h"
 #include "export/products_export.h"
+#include "export/sellers_export.h"
 #include "export/stock_export.h"
+#include "export/users_export.h"
 #include "sales/sales_step.h"
 
 namespace zelvar::app {
@@ -27,8 +29,8 @@ using enum StepNeeds;
 // One line a step, in the order of the buttons and of the tick.
 constexpr StepEntry kRegistry[] = {
     {StepId::Empresa, "BBEmpresa", "Empresa", BackOfficeAndPointOfSale, make<exporting::CompanyExport>},
-    {StepId::Usuarios, "BBUsuarios", "Usuários", BackOfficeAndPointOfSale, nullptr},
-    {StepId::Vendedor, "BBVendedor", "Vendedores", BackOfficeAndPointOfSale, nullptr},
+    {StepId::Usuarios, "BBUsuarios", "Usuários", BackOfficeAndPointOfSale, make<exporting::UsersExport>},
+    {StepId::Vendedor, "BBVendedor", "Vendedores", BackOfficeAndPointOfSale, make<exporting::SellersExport>},
     {StepId::Produtos, "BBProdutos", "Produtos", BackOfficeAndPointOfSale, make<exporting::ProductsExport>},
     {StepId::Vendas, "BBVendas", "Vendas", BackOfficeAndPointOfSale, make<sales::SalesStep>},
     {StepId::Estoque, "BBEstoque", "Estoque", BackOfficeAndPointOfSale, make<exporting::StockExport>},

@@ -3,7 +3,9 @@
 # one cycle without a display, twice. Both runs must complete every step this
 # version has and say which ones it has not (status 1 for those alone); the
 # columns start-up adds must be in the databases afterwards, and the master
-# data exported: the company in both targets, every eligible product in the
+# data exported: the company in both targets, the users and active sellers as
+# employees with operator logins (users in the counter too, sellers with their
+# code in TELEFONE), every eligible product in the
 # point of sale and under the same ID in the counter, the stock quantities.
 # A run started while another synchronizer holds the installation refuses to
 # run any step. Only the tray program writes the autostart entry.
@@ -24,7 +26,7 @@ fail() {
 cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
 # The steps this version does not have yet: named, never claimed.
-not_run='Etapas não disponíveis nesta versão, não executadas: Usuários, Vendedores, Clientes, Pré vendas'
+not_run='Etapas não disponíveis nesta versão, não executadas: Clientes, Pré vendas'
 # The first run says only what moved; the second, with --verbose, every step.
 verbose=([1]="" [2]="--verbose")
 for run in 1 2; do
@@ -36,11 +38,16 @@ for run in 1 2; do
     fail "run $run: status $status, expected 1 with the steps not run named and no failure"
   fi
 done
-for step in Empresa Produtos Vendas Estoque; do
+for step in Empresa Usuários Vendedores Produtos Vendas Estoque; do
   grep -q "^$step (" "$work/run2.log" || fail "$step did not complete"
 done
-for step in Usuários Vendedores Clientes 'Pré vendas'; do
+for step in Clientes 'Pré vendas'; do
   ! grep -q "^$step (" "$work/run2.log" || fail "$step claims a completion time"
+done
+
+# The second run found the users and sellers as the first left them.
+for step in Usuários Vendedores; do
+  grep -q "^$step (.*nada mudou" "$work/run2.log" || fail "the second run wrote $step again"
 done
 
 # Another synchronizer holds the installation: nothing runs, and it says so.
@@ -93,6 +100,18 @@ expect "counter products under the point of sale's IDs" "SELECT count(*) FROM po
 expect "stock quantities" "SELECT count(*) FROM pos.Produto p JOIN (SELECT Produto, SUM(Quantidade) q FROM bo.Estoque
   WHERE Cancelado = 'F' GROUP BY Produto) s ON s.Produto = p.CODIGO_INTERNO WHERE abs(p.QTD_ESTOQUE - s.q) > 1e-9
   OR p.QTD_ESTOQUE IS NULL" 0
+users=$(query "SELECT count(*) FROM bo.Splash")
+(( users > 0 )) || fail "the demo has no user"
+expect "users as employees with an operator login" "SELECT count(*) FROM bo.Splash u JOIN pos.ECF_Funcionario f
+  ON f.NOME = u.Nome JOIN pos.ECF_Operador o ON o.ID_ECF_FUNCIONARIO = f.ID AND o.LOGIN = substr(u.Nome, 1, 20)
+  AND o.SENHA = u.Senha" "$users"
+expect "users in the counter" "SELECT count(*) FROM bo.Splash u JOIN bal.Usuario b ON b.LOGIN = u.Nome AND b.SENHA = u.Senha" "$users"
+sellers=$(query "SELECT count(*) FROM bo.Cad_Vendedor WHERE Inativo = 'F'")
+(( sellers > 0 )) || fail "the demo has no active seller"
+expect "active sellers as employees carrying their code" "SELECT count(DISTINCT v.Vendedor) FROM bo.Cad_Vendedor v
+  JOIN pos.ECF_Funcionario f ON f.TELEFONE = v.Vendedor WHERE v.Inativo = 'F'" "$sellers"
+expect "inactive sellers left out" "SELECT count(*) FROM bo.Cad_Vendedor v JOIN pos.ECF_Funcionario f
+  ON f.TELEFONE = v.Vendedor WHERE v.Inativo <> 'F'" 0
 stocked=$(query "SELECT count(*) FROM pos.Produto WHERE QTD_ESTOQUE IS NOT NULL")
 (( stocked > 0 )) || fail "no stock quantity reached the point of sale"
 echo "once_demo: passed"
