@@ -109,7 +109,7 @@ TEST_P(SellersExportTest, ASellerIsTiedToAUsersEmployeeOfItsExactName) {
 
     StatementLog log;
     log.attach(pointOfSale());
-    clock.time = at(10, 31);
+    clock.set(at(10, 31));
     runSellers();
     EXPECT_EQ(writes(log), QStringList());
 }
@@ -159,7 +159,7 @@ TEST_P(SellersExportTest, AnEmployeeLeftWithoutOperatorGetsOneAndIsThenHeldBack)
 
     StatementLog log;
     log.attach(pointOfSale());
-    clock.time = at(10, 31);
+    clock.set(at(10, 31));
     runSellers();
     EXPECT_EQ(writes(log), QStringList());
 }
@@ -190,17 +190,17 @@ TEST_P(SellersExportTest, ASecondRunWritesNothingAndAnEditedSellerIsWrittenAlone
 
     StatementLog log;
     log.attach(pointOfSale());
-    clock.time = at(10, 30, 45);
+    clock.set(at(10, 30, 45));
     runSellers();
-    for (const QString& sql : log.statements)
+    for (const QString& sql : log.statements())
         EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT"))) << sql.toStdString();
     EXPECT_EQ(notes.last(), QStringLiteral("vendedores em dia"));
 
     run(backOffice(),
         QStringLiteral("UPDATE Cad_Vendedor SET Comissao = 4.25, Sincronizacao = :t WHERE Vendedor = '02'"),
         {{QStringLiteral("t"), at(10, 30, 45)}});
-    log.statements.clear();
-    clock.time = at(10, 31, 15);
+    log.clear();
+    clock.set(at(10, 31, 15));
     runSellers();
     EXPECT_EQ(writes(log).size(), 2);
     EXPECT_DOUBLE_EQ(employee(22).number(QStringLiteral("COMISSAO_VISTA")), 4.25);

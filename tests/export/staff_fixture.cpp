@@ -17,7 +17,7 @@ store::Record byId(const QList<store::Record>& rows, int id) {
 
 void StaffExportTest::SetUp() {
     ExportTest::SetUp();
-    clock.time = at(10, 30, 15);
+    clock.set(at(10, 30, 15));
     run(pointOfSale(), QStringLiteral("ALTER TABLE ECF_Funcionario ADD SincronizacaoDorvak DateTime"));
     run(pointOfSale(), QStringLiteral("ALTER TABLE ECF_Operador ADD SincronizacaoDorvak DateTime"));
     pointOfSale().forgetCatalogue();
@@ -102,7 +102,7 @@ store::Record StaffExportTest::counterUser(int id) {
 
 QStringList StaffExportTest::writes(const StatementLog& log) {
     QStringList found;
-    for (const QString& sql : log.statements) {
+    for (const QString& sql : log.statements()) {
         const QString start = sql.trimmed().section(u' ', 0, 0).toUpper();
         if (start == u"INSERT" || start == u"UPDATE" || start == u"DELETE" || start == u"REPLACE")
             found << sql;

@@ -211,7 +211,7 @@ TEST_P(UsersExportTest, ALongNameIsCutInTheLoginAndNotCopiedAgain) {
     StatementLog counterLog;
     pointOfSaleLog.attach(pointOfSale());
     counterLog.attach(counter());
-    clock.time = at(10, 31);
+    clock.set(at(10, 31));
     runUsers();
     EXPECT_EQ(writes(pointOfSaleLog), QStringList());
     EXPECT_EQ(writes(counterLog), QStringList());
@@ -243,12 +243,12 @@ TEST_P(UsersExportTest, ASecondRunWritesNothing) {
     backOfficeLog.attach(backOffice());
     pointOfSaleLog.attach(pointOfSale());
     counterLog.attach(counter());
-    clock.time = at(10, 30, 45);
+    clock.set(at(10, 30, 45));
     runUsers();
 
     // Only the stamping statement, which finds every user stamped.
     EXPECT_EQ(writes(backOfficeLog).size(), 1);
-    for (const QString& sql : pointOfSaleLog.statements + counterLog.statements)
+    for (const QString& sql : pointOfSaleLog.statements() + counterLog.statements())
         EXPECT_TRUE(sql.startsWith(QStringLiteral("SELECT"))) << sql.toStdString();
     EXPECT_EQ(notes.last(), QStringLiteral("usuários em dia"));
 }
@@ -263,7 +263,7 @@ TEST_P(UsersExportTest, AUserEditedAfterARunIsCopiedAgain) {
 
     StatementLog pointOfSaleLog;
     pointOfSaleLog.attach(pointOfSale());
-    clock.time = at(10, 30, 45);
+    clock.set(at(10, 30, 45));
     runUsers();
 
     EXPECT_EQ(operatorRow(3).text(QStringLiteral("SENHA")), QStringLiteral("trocada"));
@@ -292,7 +292,7 @@ TEST_P(UsersExportTest, AFailedUserIsLeftWholeForTheNextRun) {
                  QString(), 0);
 
     counter().setStatementHook({});
-    clock.time = at(10, 31);
+    clock.set(at(10, 31));
     runUsers();
     EXPECT_EQ(employees().size(), 2);
     EXPECT_EQ(operatorRow(1).text(QStringLiteral("LOGIN")), QStringLiteral("Bruno"));
