@@ -149,7 +149,7 @@ private:
                                 "WHERE (Telefone = '' OR Telefone IS NULL) AND %1")
                                 .arg(exactName(QStringLiteral("Nome"), QStringLiteral("Nome")));
         context_.report.updated(
-            employees_.info().name(),
+            sync::tableIn(employees_.connection(), employees_.info().name()),
             store::Query::execute(
                 context_.db.paf, sql,
                 {{QStringLiteral("Vendedor"), employees_.fit(QStringLiteral("TELEFONE"), seller.vendedor)},
@@ -169,7 +169,7 @@ private:
                                 ", NIVEL_AUTORIZACAO = 'O'\n"
                                 "WHERE Telefone <> '' AND %1")
                                 .arg(exactName(QStringLiteral("Nome"), QStringLiteral("Nome")));
-        context_.report.updated(employees_.info().name(),
+        context_.report.updated(sync::tableIn(employees_.connection(), employees_.info().name()),
                                 store::Query::execute(context_.db.paf, sql,
                                                       {{QStringLiteral("Celular"), celular(seller)},
                                                        {QStringLiteral("Comissao"), seller.comissao},
@@ -186,7 +186,7 @@ private:
                                 "WHERE %1")
                                 .arg(exactName(QStringLiteral("Login"), QStringLiteral("Login")));
         context_.report.updated(
-            operators_.info().name(),
+            sync::tableIn(operators_.connection(), operators_.info().name()),
             store::Query::execute(context_.db.paf, sql,
                                   {{QStringLiteral("Login"), login},
                                    {QStringLiteral("Agora"), stampBinding(context_.db.paf, stamp_)}}));
@@ -203,7 +203,7 @@ private:
                                   {QStringLiteral("CELULAR"), textOrNull(celular(seller).toString())},
                                   {QStringLiteral("COMISSAO_VISTA"), seller.comissao},
                                   {QStringLiteral("NIVEL_AUTORIZACAO"), QStringLiteral("O")}});
-        context_.report.inserted(employees_.info().name());
+        context_.report.inserted(sync::tableIn(employees_.connection(), employees_.info().name()));
         insertOperator(seller, id, id);
     }
 
@@ -223,7 +223,7 @@ private:
                       {QStringLiteral("LOGIN"), login},
                       {QStringLiteral("SENHA"), kPassword},
                       {QStringLiteral("SincronizacaoDorvak"), stampBinding(context_.db.paf, stamp_)}});
-        context_.report.inserted(operators_.info().name());
+        context_.report.inserted(sync::tableIn(operators_.connection(), operators_.info().name()));
         logins_.insert(login, stamp_);
     }
 
@@ -241,10 +241,10 @@ void SellersExport::run(sync::StepContext& context) {
     const int stamped =
         store::Query::execute(context.db.confeccao, kStampSql, {{QStringLiteral("Agora"), stamp}});
     if (stamped > 0)
-        context.report.updated(QStringLiteral("Cad_Vendedor"), stamped);
+        context.report.updated(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Vendedor")), stamped);
 
     const QList<Seller> sellers = activeSellers(context.db.confeccao);
-    context.report.read(QStringLiteral("Cad_Vendedor"), sellers.size());
+    context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Vendedor")), sellers.size());
     SellerWriter writer(context, stamp);
     int written = 0;
     for (const Seller& seller : sellers) {

@@ -117,7 +117,7 @@ private:
                       {QStringLiteral("CELULAR"), textOrNull(telephone("CELULAR", user.celular).toString())},
                       {QStringLiteral("COMISSAO_VISTA"), user.comissao},
                       {QStringLiteral("NIVEL_AUTORIZACAO"), levelOf(user)}});
-        context_.report.inserted(employees_.info().name());
+        context_.report.inserted(sync::tableIn(employees_.connection(), employees_.info().name()));
         return id;
     }
 
@@ -139,7 +139,7 @@ private:
                                    {QStringLiteral("Celular"), telephone("CELULAR", user.celular)},
                                    {QStringLiteral("Comissao"), user.comissao},
                                    {QStringLiteral("Nome"), user.nome}});
-        context_.report.updated(employees_.info().name(), rows);
+        context_.report.updated(sync::tableIn(employees_.connection(), employees_.info().name()), rows);
     }
 
     qint64 writeOperator(const User& user, qint64 employeeId) {
@@ -151,14 +151,14 @@ private:
             operators_.locate(QStringLiteral("ID_ECF_FUNCIONARIO"), employeeId);
         if (found) {
             operators_.update(login, operators_.keyOf(*found));
-            context_.report.updated(operators_.info().name());
+            context_.report.updated(sync::tableIn(operators_.connection(), operators_.info().name()));
             return found->integer(QStringLiteral("ID"));
         }
         const qint64 id = freeId(context_.db.paf, {QStringLiteral("ECF_Operador")}, 0);
         insertWithId(operators_, store::Assignments{{QStringLiteral("ID"), id},
                                                     {QStringLiteral("ID_ECF_FUNCIONARIO"), employeeId}} +
                                      login);
-        context_.report.inserted(operators_.info().name());
+        context_.report.inserted(sync::tableIn(operators_.connection(), operators_.info().name()));
         return id;
     }
 
@@ -169,7 +169,7 @@ private:
         const QString login = counter.fit(QStringLiteral("LOGIN"), user.nome).toString();
         for (const store::Record& row : rowsHolding(counter, QStringLiteral("LOGIN"), login)) {
             counter.remove(counter.keyOf(row));
-            context_.report.deleted(counter.info().name());
+            context_.report.deleted(sync::tableIn(counter.connection(), counter.info().name()));
         }
         qint64 id = operatorId;
         if (counter.locate(QStringLiteral("ID"), id))
@@ -180,7 +180,7 @@ private:
                                {QStringLiteral("LOGIN"), user.nome},
                                {QStringLiteral("SENHA"), user.senha},
                                {QStringLiteral("NIVEL_AUTORIZACAO_ECF"), levelOf(user)}});
-        context_.report.inserted(counter.info().name());
+        context_.report.inserted(sync::tableIn(counter.connection(), counter.info().name()));
     }
 
     sync::StepContext& context_;
@@ -197,10 +197,10 @@ void UsersExport::run(sync::StepContext& context) {
     const int stamped =
         store::Query::execute(context.db.confeccao, kStampSql, {{QStringLiteral("Agora"), stamp}});
     if (stamped > 0)
-        context.report.updated(QStringLiteral("Splash"), stamped);
+        context.report.updated(sync::tableIn(context.db.confeccao, QStringLiteral("Splash")), stamped);
 
     QList<User> users = backOfficeUsers(context.db.confeccao);
-    context.report.read(QStringLiteral("Splash"), users.size());
+    context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Splash")), users.size());
     const QHash<QString, QDateTime> logins = operatorLogins(context.db.paf);
     UserWriter writer(context, stamp);
     std::sort(users.begin(), users.end(), [](const User& a, const User& b) { return a.nome < b.nome; });

@@ -27,6 +27,8 @@ cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
 # The steps this version does not have yet: named, never claimed.
 not_run='Etapas não disponíveis nesta versão, não executadas: Clientes, Pré vendas'
+products_before=$(sqlite3 paf.db "SELECT count(*) FROM Produto")
+receipts_before=$(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'")
 # The first run says only what moved; the second, with --verbose, every step.
 verbose=([1]="" [2]="--verbose")
 for run in 1 2; do
@@ -44,6 +46,16 @@ done
 for step in Clientes 'Pré vendas'; do
   ! grep -q "^$step (" "$work/run2.log" || fail "$step claims a completion time"
 done
+
+# What the first run's reports say moved is what moved.
+reported() { grep -oE "$1" "$work/run1.log" | grep -oE '[0-9]+ (incluídos|cupons)' | grep -oE '[0-9]+' | tail -n1; }
+new_products=$(($(sqlite3 paf.db "SELECT count(*) FROM Produto") - products_before))
+imported=$(($(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'") - receipts_before))
+((new_products > 0 && imported > 0)) || fail "the demo's first run moved no product or no receipt"
+[[ $(reported '^Produtos \(.*Produto \(PAF\): [0-9]+ incluídos') == "$new_products" ]] ||
+  fail "the products report does not say the $new_products new products: $(grep '^Produtos' "$work/run1.log")"
+[[ $(reported '^Vendas \([^)]*\): [0-9]+ cupons importados') == "$imported" ]] ||
+  fail "the sales report does not say the $imported receipts imported: $(grep '^Vendas' "$work/run1.log")"
 
 # The second run found the users and sellers as the first left them.
 for step in Usuários Vendedores; do
