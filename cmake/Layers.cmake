@@ -41,4 +41,14 @@ function(zelvar_layer layer)
   add_library(zelvar_${layer} STATIC ${arg_SOURCES})
   target_include_directories(zelvar_${layer} PUBLIC ${root})
   target_link_libraries(zelvar_${layer} PUBLIC zelvar_common ${arg_DEPENDS})
+
+  # The include roots a source of this layer sees (its own and those of the
+  # layers below), for checks that compile without building the layers.
+  set(roots ${root})
+  foreach(dependency IN LISTS arg_DEPENDS)
+    get_property(below GLOBAL PROPERTY ZELVAR_LAYER_ROOTS_${dependency})
+    list(APPEND roots ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES roots)
+  set_property(GLOBAL PROPERTY ZELVAR_LAYER_ROOTS_zelvar_${layer} ${roots})
 endfunction()
