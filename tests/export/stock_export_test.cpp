@@ -209,7 +209,7 @@ TEST_P(StockExportTest, AProductThePointOfSaleRefusesNeverStopsTheOthersAndFails
 // connection, never reporting the products it could not reach as refused, and
 // the next tick's run writes every product but the refused one.
 TEST_P(StockExportTest, AConnectionKilledAtAnyStatementFailsTheStepAndTheNextTickWritesTheRest) {
-    if (GetParam() != test::Engine::MariaDb)
+    if (!test::traits(GetParam()).hasServerConnections)
         GTEST_SKIP() << "a server connection";
     run(pointOfSale(),
         QStringLiteral("CREATE TRIGGER TR_Recusa BEFORE UPDATE ON Produto FOR EACH ROW BEGIN "

@@ -102,8 +102,8 @@ TEST_P(UsersExportTest, NewUsersTakeTheirLevelAndTheirSellersTelephonesAndCommis
 // An engine-numbered key takes an explicit 0 for "the next number" unless
 // the session says otherwise: the first user still gets 0.
 TEST_P(UsersExportTest, EngineNumberedKeysKeepAFirstIdOfZero) {
-    if (GetParam() != test::Engine::MariaDb)
-        GTEST_SKIP() << "SQLite keeps an explicit 0 in any key";
+    if (!test::traits(GetParam()).numbersAnExplicitZero)
+        GTEST_SKIP() << "this engine keeps an explicit 0 in any key";
     run(pointOfSale(),
         QStringLiteral("ALTER TABLE ECF_Funcionario MODIFY ID INTEGER NOT NULL AUTO_INCREMENT"));
     run(pointOfSale(), QStringLiteral("ALTER TABLE ECF_Operador MODIFY ID INTEGER NOT NULL AUTO_INCREMENT"));

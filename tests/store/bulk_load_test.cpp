@@ -63,8 +63,8 @@ private:
 };
 
 TEST_P(BulkLoadTest, OnlyAServerThatTakesTheClientsFilesLoadsInBulk) {
-    EXPECT_EQ(BulkLoad::available(db(), QStringLiteral("Carga")), engine() == Engine::MariaDb);
-    if (engine() != Engine::MariaDb)
+    EXPECT_EQ(BulkLoad::available(db(), QStringLiteral("Carga")), test::traits(engine()).hasBulkLoader);
+    if (!test::traits(engine()).hasBulkLoader)
         return;
     ServerFileLoads refused(db(), false);
     // The answer is kept while the connection stays open, asked again after.

@@ -26,7 +26,7 @@ class ConnectionTest : public EngineTest {
 protected:
     // The server's id of the session, or nothing where the engine has none.
     std::optional<qint64> sessionId(Connection& db) {
-        if (engine() != Engine::MariaDb)
+        if (!test::traits(engine()).hasServerConnections)
             return std::nullopt;
         return integers(db, QStringLiteral("SELECT CONNECTION_ID()")).value(0);
     }

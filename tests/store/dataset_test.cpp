@@ -81,8 +81,7 @@ TEST_P(DatasetTest, UpdateCountsMatchedRowsEvenWhenNothingChanges) {
 // Receivables are appended to a table whose key the engine numbers.
 TEST_P(DatasetTest, AppendReturnsTheKeyTheEngineGave) {
     store::Connection& db = scratch().confeccao();
-    const QString key = engine() == Engine::MariaDb ? QStringLiteral("Chave2 INTEGER AUTO_INCREMENT PRIMARY KEY")
-                                                    : QStringLiteral("Chave2 INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QString key = QString::fromLatin1(test::traits(engine()).autoNumberedKey).arg(QStringLiteral("Chave2"));
     run(db, QStringLiteral("CREATE TABLE Receber (%1, Documento VARCHAR(10))").arg(key));
     Table table(db, QStringLiteral("Receber"));
     EXPECT_EQ(table.info().autoIncrementColumn(), QStringLiteral("Chave2"));

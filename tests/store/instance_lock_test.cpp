@@ -28,7 +28,7 @@ TEST_P(InstanceLockTest, OneHolderAtATimeAndTheOthersLearnWhoHoldsIt) {
     store::LockAttempt second = lockThrough(*otherProgram);
     EXPECT_EQ(second.lock, nullptr);
     EXPECT_FALSE(second.holder.isEmpty());
-    if (engine() == Engine::Sqlite) {
+    if (!test::traits(engine()).hasServerConnections) {  // a file lock names its process
         EXPECT_TRUE(second.holder.contains(QString::number(QCoreApplication::applicationPid())))
             << second.holder.toStdString();
     }
@@ -41,7 +41,7 @@ TEST_P(InstanceLockTest, OneHolderAtATimeAndTheOthersLearnWhoHoldsIt) {
 // A holder whose session the server ends (a process killed, a network gone)
 // frees the installation, and knows it no longer holds it.
 TEST_P(InstanceLockTest, ALockWhoseSessionEndsIsFreeAgain) {
-    if (engine() != Engine::MariaDb)
+    if (!test::traits(engine()).hasServerConnections)
         GTEST_SKIP() << "a file lock ends only with its process";
     store::LockAttempt first = lockThrough(scratch().paf());
     ASSERT_NE(first.lock, nullptr);

@@ -26,7 +26,7 @@ using store::Query;
 class ServerSessionTest : public EngineTest {
 protected:
     void SetUp() override {
-        if (GetParam() != Engine::MariaDb)
+        if (!test::traits(GetParam()).hasServerConnections)
             GTEST_SKIP() << "sessions of a server";
         EngineTest::SetUp();
     }

@@ -46,12 +46,16 @@ const EngineTraits& traits(Engine engine) {
         .hasBulkLoader = false,
         .enforcesTextWidths = false,
         .keepsAnyTextInDateColumns = true,
+        .numbersAnExplicitZero = false,
+        .autoNumberedKey = "%1 INTEGER PRIMARY KEY AUTOINCREMENT",
     };
     static const EngineTraits mariaDb{
         .hasServerConnections = true,
         .hasBulkLoader = true,
         .enforcesTextWidths = true,
         .keepsAnyTextInDateColumns = false,
+        .numbersAnExplicitZero = true,
+        .autoNumberedKey = "%1 INTEGER AUTO_INCREMENT PRIMARY KEY",
     };
     return engine == Engine::Sqlite ? sqlite : mariaDb;
 }

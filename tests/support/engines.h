@@ -43,6 +43,11 @@ struct EngineTraits {
     bool enforcesTextWidths;
     // A date column takes any text as written ("ontem", "2026-02-30").
     bool keepsAnyTextInDateColumns;
+    // An engine-numbered key takes an explicit 0 as "the next number"
+    // (unless the session says otherwise).
+    bool numbersAnExplicitZero;
+    // The column definition of a key the engine numbers, "%1" its name.
+    const char* autoNumberedKey;
 };
 
 const EngineTraits& traits(Engine engine);
