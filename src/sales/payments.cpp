@@ -64,27 +64,6 @@ QString headerMarkers(qsizetype count) {
     return markers.join(QStringLiteral(", "));
 }
 
-QList<store::BatchColumn> invoicingColumns() {
-    QList<store::BatchColumn> columns;
-    for (const char* name : {"Data", "Chave", "PreVenda", "ComissVendedor", "Responsavel", "Dinheiro",
-                             "Cheque", "Cartao", "Faturador", "Pedido", "Cancelado", "Vendedor"})
-        columns.append({QString::fromLatin1(name), {}});
-    return columns;
-}
-
-QList<store::BatchColumn> receivableColumns() {
-    QList<store::BatchColumn> columns;
-    for (const char* name : {"Documento", "Vencimento", "Emissao", "VLOriginal", "Valor2", "Valor",
-                             "Responsavel", "Cliente", "Chave", "Tipo"})
-        columns.append({QString::fromLatin1(name), {}});
-    columns.append({QStringLiteral("PP"), QStringLiteral("'T'")});
-    columns.append({QStringLiteral("Criador"), QStringLiteral("'P'")});
-    columns.append({QStringLiteral("Origem"), QStringLiteral("'1'")});
-    columns.append({QStringLiteral("ComissVendedor"), {}});
-    columns.append({QStringLiteral("Portador"), QStringLiteral("'01'")});
-    return columns;
-}
-
 // The invoicing row's seller: the receipt's seller, else a Telefone short
 // enough to be a seller code, else none.
 QVariant invoicingSeller(const Receipt& receipt, const ReceiptContext& context) {
@@ -93,6 +72,97 @@ QVariant invoicingSeller(const Receipt& receipt, const ReceiptContext& context) 
     if (receipt.Telefone.size() <= 3)
         return filled(receipt.Telefone);
     return {};
+}
+
+// What one invoicing row is made of: the receipt and one of its payment
+// totals, as cash, cheque or card (with its collector).
+struct Invoicing {
+    const Receipt& receipt;
+    const ReceiptContext& context;
+    QVariant cash;
+    QVariant cheque;
+    QVariant card;
+    QVariant collector;
+};
+
+// One column of a row: its value, or the constant every imported row carries.
+template <class Row>
+struct RowColumn {
+    const char* name;
+    QVariant (*value)(const Row&);
+    const char* constant = nullptr;
+};
+
+const RowColumn<Invoicing> kInvoicingColumns[] = {
+    {"Data", [](const Invoicing& r) -> QVariant { return r.receipt.Data_venda; }},
+    {"Chave", [](const Invoicing& r) -> QVariant { return r.context.key; }},
+    {"PreVenda", [](const Invoicing& r) -> QVariant { return filled(r.context.orderDocument); }},
+    {"ComissVendedor", [](const Invoicing& r) -> QVariant { return r.context.commission; }},
+    {"Responsavel", [](const Invoicing& r) -> QVariant { return filled(r.receipt.Login); }},
+    {"Dinheiro", [](const Invoicing& r) { return r.cash; }},
+    {"Cheque", [](const Invoicing& r) { return r.cheque; }},
+    {"Cartao", [](const Invoicing& r) { return r.card; }},
+    {"Faturador", [](const Invoicing& r) { return r.collector; }},
+    {"Pedido", [](const Invoicing& r) -> QVariant { return r.receipt.numberText(); }},
+    {"Cancelado",
+     [](const Invoicing& r) -> QVariant {
+         return r.receipt.cancelled() ? QStringLiteral("T") : QStringLiteral("F");
+     }},
+    {"Vendedor", [](const Invoicing& r) { return invoicingSeller(r.receipt, r.context); }},
+};
+
+// What one receivable is made of: the receipt, its document, due date and
+// values, and the collector.
+struct Receivable {
+    const Receipt& receipt;
+    const ReceiptContext& context;
+    const QString& document;
+    const QDateTime& due;
+    double original;
+    double value;
+    const QVariant& type;
+};
+
+const RowColumn<Receivable> kReceivableColumns[] = {
+    {"Documento", [](const Receivable& r) -> QVariant { return r.document; }},
+    {"Vencimento", [](const Receivable& r) -> QVariant { return r.due; }},
+    {"Emissao", [](const Receivable& r) -> QVariant { return r.receipt.Data_venda; }},
+    {"VLOriginal", [](const Receivable& r) -> QVariant { return r.original; }},
+    {"Valor2", [](const Receivable& r) -> QVariant { return r.value; }},
+    {"Valor", [](const Receivable& r) -> QVariant { return r.value; }},
+    {"Responsavel", [](const Receivable& r) -> QVariant { return filled(r.receipt.Login); }},
+    {"Cliente",
+     [](const Receivable& r) -> QVariant {
+         return r.receipt.hasClientName() ? QVariant(filled(r.context.clientCode)) : QVariant();
+     }},
+    {"Chave", [](const Receivable& r) -> QVariant { return r.context.key; }},
+    {"Tipo", [](const Receivable& r) { return r.type; }},
+    {"PP", nullptr, "'T'"},
+    {"Criador", nullptr, "'P'"},
+    {"Origem", nullptr, "'1'"},
+    {"ComissVendedor", [](const Receivable& r) -> QVariant { return r.context.commission; }},
+    {"Portador", nullptr, "'01'"},
+};
+
+template <class Row, std::size_t N>
+QList<store::BatchColumn> batchColumns(const RowColumn<Row> (&table)[N]) {
+    QList<store::BatchColumn> columns;
+    for (const RowColumn<Row>& column : table)
+        columns.append({QString::fromLatin1(column.name),
+                        column.constant ? QString::fromUtf8(column.constant) : QString()});
+    return columns;
+}
+
+// The row's bound values, in the order of its table's columns.
+template <class Row, std::size_t N>
+QList<QVariant> rowValues(const RowColumn<Row> (&table)[N], const Row& row) {
+    QList<QVariant> values;
+    values.reserve(N);
+    for (const RowColumn<Row>& column : table) {
+        if (column.value)
+            values << column.value(row);
+    }
+    return values;
 }
 
 QString instalmentDocument(const Receipt& receipt, const Instalment& instalment, qint64 count) {
@@ -151,9 +221,9 @@ QHash<qint64, ReceiptPayments> PaymentSource::read(const QList<qint64>& receiptI
 
 PaymentWriter::PaymentWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
     : lookups_(lookups),
-      invoicing_(backOffice, QStringLiteral("Faturamento"), invoicingColumns(),
+      invoicing_(backOffice, QStringLiteral("Faturamento"), batchColumns(kInvoicingColumns),
                  store::BatchInsert::Sending::AtFlush),
-      receivables_(backOffice, QStringLiteral("CAReceber"), receivableColumns(),
+      receivables_(backOffice, QStringLiteral("CAReceber"), batchColumns(kReceivableColumns),
                    store::BatchInsert::Sending::AtFlush) {}
 
 void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context,
@@ -190,19 +260,15 @@ double PaymentWriter::writeTotal(const Receipt& receipt, const ReceiptContext& c
         card = total.Valor;
         collector = total.CodigoDorvak;
     }
-    invoicing_.add({receipt.Data_venda, context.key, filled(context.orderDocument), context.commission,
-                    filled(receipt.Login), cash, cheque, card, collector, receipt.numberText(),
-                    receipt.cancelled() ? QStringLiteral("T") : QStringLiteral("F"),
-                    invoicingSeller(receipt, context)});
+    invoicing_.add(rowValues(kInvoicingColumns, Invoicing{receipt, context, cash, cheque, card, collector}));
     return card.isNull() ? 0.0 : total.Valor;
 }
 
 void PaymentWriter::writeReceivable(const Receipt& receipt, const ReceiptContext& context,
                                     const QString& document, const QDateTime& due, double original,
                                     double value, const QVariant& type) {
-    const QVariant client = receipt.hasClientName() ? QVariant(filled(context.clientCode)) : QVariant();
-    receivables_.add({document, due, receipt.Data_venda, original, value, value, filled(receipt.Login),
-                      client, context.key, type, context.commission});
+    receivables_.add(
+        rowValues(kReceivableColumns, Receivable{receipt, context, document, due, original, value, type}));
 }
 
 void PaymentWriter::flush() {
