@@ -91,6 +91,7 @@ TEST_P(Payments, InstalmentsBecomeOneReceivableEach) {
         EXPECT_EQ(due.at(i).dateTime(t("Vencimento")), vencimento)
             << "without a due date: 30 days after the sale";
         EXPECT_EQ(due.at(i).number(t("Valor")), valor);
+        EXPECT_EQ(due.at(i).number(t("Valor2")), valor);
         EXPECT_EQ(due.at(i).number(t("VLOriginal")), 90);
         EXPECT_EQ(due.at(i).text(t("Tipo")), t("04"));
         EXPECT_EQ(due.at(i).text(t("Cliente")), t("00077"));
