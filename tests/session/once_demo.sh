@@ -7,6 +7,7 @@
 # employees with operator logins (users in the counter too, sellers with their
 # code in TELEFONE), every eligible product in the
 # point of sale and under the same ID in the counter, the stock quantities.
+# The daily fiscal summaries reach the back office once.
 # A run started while another synchronizer holds the installation refuses to
 # run any step. Only the tray program writes the autostart entry.
 #
@@ -29,6 +30,8 @@ export XDG_CONFIG_HOME="$work/config"
 not_run='Etapas não disponíveis nesta versão, não executadas: Clientes, Pré vendas'
 products_before=$(sqlite3 paf.db "SELECT count(*) FROM Produto")
 receipts_before=$(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'")
+summaries() { sqlite3 confeccao.db "SELECT (SELECT count(*) FROM PDV60Mestre) || '/' || (SELECT count(*) FROM PDV60Analitico)"; }
+summaries_before=$(summaries)
 # The first run says only what moved; the second, with --verbose, every step.
 verbose=([1]="" [2]="--verbose")
 for run in 1 2; do
@@ -39,6 +42,7 @@ for run in 1 2; do
     cat "$work/run$run.log" >&2
     fail "run $run: status $status, expected 1 with the steps not run named and no failure"
   fi
+  summaries_after[run]=$(summaries)
 done
 for step in Empresa Usuários Vendedores Produtos Vendas Estoque; do
   grep -q "^$step (" "$work/run2.log" || fail "$step did not complete"
@@ -126,4 +130,22 @@ expect "inactive sellers left out" "SELECT count(*) FROM bo.Cad_Vendedor v JOIN 
   ON f.TELEFONE = v.Vendedor WHERE v.Inativo <> 'F'" 0
 stocked=$(query "SELECT count(*) FROM pos.Produto WHERE QTD_ESTOQUE IS NOT NULL")
 (( stocked > 0 )) || fail "no stock quantity reached the point of sale"
+
+# The daily summaries: the first start copies every master of a known printer
+# and every analytic row, the day the back office held already included; the
+# second copies nothing.
+[[ ${summaries_after[1]} != "$summaries_before" ]] || fail "the first run copied no daily summary"
+[[ ${summaries_after[2]} == "${summaries_after[1]}" ]] ||
+  fail "the second run copied daily summaries again: ${summaries_after[1]} then ${summaries_after[2]}"
+expect "daily masters of known printers in the back office" "SELECT count(*) FROM pos.Sintegra_60M m
+  JOIN pos.ECF_Impressora i ON m.NUMERO_EQUIPAMENTO = i.NUMERO JOIN bo.PDV60Mestre b
+  ON date(b.Emissao) = date(m.DATA_EMISSAO) AND b.Serie = m.NUMERO_SERIE_ECF" "$(query "SELECT count(*) FROM bo.PDV60Mestre")"
+expect "daily masters of an unknown printer left out" "SELECT count(*) FROM bo.PDV60Mestre b JOIN pos.Sintegra_60M m
+  ON date(b.Emissao) = date(m.DATA_EMISSAO) AND b.Serie = m.NUMERO_SERIE_ECF
+  WHERE m.NUMERO_EQUIPAMENTO NOT IN (SELECT NUMERO FROM pos.ECF_Impressora)" 0
+expect "every daily analytic row in the back office" "SELECT count(*) FROM pos.Sintegra_60A a
+  JOIN pos.Sintegra_60M m ON a.ID_SINTEGRA_60M = m.ID JOIN bo.PDV60Analitico b ON date(b.Emissao) = date(m.DATA_EMISSAO)
+  AND b.Serie = m.NUMERO_SERIE_ECF AND b.Aliquota = a.SITUACAO_TRIBUTARIA AND abs(b.TotalizadorParcial - a.VALOR) < 1e-9" \
+  "$(query "SELECT count(*) FROM pos.Sintegra_60A")"
+expect "no daily analytic row twice" "SELECT count(*) FROM bo.PDV60Analitico" "$(query "SELECT count(*) FROM pos.Sintegra_60A")"
 echo "once_demo: passed"
