@@ -238,6 +238,20 @@ Cycle::Outcome Cycle::runGroup(StepNeeds needs) {
     return whole;
 }
 
+void Cycle::runDailyTask() {
+    const QDate today = clock_.now().date();
+    if (!dailyTask_ || dailyTaskDay_ == today)
+        return;
+    FlagGuard busy(state_.Sincronizando, true);
+    try {
+        dailyTask_();
+        dailyTaskDay_ = today;
+    } catch (const std::exception& e) {
+        if (observer_)
+            observer_->dailyTaskFailed(errorBoxText(errorMessage(e)));
+    }
+}
+
 bool Cycle::mayRun() {
     const std::optional<QString> refusal = guard_ ? guard_() : std::nullopt;
     if (refusal && observer_)
@@ -254,6 +268,8 @@ bool Cycle::tick() {
     if (((db.ConfeccaoAtivo && db.PAFAtivo) || db.BalcaoAtivo) && !mayRun())
         return false;
     Outcome outcome = Outcome::Completed;
+    if (db.ConfeccaoAtivo && db.PAFAtivo && !stopping())
+        runDailyTask();
     if (db.ConfeccaoAtivo && db.PAFAtivo) {
         outcome = runGroup(StepNeeds::BackOfficeAndPointOfSale);
         if (outcome == Outcome::Failed)

@@ -38,6 +38,9 @@ public:
     // A step ended, completed or not: what it did. Comes after stepCompleted
     // or stepFailed.
     virtual void stepReported(const StepRecord& record) { (void)record; }
+    // The daily task failed (message ready for the error box); it is tried
+    // again at the next tick.
+    virtual void dailyTaskFailed(const QString& message) { tickRefused(message); }
     // The tick ran no step: this process may not synchronize now.
     virtual void tickRefused(const QString& message) { (void)message; }
 };
@@ -69,6 +72,13 @@ public:
     // Gives every button the step the registry names for it, and disables
     // the buttons this version has no step for.
     void installRegisteredSteps();
+    // A task run once a day, at the first tick of each day on which the back
+    // office and the point of sale are usable, before the steps (the daily
+    // summaries import). doneOn: the day it already ran, at start-up.
+    void setDailyTask(std::function<void()> task, QDate doneOn = {}) {
+        dailyTask_ = std::move(task);
+        dailyTaskDay_ = doneOn;
+    }
     // Installs the handler of a step's button.
     void setStep(StepId id, std::unique_ptr<sync::Step> step);
     bool hasStep(StepId id) const { return steps_[index(id)] != nullptr; }
@@ -117,9 +127,12 @@ private:
     std::array<bool, kStepCount> enabled_{};
     std::array<QString, kStepCount> captions_;
     void keep(StepRecord record);
+    void runDailyTask();
 
     std::vector<StepId> notRun_;
     std::deque<StepRecord> recent_;
+    std::function<void()> dailyTask_;
+    QDate dailyTaskDay_;
     std::function<std::optional<QString>()> guard_;
     const std::atomic<bool>* stop_ = nullptr;
 };

@@ -23,9 +23,17 @@ StartupOutcome Session::start(const SessionOptions& options) {
     startUp.setExecutablePath(options.executablePath);
     startUp.setRegistersAutostart(options.registersAutostart);
     startUp.setHoldsInstallation(true);
-    startUp.setDailySummariesImport(sales::dailySummariesImport(
-        state_.databases, clock_, [this](const QString& text) { ui_.showMessage(text); }));
-    return startUp.run();
+    // The import runs last at start-up and again at the first tick of each
+    // later day, so that a synchronizer that runs for weeks copies every day.
+    std::function<void()> summaries = sales::dailySummariesImport(
+        state_.databases, clock_, [this](const QString& text) { ui_.showSummariesMessage(text); });
+    startUp.setDailySummariesImport(summaries);
+    const StartupOutcome outcome = startUp.run();
+    if (summaries) {
+        const bool ranAtStartUp = outcome.windowHidden && !outcome.unexpectedError && state_.databases.ConfeccaoAtivo;
+        cycle_.setDailyTask(std::move(summaries), ranAtStartUp ? clock_.now().date() : QDate());
+    }
+    return outcome;
 }
 
 }  // namespace zelvar::app

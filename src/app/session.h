@@ -43,6 +43,7 @@ private:
         void showMessage(const QString& text) override { ui_.showMessage(text); }
         void showError(const QString& text) override { ui_.showError(text); }
         void showWarning(const QString& text) override { ui_.showWarning(text); }
+        void showSummariesMessage(const QString& text) override { ui_.showSummariesMessage(text); }
         void enableCounterButtons() override;
         void keepWindowHidden() override { ui_.keepWindowHidden(); }
         void addTrayIcon() override { ui_.addTrayIcon(); }

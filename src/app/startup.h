@@ -16,6 +16,9 @@ public:
     virtual void showMessage(const QString& text) = 0;
     // The standard error box, for an unexpected error (text ready to show).
     virtual void showError(const QString& text) = 0;
+    // A message of the daily summaries import: shown as a start-up message,
+    // but one that must not hold up the cycle while it waits to be read.
+    virtual void showSummariesMessage(const QString& text) { showMessage(text); }
     // Something the installation should mend that stops nothing (a password
     // file others can read); on standard error unless the interface says otherwise.
     virtual void showWarning(const QString& text);

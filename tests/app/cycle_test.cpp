@@ -227,6 +227,43 @@ TEST_F(CycleTest, AGuardThatRefusesKeepsEveryStepFromRunning) {
 }
 
 // A stop asked for while a step runs lets that step finish and no other start.
+// The daily summaries import runs at start-up and again at the first tick of
+// each later day, before the steps; a failure is reported and tried again at
+// the next tick.
+TEST_F(CycleTest, TheDailyTaskRunsAtTheFirstTickOfEachNewDayBeforeTheSteps) {
+    std::vector<std::size_t> runs;  // the steps called before each run of the task
+    bool fail = false;
+    cycle_.setDailyTask(
+        [&] {
+            EXPECT_TRUE(state_.Sincronizando) << "under the busy flag";
+            runs.push_back(script_.calls.size());
+            if (fail)
+                throw std::runtime_error("PDV60Mestre recusou a linha");
+        },
+        clock_.now().date());  // start-up ran it today
+    cycle_.tick();
+    EXPECT_TRUE(runs.empty()) << "start-up already ran it today";
+
+    clock_.advance(24 * 3600);
+    const std::size_t callsBefore = script_.calls.size();
+    cycle_.tick();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs.back(), callsBefore) << "before the steps";
+    cycle_.tick();
+    EXPECT_EQ(runs.size(), 1u) << "once a day";
+
+    clock_.advance(24 * 3600);
+    fail = true;
+    cycle_.tick();
+    ASSERT_EQ(observer_.refusals.size(), 1u);
+    EXPECT_TRUE(observer_.refusals.back().contains(QStringLiteral("PDV60Mestre recusou a linha")));
+    fail = false;
+    cycle_.tick();
+    EXPECT_EQ(runs.size(), 3u) << "a failed day is tried again at the next tick";
+    cycle_.tick();
+    EXPECT_EQ(runs.size(), 3u);
+}
+
 TEST_F(CycleTest, AStopFlagSetDuringAStepEndsTheTickAfterIt) {
     std::atomic<bool> stop{false};
     cycle_.setStopFlag(&stop);

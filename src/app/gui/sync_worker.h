@@ -46,6 +46,8 @@ Q_SIGNALS:
     // A start-up message; the sender waits until it was shown and dismissed.
     void startupMessage(const QString& text);
     void startupError(const QString& text);
+    // A daily summaries message; the sender goes on without waiting.
+    void summariesMessage(const QString& text);
     void windowStaysHidden();
     void trayIconWanted();
     // Start-up ended; windowHidden tells whether it got as far as hiding the window.
@@ -64,6 +66,7 @@ private:
     // app::StartupUi
     void showMessage(const QString& text) override { Q_EMIT startupMessage(text); }
     void showError(const QString& text) override { Q_EMIT startupError(text); }
+    void showSummariesMessage(const QString& text) override { Q_EMIT summariesMessage(text); }
     // The session wakes the counter's steps; their buttons follow through buttonEnabled.
     void enableCounterButtons() override {}
     void keepWindowHidden() override { Q_EMIT windowStaysHidden(); }

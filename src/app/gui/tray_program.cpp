@@ -53,6 +53,10 @@ int runTrayProgram(const QString& executablePath, const store::AliasFile& aliase
         worker, &SyncWorker::startupError, &window,
         [](const QString& text) { QMessageBox::critical(nullptr, programTitle(), text); },
         Qt::BlockingQueuedConnection);
+    // Queued: the cycle runs on while the message waits to be read.
+    QObject::connect(
+        worker, &SyncWorker::summariesMessage, &window,
+        [](const QString& text) { QMessageBox::warning(nullptr, programTitle(), text); }, Qt::QueuedConnection);
     QObject::connect(worker, &SyncWorker::trayIconWanted, &tray, &TrayIcon::place);
     QObject::connect(worker, &SyncWorker::startupFinished, &window, [&window](bool windowHidden) {
         if (!windowHidden)
