@@ -1,5 +1,6 @@
 #include "app/step_registry.h"
 
+#include "export/clients_export.h"
 #include "export/company_export.h"
 #include "export/products_export.h"
 #include "export/sellers_export.h"
@@ -34,7 +35,7 @@ constexpr StepEntry kRegistry[] = {
     {StepId::Produtos, "BBProdutos", "Produtos", BackOfficeAndPointOfSale, make<exporting::ProductsExport>},
     {StepId::Vendas, "BBVendas", "Vendas", BackOfficeAndPointOfSale, make<sales::SalesStep>},
     {StepId::Estoque, "BBEstoque", "Estoque", BackOfficeAndPointOfSale, make<exporting::StockExport>},
-    {StepId::Clientes, "BBClientes", "Clientes", Counter, nullptr},
+    {StepId::Clientes, "BBClientes", "Clientes", Counter, make<exporting::ClientsExport>},
     {StepId::Prevendas, "BBPrevendas", "Pré vendas", Counter, nullptr},
 };
 

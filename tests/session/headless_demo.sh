@@ -38,7 +38,7 @@ cd "$work/demo"
 pid=$!
 
 wait_for 20 '^Estoque (' || fail "the first cycle did not run at once"
-grep -q 'nunca executadas: Clientes, Pré vendas' "$work/run.log" ||
+grep -q 'nunca executadas: Pré vendas' "$work/run.log" ||
   fail "the steps this version lacks are not named"
 kill -TERM "$pid"
 status=0

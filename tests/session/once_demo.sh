@@ -27,7 +27,7 @@ fail() {
 cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
 # The steps this version does not have yet: named, never claimed.
-not_run='Etapas não disponíveis nesta versão, não executadas: Clientes, Pré vendas'
+not_run='Etapas não disponíveis nesta versão, não executadas: Pré vendas'
 products_before=$(sqlite3 paf.db "SELECT count(*) FROM Produto")
 receipts_before=$(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'")
 summaries() { sqlite3 confeccao.db "SELECT (SELECT count(*) FROM PDV60Mestre) || '/' || (SELECT count(*) FROM PDV60Analitico)"; }
@@ -44,10 +44,10 @@ for run in 1 2; do
   fi
   summaries_after[run]=$(summaries)
 done
-for step in Empresa Usuários Vendedores Produtos Vendas Estoque; do
+for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes; do
   grep -q "^$step (" "$work/run2.log" || fail "$step did not complete"
 done
-for step in Clientes 'Pré vendas'; do
+for step in 'Pré vendas'; do
   ! grep -q "^$step (" "$work/run2.log" || fail "$step claims a completion time"
 done
 
