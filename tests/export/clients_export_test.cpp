@@ -91,12 +91,12 @@ protected:
     }
 };
 
-// New clients take IDs free in both tables (the till's ID 4 included), with
+// New clients take IDs free in both tables (the till's ID 2 included), with
 // the document's digits, the postal code's eight digits and the city codes;
 // a name with a quote and a backslash and an accented telephone cut to ten
 // characters survive every engine.
 TEST_P(ClientsExportTest, NewClientsReachBothTargetsUnderOneFreeId) {
-    addTillClient(4);
+    addTillClient(2);
     addClient(QStringLiteral("A0001"), QStringLiteral("Maria D'Ávila \\ Filha"),
               {{QStringLiteral("Fone"), QStringLiteral("Ramal ção 4471 à noite")}});
     addClient(QStringLiteral("A0002"), QStringLiteral("Comércio Ipê Ltda"),
@@ -144,7 +144,7 @@ TEST_P(ClientsExportTest, NewClientsReachBothTargetsUnderOneFreeId) {
         EXPECT_TRUE(person.isNull(QStringLiteral("DATA_CADASTRO")));
     }
     std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (QList<qint64>{5, 6, 7}));
+    EXPECT_EQ(ids, (QList<qint64>{3, 4, 5}));
 
     const store::Record maria = personOf(QStringLiteral("A0001"));
     EXPECT_EQ(maria.text(QStringLiteral("NOME")), QStringLiteral("Maria D'Ávila \\ Filha"));
