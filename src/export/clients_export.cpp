@@ -198,11 +198,8 @@ private:
 }  // namespace
 
 void ClientsExport::run(sync::StepContext& context) {
-    const QDateTime stamp = writtenStamp(context.clock.now());
-    const int stamped =
-        store::Query::execute(context.db.confeccao, kStampSql, {{QStringLiteral("Agora"), stamp}});
-    if (stamped > 0)
-        context.report.updated(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Clientes")), stamped);
+    const QDateTime stamp = secondBeforeRun(context.clock.now());
+    stampUnstampedRows(context, QStringLiteral("Cad_Clientes"), kStampSql, stamp);
 
     const QList<Client> clients = changedClients(context.db.confeccao, highWaterMark(context.db.balcao));
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Clientes")), clients.size());

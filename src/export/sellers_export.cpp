@@ -237,11 +237,8 @@ private:
 }  // namespace
 
 void SellersExport::run(sync::StepContext& context) {
-    const QDateTime stamp = writtenStamp(context.clock.now());
-    const int stamped =
-        store::Query::execute(context.db.confeccao, kStampSql, {{QStringLiteral("Agora"), stamp}});
-    if (stamped > 0)
-        context.report.updated(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Vendedor")), stamped);
+    const QDateTime stamp = secondBeforeRun(context.clock.now());
+    stampUnstampedRows(context, QStringLiteral("Cad_Vendedor"), kStampSql, stamp);
 
     const QList<Seller> sellers = activeSellers(context.db.confeccao);
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Vendedor")), sellers.size());

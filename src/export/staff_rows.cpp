@@ -111,10 +111,6 @@ void insertWithId(store::Table& table, const store::Assignments& values) {
     table.insert(values);
 }
 
-QDateTime writtenStamp(const QDateTime& runTime) {
-    return secondBeforeRun(runTime);
-}
-
 QVariant textOrNull(const QString& text) {
     return text.isEmpty() ? QVariant() : QVariant(text);
 }

@@ -35,13 +35,6 @@ qint64 freeId(store::Connection& connection, const QStringList& tables, qint64 e
 // take 0 for "give me the next number").
 void insertWithId(store::Table& table, const store::Assignments& values);
 
-// The stamp of what a run that started at runTime writes, and of the
-// back-office rows it finds unstamped: the second before the run. Stamps
-// hold whole seconds, so an edit made in the run's own second, after its
-// rows were read, must look newer than the copy; an unstamped row stamped
-// so is copied by this run and not again by the next.
-QDateTime writtenStamp(const QDateTime& runTime);
-
 // Text for a column that a table dataset would leave empty: a null value
 // instead of an empty text.
 QVariant textOrNull(const QString& text);

@@ -1,6 +1,7 @@
 #include "export/stamps.h"
 
 #include "store/dates.h"
+#include "store/query.h"
 
 namespace zelvar::exporting {
 
@@ -47,6 +48,14 @@ QVariant stampBinding(const store::Connection& connection, const QDateTime& stam
 
 QDateTime secondBeforeRun(const QDateTime& runClock) {
     return store::dates::toSecond(runClock).addSecs(-1);
+}
+
+int stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
+                       const QDateTime& stamp) {
+    const int stamped = store::Query::execute(context.db.confeccao, sql, {{QStringLiteral("Agora"), stamp}});
+    if (stamped > 0)
+        context.report.updated(sync::tableIn(context.db.confeccao, table), stamped);
+    return stamped;
 }
 
 QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateTime& threshold) {

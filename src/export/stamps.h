@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include "store/connection.h"
+#include "sync/step.h"
 
 namespace zelvar::exporting {
 
@@ -41,5 +42,11 @@ QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateT
 // second earlier is selected once more at the next run, with what the row
 // holds then.
 QDateTime secondBeforeRun(const QDateTime& runClock);
+
+// Stamps the back-office rows of table that have no Sincronizacao yet with
+// stamp (sql: the step's UPDATE, its value bound as :Agora) and reports them.
+// Returns the rows stamped.
+int stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
+                       const QDateTime& stamp);
 
 }  // namespace zelvar::exporting

@@ -193,11 +193,8 @@ private:
 }  // namespace
 
 void UsersExport::run(sync::StepContext& context) {
-    const QDateTime stamp = writtenStamp(context.clock.now());
-    const int stamped =
-        store::Query::execute(context.db.confeccao, kStampSql, {{QStringLiteral("Agora"), stamp}});
-    if (stamped > 0)
-        context.report.updated(sync::tableIn(context.db.confeccao, QStringLiteral("Splash")), stamped);
+    const QDateTime stamp = secondBeforeRun(context.clock.now());
+    stampUnstampedRows(context, QStringLiteral("Splash"), kStampSql, stamp);
 
     QList<User> users = backOfficeUsers(context.db.confeccao);
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Splash")), users.size());
