@@ -11,19 +11,13 @@ namespace {
 // engine, and gives the session its own mode back when it goes.
 class KeepZeroKeys {
 public:
-    explicit KeepZeroKeys(store::Connection& connection) : connection_(connection) {
-        store::Query mode(connection_, QStringLiteral("SELECT @@SESSION.sql_mode AS Modo"));
-        mode.exec();
-        if (mode.next())
-            previous_ = mode.text(QStringLiteral("Modo"));
-        store::Query::execute(
-            connection_,
-            QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
-    }
+    explicit KeepZeroKeys(store::Connection& connection)
+        : restore_(connection.dialect().keepExplicitZeroKeys(connection)) {}
     ~KeepZeroKeys() {
+        if (!restore_)
+            return;
         try {
-            store::Query::execute(connection_, QStringLiteral("SET SESSION sql_mode = :Modo"),
-                                  {{QStringLiteral("Modo"), previous_}});
+            restore_();
         } catch (const store::DbError&) {
             // The session is lost when this fails; a new one starts in the server's mode.
         }
@@ -32,14 +26,12 @@ public:
     KeepZeroKeys& operator=(const KeepZeroKeys&) = delete;
 
 private:
-    store::Connection& connection_;
-    QString previous_;
+    std::function<void()> restore_;
 };
 
 bool takesZeroForNext(const store::Table& table, const QVariant& id) {
     const store::ColumnInfo* column = table.info().column(QStringLiteral("ID"));
-    return column && column->autoIncrement && !id.isNull() && id.toLongLong() == 0 &&
-           table.connection().dialect().name() == u"MYSQL";
+    return column && column->autoIncrement && !id.isNull() && id.toLongLong() == 0;
 }
 
 QVariant idOf(const store::Assignments& values) {

@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "store/alias_file.h"
@@ -82,6 +83,14 @@ public:
     // What follows the column list of a CREATE TABLE of the program's own
     // tables (storage engine, character set); empty by default.
     virtual QString tableOptions() const { return {}; }
+
+    // Makes the session keep an explicit 0 in a key the engine numbers (an
+    // engine may take it for "the next number") and returns what gives the
+    // session its own mode back; nothing where 0 is kept anyway.
+    virtual std::function<void()> keepExplicitZeroKeys(Connection& connection) const {
+        (void)connection;
+        return {};
+    }
 
     // Making a transaction hold rows against other writers until it ends:
     // the clause a SELECT takes to lock the rows it reads (" FOR UPDATE"), or,

@@ -106,9 +106,10 @@ void MysqlDialect::prepareSession(Connection& connection) const {
     runRaw(connection, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
     QSqlQuery names = runRaw(connection, QStringLiteral("SELECT @@lower_case_table_names"));
     if (names.next() && names.value(0).toInt() == 0) {
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("o servidor distingue maiúsculas de minúsculas nos nomes de tabelas "
-                                     "(lower_case_table_names=0); configure lower_case_table_names=1 no servidor"));
+        throw DbError(
+            ErrorKind::Connection,
+            QStringLiteral("o servidor distingue maiúsculas de minúsculas nos nomes de tabelas "
+                           "(lower_case_table_names=0); configure lower_case_table_names=1 no servidor"));
     }
 }
 
@@ -141,12 +142,26 @@ TableInfo MysqlDialect::readTable(Connection& connection, const QString& table) 
 // mode, unlike the same separators spelled in the statement.
 QString MysqlDialect::bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                                         const QStringList& assignments) const {
-    QString sql = QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4").arg(file, table);
+    QString sql =
+        QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4").arg(file, table);
     if (!columns.isEmpty())
         sql += QStringLiteral(" (%1)").arg(columns.join(QStringLiteral(", ")));
     if (!assignments.isEmpty())
         sql += QStringLiteral(" SET %1").arg(assignments.join(QStringLiteral(", ")));
     return sql;
+}
+
+std::function<void()> MysqlDialect::keepExplicitZeroKeys(Connection& connection) const {
+    Query mode(connection, QStringLiteral("SELECT @@SESSION.sql_mode AS Modo"));
+    mode.exec();
+    const QString previous = mode.next() ? mode.text(QStringLiteral("Modo")) : QString();
+    Query::execute(
+        connection,
+        QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_AUTO_VALUE_ON_ZERO')"));
+    return [&connection, previous] {
+        Query::execute(connection, QStringLiteral("SET SESSION sql_mode = :Modo"),
+                       {{QStringLiteral("Modo"), previous}});
+    };
 }
 
 }  // namespace zelvar::store

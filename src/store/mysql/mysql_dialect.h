@@ -29,6 +29,7 @@ public:
     bool reachesAs(Connection& connection, const AliasDefinition& other,
                    const QString& schema) const override;
     QString tableOptions() const override { return QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"); }
+    std::function<void()> keepExplicitZeroKeys(Connection& connection) const override;
     QString lockingReadClause() const override { return QStringLiteral(" FOR UPDATE"); }
     LockAttempt lockInstallation(const Connection& connection) const override;
 };
