@@ -2,6 +2,10 @@
 #
 #   store  <-  sync  <-  export, sales, presale, update  <-  app  <-  gui
 #
+# Among the steps, presale builds on export (it creates the clients and the
+# products an order needs as those exports do); the other steps see only the
+# layers below them.
+#
 # A layer's headers are reachable only through the include root it publishes
 # (build/layers/<layer>/, holding a link named after its folder), and only the
 # layers above it link it. An include of a higher layer's header therefore

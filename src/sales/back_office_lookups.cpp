@@ -40,15 +40,6 @@ QString digitsPattern(qint64 number) {
 
 }  // namespace
 
-std::optional<qint64> preSaleNumber(const QString& documento) {
-    const QString digits = sync::soNumero(documento);
-    if (digits.contains(u','))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 number = QString(QStringLiteral("0") + digits).toLongLong(&ok);
-    return ok ? std::optional<qint64>(number) : std::nullopt;
-}
-
 BackOfficeLookups::BackOfficeLookups(store::Connection& backOffice) : backOffice_(backOffice) {}
 
 store::Query& BackOfficeLookups::query(const QString& sql) {
@@ -179,7 +170,7 @@ std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
     std::optional<OrderData> found;
     while (q.next()) {
         const store::Record row = q.record();
-        if (!found && preSaleNumber(row.text(QStringLiteral("Documento"))) == preSale)
+        if (!found && sync::preSaleNumber(row.text(QStringLiteral("Documento"))) == preSale)
             found = orderOf(row);
     }
     return found;

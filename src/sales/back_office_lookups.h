@@ -30,12 +30,6 @@ struct OrderData {
     double ComissVendedor2 = 0;
 };
 
-// The pre-sale number of an order document, as the pre-sales export numbers
-// its pre-sale header: the digits of Documento read as an integer ("PV-43"
-// gives 43, "0043" gives 43, no digit gives 0); nullopt when the document
-// holds a comma, which the export cannot read either.
-std::optional<qint64> preSaleNumber(const QString& documento);
-
 // The back-office look-ups of the sales import, on the back-office connection.
 // Master data (products, sellers, clients, collectors) is read once per
 // import and kept; orders are read each time, since the import changes them.

@@ -16,4 +16,13 @@ void TSonumero::setAnterior(const QString& value) {
     recompute();
 }
 
+std::optional<qint64> preSaleNumber(const QString& documento) {
+    const QString digits = soNumero(documento);
+    if (digits.contains(u','))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = QString(QStringLiteral("0") + digits).toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
 }  // namespace zelvar::sync

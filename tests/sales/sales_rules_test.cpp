@@ -5,6 +5,7 @@
 #include "sales/order_cleanup.h"
 #include "sales/stock_movements.h"
 #include "store/error.h"
+#include "sync/sonumero.h"
 
 namespace zelvar::sales {
 namespace {
@@ -88,12 +89,14 @@ TEST(NextKey, RefusesKeysPastSixDigitsAndKeysThatAreNotNumbers) {
 }
 
 TEST(PreSaleNumber, ReadsTheDigitsOfTheDocumentAsThePreSalesExportDoes) {
+    using sync::preSaleNumber;
     EXPECT_EQ(preSaleNumber(QStringLiteral("PV-43")), 43);
     EXPECT_EQ(preSaleNumber(QStringLiteral("0043")), 43);
     EXPECT_EQ(preSaleNumber(QStringLiteral("4/3")), 43);
     EXPECT_EQ(preSaleNumber(QStringLiteral("PV")), 0);
     EXPECT_EQ(preSaleNumber(QString()), 0);
     EXPECT_EQ(preSaleNumber(QStringLiteral("4,3")), std::nullopt);
+    EXPECT_EQ(preSaleNumber(QStringLiteral("99999999999999999999")), std::nullopt);
 }
 
 TEST(OrderKeyForms, PlainAndZeroFilledForms) {

@@ -1,1 +1,0 @@
-// Back-office orders become counter pre-sales here.
