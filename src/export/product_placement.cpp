@@ -54,15 +54,16 @@ QHash<QString, qint64> findProductIds(store::Connection& connection, const QStri
             keep(all.record());
         return found;
     }
-    store::forEachRowIn(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"),
+    store::forEachRowIn(connection,
+                        QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"),
                         variants(codes), keep);
     return found;
 }
 
 QHash<qint64, QString> findProductsById(store::Connection& connection, const QList<qint64>& ids) {
     QHash<qint64, QString> found;
-    store::forEachRowIn(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE ID"), variants(ids),
-                        [&](const store::Record& row) {
+    store::forEachRowIn(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE ID"),
+                        variants(ids), [&](const store::Record& row) {
                             found.insert(row.integer(QStringLiteral("ID")),
                                          row.text(QStringLiteral("CODIGO_INTERNO")));
                         });

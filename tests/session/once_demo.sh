@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the embedded engine: a fresh demo installation, start-up and
-# one cycle without a display, twice. Both runs must complete every step this
-# version has and say which ones it has not (status 1 for those alone); the
+# one cycle without a display, twice. Both runs must complete every step
+# (status 0, no failure); the
 # columns start-up adds must be in the databases afterwards, and the master
 # data exported: the company in both targets, the users and active sellers as
 # employees with operator logins (users in the counter too, sellers with their
@@ -26,8 +26,6 @@ fail() {
 "$zelvar" --demo "$work/demo" || fail "no demo installation"
 cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
-# The steps this version does not have yet: named, never claimed.
-not_run='Etapas não disponíveis nesta versão, não executadas: Pré vendas'
 products_before=$(sqlite3 paf.db "SELECT count(*) FROM Produto")
 receipts_before=$(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'")
 summaries() { sqlite3 confeccao.db "SELECT (SELECT count(*) FROM PDV60Mestre) || '/' || (SELECT count(*) FROM PDV60Analitico)"; }
@@ -38,17 +36,14 @@ for run in 1 2; do
   status=0
   "$zelvar" --once ${verbose[run]} 2>"$work/run$run.log" || status=$?
   log=$(<"$work/run$run.log")
-  if ((status != 1)) || [[ $log != *"$not_run"* ]] || grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$log"; then
+  if ((status != 0)) || [[ $log == *"não disponíveis"* ]] || grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$log"; then
     cat "$work/run$run.log" >&2
-    fail "run $run: status $status, expected 1 with the steps not run named and no failure"
+    fail "run $run: status $status, expected 0 with every step run and no failure"
   fi
   summaries_after[run]=$(summaries)
 done
-for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes; do
+for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes 'Pré vendas'; do
   grep -q "^$step (" "$work/run2.log" || fail "$step did not complete"
-done
-for step in 'Pré vendas'; do
-  ! grep -q "^$step (" "$work/run2.log" || fail "$step claims a completion time"
 done
 
 # What the first run's reports say moved is what moved.
