@@ -57,7 +57,7 @@ imported=$(($(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sin
   fail "the sales report does not say the $imported receipts imported: $(grep '^Vendas' "$work/run1.log")"
 
 # The second run found the users and sellers as the first left them.
-for step in Usuários Vendedores; do
+for step in Usuários Vendedores Clientes 'Pré vendas'; do
   grep -q "^$step (.*nada mudou" "$work/run2.log" || fail "the second run wrote $step again"
 done
 
@@ -123,6 +123,20 @@ expect "active sellers as employees carrying their code" "SELECT count(DISTINCT 
   JOIN pos.ECF_Funcionario f ON f.TELEFONE = v.Vendedor WHERE v.Inativo = 'F'" "$sellers"
 expect "inactive sellers left out" "SELECT count(*) FROM bo.Cad_Vendedor v JOIN pos.ECF_Funcionario f
   ON f.TELEFONE = v.Vendedor WHERE v.Inativo <> 'F'" 0
+# The open orders as pending pre-sales of their clients, each item once, with
+# clients and products known to the counter and the point of sale under one ID.
+open_orders="SELECT o.Chave FROM bo.Pedidos o WHERE o.ER = 'T' AND o.Atendido = 'F' AND o.Cancelado IS NULL
+  AND EXISTS (SELECT 1 FROM bo.MovimentoPedidos m WHERE m.Chave1 = o.Chave AND m.Tipo = 'Saída2')"
+open=$(query "SELECT count(*) FROM ($open_orders)")
+(( open > 0 )) || fail "the demo has no open order"
+expect "open orders as pre-sales" "SELECT count(*) FROM bal.Pre_Venda_Cabecalho WHERE PreVendaDorvak IN ($open_orders)" "$open"
+expect "pre-sale clients in both targets" "SELECT count(*) FROM bal.Pre_Venda_Cabecalho h JOIN bal.Pessoa p
+  ON p.ID = h.ID_PESSOA JOIN pos.Cliente c ON c.ID = p.ID AND c.RG = p.ClienteDorvak
+  WHERE h.PreVendaDorvak IN ($open_orders)" "$open"
+items="SELECT m.Chave2 FROM bo.MovimentoPedidos m WHERE m.Chave1 IN ($open_orders) AND m.Tipo = 'Saída2' AND m.Preco > 0"
+expect "open order items as pre-sale lines, each once" "SELECT count(*) FROM bal.Pre_Venda_Detalhe d
+  JOIN bal.Produto b ON b.ID = d.ID_PRODUTO JOIN pos.Produto p ON p.ID = b.ID AND p.CODIGO_INTERNO = b.CODIGO_INTERNO
+  WHERE d.PreVendaDorvak IN ($items)" "$(query "SELECT count(*) FROM ($items)")"
 stocked=$(query "SELECT count(*) FROM pos.Produto WHERE QTD_ESTOQUE IS NOT NULL")
 (( stocked > 0 )) || fail "no stock quantity reached the point of sale"
 
