@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "export/stamps.h"
 #include "presale/stamped_rows.h"
 #include "store/batch_insert.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/table.h"
 #include "store/transaction.h"
@@ -71,22 +74,30 @@ struct Order {
 };
 
 QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
-    store::Query query(context.db.confeccao, kOrdersSql);
-    query.bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context.db.confeccao, mark));
+    store::PositionalStatement query(context.db.confeccao, kOrdersSql);
+    query.bind(query.positions(QStringLiteral("Sincronizacao")),
+               exporting::stampBinding(context.db.confeccao, mark));
     query.exec();
+    const auto column = [&query](const char* name) {
+        return query.requiredColumn(QString::fromLatin1(name));
+    };
+    const int chave = column("Chave"), documento = column("Documento"), cliente = column("Cliente"),
+              emissao = column("Emissao"), total = column("Total"), stamp = column("Sincronizacao");
+    QList<std::pair<QString, int>> clientColumns;
+    for (const QString& name : exporting::clientColumns())
+        clientColumns.append({name, query.requiredColumn(name)});
     const QDateTime runClock = context.clock.now();
     QList<Order> orders;
     while (query.next()) {
         Order order;
-        order.chave = query.text(QStringLiteral("Chave"));
-        order.documento = query.text(QStringLiteral("Documento"));
-        order.cliente = query.text(QStringLiteral("Cliente"));
-        order.emissao = query.dateTime(QStringLiteral("Emissao"));
-        order.total = query.number(QStringLiteral("Total"));
-        order.stamp = exporting::carriedStamp(
-            exporting::fullStampOf(query.value(QStringLiteral("Sincronizacao"))), runClock);
-        for (const QString& column : exporting::clientColumns())
-            order.client.insert(column, query.text(column));
+        order.chave = store::asText(query.value(chave));
+        order.documento = store::asText(query.value(documento));
+        order.cliente = store::asText(query.value(cliente));
+        order.emissao = store::asDateTime(query.value(emissao));
+        order.total = store::asNumber(query.value(total));
+        order.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(stamp)), runClock);
+        for (const auto& [name, index] : clientColumns)
+            order.client.insert(name, store::asText(query.value(index)));
         orders.append(order);
     }
     return orders;
@@ -109,7 +120,8 @@ public:
           counts_(counts),
           clients_(context),
           headers_(context.db.balcao, kHeaderTable),
-          rewrite_(context.db.balcao, kRewriteSql) {}
+          rewrite_(context.db.balcao, kRewriteSql),
+          inserts_(context.db.balcao, kHeaderTable, insertColumns(), store::BatchInsert::Sending::AtFlush) {}
 
     void write(const QList<Order>& batch) {
         QList<std::pair<const Order*, qint64>> writable;
@@ -128,8 +140,7 @@ public:
         QSet<qint64> existing = existingHeaders(ids);
 
         store::Transaction transaction(context_.db.balcao);
-        store::BatchInsert inserts(context_.db.balcao, kHeaderTable, insertColumns(),
-                                   store::BatchInsert::Sending::AtFlush);
+        inserts_.clear();
         QSet<qint64> queued;
         int inserted = 0;
         int rewritten = 0;
@@ -137,7 +148,7 @@ public:
             const qint64 person = persons_.value(order->cliente);
             if (existing.contains(id)) {
                 if (queued.contains(id)) {
-                    inserts.flush();
+                    inserts_.flush();
                     queued.clear();
                 }
                 rewriteHeader(*order, id, person);
@@ -146,13 +157,13 @@ public:
                 if (id == 0)
                     insertHeaderZero(insertValues(*order, id, person));
                 else
-                    inserts.add(insertValues(*order, id, person));
+                    inserts_.add(insertValues(*order, id, person));
                 queued.insert(id);
                 existing.insert(id);
                 ++inserted;
             }
         }
-        inserts.flush();
+        inserts_.flush();
         transaction.commit();
         counts_.inserted += inserted;
         counts_.rewritten += rewritten;
@@ -219,16 +230,25 @@ private:
         if (unknown.isEmpty())
             return;
         QSet<QString> codes(unknown.keyBegin(), unknown.keyEnd());
-        QHash<QString, qint64> found = personsOf(codes);
+        const QHash<QString, qint64> found = personsOf(codes);
         completePointOfSale(found, unknown);
+        QStringList missing;
         for (auto it = unknown.constBegin(); it != unknown.constEnd(); ++it) {
-            if (found.contains(it.key())) {
+            if (found.contains(it.key()))
                 persons_.insert(it.key(), found.value(it.key()));
-                continue;
-            }
-            persons_.insert(it.key(), clients_.create(it.value()->client));
-            ++counts_.clientsCreated;
+            else
+                missing << it.key();
         }
+        if (missing.isEmpty())
+            return;
+        std::sort(missing.begin(), missing.end());
+        QList<exporting::ClientData> clients;
+        for (const QString& code : missing)
+            clients << unknown.value(code)->client;
+        const QList<qint64> ids = clients_.create(clients);
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            persons_.insert(missing.at(i), ids.at(i));
+        counts_.clientsCreated += static_cast<int>(missing.size());
     }
 
     // The persons holding the codes exactly: the smallest ID of each.
@@ -280,6 +300,7 @@ private:
     exporting::ClientRows clients_;
     store::Table headers_;
     store::Query rewrite_;
+    store::BatchInsert inserts_;
     QHash<QString, qint64> persons_;  // by client code, for the whole run
 };
 
