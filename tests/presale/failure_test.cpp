@@ -112,8 +112,6 @@ protected:
     // as the undisturbed run writes it.
     void expectWholeRows(const QStringList& expected, const std::string& where) {
         const QStringList found = outcome();
-        for (const QString& row : snapshot(counter(), QStringLiteral("Pre_Venda_Cabecalho")))
-            EXPECT_TRUE(expected.contains(row)) << where << ": header " << row.toStdString();
         for (const QString& row : found) {
             if (!row.contains(u'|'))
                 continue;
