@@ -108,7 +108,7 @@ TEST_P(PresaleHeadersTest, ARewriteWritesTheSignedTotalAndKeepsWhatTheCounterOwn
     EXPECT_EQ(sold.integer(QStringLiteral("ID_PESSOA")), person->integer(QStringLiteral("ID")));
     EXPECT_EQ(sold.dateTime(QStringLiteral("DATA_PV")), QDateTime(QDate(2026, 3, 12), QTime(0, 0)));
     EXPECT_EQ(sold.text(QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Ótica Guaraná"));
-    EXPECT_EQ(sold.text(QStringLiteral("CPF_CNPJ_DESTINATARIO")), QStringLiteral("12345678909,98"));
+    EXPECT_EQ(sold.text(QStringLiteral("CPF_CNPJ_DESTINATARIO")), QStringLiteral("12345678909,12"));
     EXPECT_NEAR(sold.number(QStringLiteral("VALOR")), 15.3, 1e-9);
     EXPECT_EQ(sold.dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 41, 7));
     EXPECT_EQ(sold.text(QStringLiteral("SITUACAO")), QStringLiteral("F"));
@@ -184,6 +184,43 @@ TEST_P(PresaleHeadersTest, DocumentsThatCannotNumberAPreSaleAreLeftOutAndReporte
     ASSERT_TRUE(header(44));
     EXPECT_NEAR(header(44)->number(QStringLiteral("VALOR")), 15.75, 1e-9);
     EXPECT_EQ(lineKeys(), (QList<qint64>{503, 504}));
+}
+
+// What is left out is re-read and reported at every run until it is mended,
+// then written: an order whose document is corrected (the back office
+// stamps the order only) comes with its items, and an item whose quantity is
+// corrected comes too, though lines of later stamps were written meanwhile.
+// Fails: the run's newest written stamp becomes the next mark, so an order or
+// item left out with an older stamp is never read again: it is reported once,
+// and the corrected order's item (stamp older than the mark) never arrives.
+TEST_P(PresaleHeadersTest, WhatIsLeftOutIsReportedAtEveryRunUntilMended) {
+    addKnownClient(QStringLiteral("A0001"), 7);
+    addKnownProduct(QStringLiteral("CAM01"), 10001);
+    addOrder(QStringLiteral("P0001"), QStringLiteral("12,5"), QStringLiteral("A0001"), at(9, 1));
+    addItem(501, QStringLiteral("P0001"), QStringLiteral("CAM01"), 1, 9.45, at(9, 1));
+    addOrder(QStringLiteral("P0002"), QStringLiteral("0044"), QStringLiteral("A0001"), at(9, 3));
+    addItem(502, QStringLiteral("P0002"), QStringLiteral("CAM01"), 2, 3.15, at(9, 3));
+    addItem(503, QStringLiteral("P0002"), QStringLiteral("CAM01"), 0, 5.35, at(9, 2));
+
+    for (const QDateTime& clockAt : {at(10, 30, 15), at(10, 30, 45)}) {
+        SCOPED_TRACE(clockAt.toString(Qt::ISODate).toStdString());
+        clock.set(clockAt);
+        const QString message = runPresalesLeavingOut();
+        for (const char* named : {"P0001", "12,5", "503"})
+            EXPECT_TRUE(message.contains(QString::fromLatin1(named)))
+                << named << " in: " << message.toStdString();
+        EXPECT_EQ(lineKeys(), (QList<qint64>{502}));
+    }
+
+    changeOrder(QStringLiteral("P0001"), {{QStringLiteral("Documento"), QStringLiteral("0125")},
+                                          {QStringLiteral("Sincronizacao"), at(10, 35)}});
+    changeItem(503, {{QStringLiteral("Quantidade"), 1.0}, {QStringLiteral("Sincronizacao"), at(10, 35)}});
+    clock.set(at(10, 40));
+    EXPECT_NO_THROW(runPresales());
+    ASSERT_TRUE(header(125));
+    EXPECT_EQ(lineKeys(), (QList<qint64>{501, 502, 503}));
+    ASSERT_TRUE(line(501));
+    EXPECT_EQ(line(501)->integer(QStringLiteral("ID_PRE_VENDA_CABECALHO")), 125);
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleHeadersTest);

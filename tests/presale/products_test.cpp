@@ -172,6 +172,36 @@ TEST_P(PresaleProductsTest, AProductTheTillHoldsKeepsItsIdOrIsLeftOut) {
     EXPECT_EQ(line(951)->integer(QStringLiteral("ID_PRODUTO")), 10020);
 }
 
+// An item left out for its product's ID is reported at every run until the
+// clash is mended at the counter, then written under the point of sale's ID.
+// Fails: the item's stamp is older than the lines the same run wrote, so no
+// later run reads it again; once the clash is mended the line never arrives.
+TEST_P(PresaleProductsTest, AnItemLeftOutForAnIdClashIsWrittenOnceTheClashIsMended) {
+    addTargetProduct(pointOfSale(), 10030, QStringLiteral("T66"));
+    addTargetProduct(counter(), 10030, QStringLiteral("Q77"));
+    addKnownProduct(QStringLiteral("CAM01"), 10001);
+    addProduct(QStringLiteral("T66"));
+    addItem(952, QStringLiteral("P0001"), QStringLiteral("T66"), 1, 6.15, at(9, 1));
+    addItem(953, QStringLiteral("P0001"), QStringLiteral("CAM01"), 1, 4.45, at(9, 2));
+
+    for (const QDateTime& clockAt : {at(10, 30, 15), at(10, 30, 45)}) {
+        SCOPED_TRACE(clockAt.toString(Qt::ISODate).toStdString());
+        clock.set(clockAt);
+        const QString message = runPresalesLeavingOut();
+        EXPECT_TRUE(message.contains(QStringLiteral("T66"))) << message.toStdString();
+        EXPECT_EQ(lineKeys(), (QList<qint64>{953}));
+    }
+
+    run(counter(), QStringLiteral("DELETE FROM Produto WHERE CODIGO_INTERNO = 'Q77'"));
+    clock.set(at(10, 31, 15));
+    EXPECT_NO_THROW(runPresales());
+    EXPECT_EQ(lineKeys(), (QList<qint64>{952, 953}));
+    ASSERT_TRUE(line(952));
+    EXPECT_EQ(line(952)->integer(QStringLiteral("ID_PRODUTO")), 10030);
+    ASSERT_TRUE(productIn(counter(), QStringLiteral("T66")));
+    EXPECT_EQ(productIn(counter(), QStringLiteral("T66"))->integer(QStringLiteral("ID")), 10030);
+}
+
 ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleProductsTest);
 
 }  // namespace
