@@ -18,7 +18,7 @@ TEST_P(PresaleClientsTest, AnUnknownClientIsCreatedInBothDatabasesOnce) {
                         {QStringLiteral("NOME"), QStringLiteral("Cliente do caixa")}});
     addClient(QStringLiteral("N0001"), QStringLiteral("Padaria Pão de Açúcar"),
               {{QStringLiteral("Bloqueio"), QStringLiteral("T")},
-               {QStringLiteral("CGC"), QStringLiteral("12.345.678/0001-95")},
+               {QStringLiteral("CGC"), QStringLiteral("12.345.678/0001-95,7")},
                {QStringLiteral("IBGECidade"), QStringLiteral("35A0308")},
                {QStringLiteral("Sincronizacao"), QVariant()}});
     addKnownProduct(QStringLiteral("CAM01"), 10001);
@@ -41,7 +41,7 @@ TEST_P(PresaleClientsTest, AnUnknownClientIsCreatedInBothDatabasesOnce) {
     EXPECT_EQ(person->integer(QStringLiteral("ID")), 9);
     EXPECT_TRUE(person->isNull(QStringLiteral("SincronizacaoDorvak")));
     EXPECT_EQ(person->text(QStringLiteral("NOME")), QStringLiteral("Padaria Pão de Açúcar"));
-    EXPECT_EQ(person->text(QStringLiteral("CPF_CNPJ")), QStringLiteral("12345678000195"));
+    EXPECT_EQ(person->text(QStringLiteral("CPF_CNPJ")), QStringLiteral("12345678000195,7"));
     EXPECT_EQ(person->text(QStringLiteral("CLIENTE")), QStringLiteral("S"));
     const std::optional<store::Record> till = tillClient(9);
     ASSERT_TRUE(till);
@@ -56,8 +56,11 @@ TEST_P(PresaleClientsTest, AnUnknownClientIsCreatedInBothDatabasesOnce) {
     EXPECT_EQ(count(pointOfSale(), QStringLiteral("Cliente")), 3);
     ASSERT_TRUE(tillClient(5));
     EXPECT_EQ(tillClient(5)->text(QStringLiteral("RG")), QStringLiteral("K0001"));
-    for (const qint64 id : {91, 93})
+    for (const qint64 id : {91, 93}) {
         EXPECT_EQ(header(id)->integer(QStringLiteral("ID_PESSOA")), 9) << id;
+        EXPECT_EQ(header(id)->text(QStringLiteral("CPF_CNPJ_DESTINATARIO")), QStringLiteral("12345678000195"))
+            << id;
+    }
     EXPECT_EQ(header(92)->integer(QStringLiteral("ID_PESSOA")), 5);
 }
 

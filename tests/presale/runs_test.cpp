@@ -139,6 +139,45 @@ TEST_P(PresaleRunsTest, AStampInTheRunsSecondIsReadOnceMore) {
     EXPECT_EQ(targetsSnapshot(), settled);
 }
 
+// An idle run sends the same few statements whatever the number of open
+// orders already written.
+TEST_P(PresaleRunsTest, AnIdleRunSendsTheSameFewStatementsWhateverTheOpenOrders) {
+    addKnownClient(QStringLiteral("A0001"), 7);
+    addKnownProduct(QStringLiteral("CAM01"), 10001);
+    const auto addOrders = [this](int first, int count, const QDateTime& stamp) {
+        for (int i = first; i < first + count; ++i) {
+            const QString chave = QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0'));
+            addOrder(chave, QString::number(100 + i), QStringLiteral("A0001"), stamp);
+            addItem(500 + 2 * i, chave, QStringLiteral("CAM01"), 1, 3.15, stamp);
+            addItem(501 + 2 * i, chave, QStringLiteral("CAM01"), 2, 4.85, stamp);
+        }
+    };
+    const auto idleStatements = [this](const QDateTime& clockAt) {
+        StatementLog all[4];
+        store::Connection* connections[] = {&backOffice(), &pointOfSale(), &db().paf2, &counter()};
+        for (int i = 0; i < 4; ++i)
+            all[i].attach(*connections[i]);
+        clock.set(clockAt);
+        runPresales();
+        int sent = 0;
+        for (int i = 0; i < 4; ++i) {
+            connections[i]->setStatementHook({});
+            sent += all[i].size();
+        }
+        return sent;
+    };
+    addOrders(1, 2, at(9, 1));
+    runPresales();
+    const int few = idleStatements(at(10, 31));
+    addOrders(3, 40, at(10, 35));
+    clock.set(at(10, 40));
+    runPresales();
+    ASSERT_EQ(lines().size(), 84);
+
+    EXPECT_EQ(idleStatements(at(10, 41)), few);
+    EXPECT_LE(few, 12);
+}
+
 ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleRunsTest);
 
 }  // namespace
