@@ -101,20 +101,6 @@ std::optional<qint64> headerId(const QString& documento) {
     return number;
 }
 
-QVariantList variants(const QSet<QString>& texts) {
-    QVariantList list;
-    for (const QString& text : texts)
-        list << text;
-    return list;
-}
-
-QVariantList variants(const QSet<qint64>& numbers) {
-    QVariantList list;
-    for (const qint64 number : numbers)
-        list << number;
-    return list;
-}
-
 class HeaderWriter {
 public:
     HeaderWriter(sync::StepContext& context, LeftOut& leftOut, HeaderCounts& counts)
@@ -174,10 +160,9 @@ public:
 
 private:
     static QList<store::BatchColumn> insertColumns() {
-        QList<store::BatchColumn> columns;
-        for (const char* name : {"ID", "ID_PESSOA", "DATA_PV", "NOME_DESTINATARIO", "CPF_CNPJ_DESTINATARIO",
-                                 "VALOR", "SUBTOTAL", "PreVendaDorvak", "SincronizacaoDorvak"})
-            columns.append({QString::fromLatin1(name), {}});
+        QList<store::BatchColumn> columns =
+            store::boundColumns({"ID", "ID_PESSOA", "DATA_PV", "NOME_DESTINATARIO", "CPF_CNPJ_DESTINATARIO",
+                                 "VALOR", "SUBTOTAL", "PreVendaDorvak", "SincronizacaoDorvak"});
         columns.append({QStringLiteral("ID_EMPRESA"), QStringLiteral("1")});
         columns.append({QStringLiteral("SITUACAO"), QStringLiteral("'P'")});
         return columns;
@@ -251,7 +236,7 @@ private:
         QHash<QString, qint64> found;
         store::forEachRowIn(context_.db.balcao,
                             QStringLiteral("SELECT ID, ClienteDorvak FROM Pessoa WHERE ClienteDorvak"),
-                            variants(codes), [&](const store::Record& row) {
+                            store::variantsOf(codes), [&](const store::Record& row) {
                                 const QString code = row.text(QStringLiteral("ClienteDorvak"));
                                 if (!codes.contains(code) || row.isNull(QStringLiteral("ID")))
                                     return;
@@ -272,7 +257,7 @@ private:
             ids.insert(id);
         QSet<qint64> present;
         store::forEachRowIn(
-            context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"), variants(ids),
+            context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"), store::variantsOf(ids),
             [&](const store::Record& row) { present.insert(row.integer(QStringLiteral("ID"))); });
         for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
             if (!present.contains(it.value()))
@@ -282,9 +267,10 @@ private:
 
     QSet<qint64> existingHeaders(const QSet<qint64>& ids) {
         QSet<qint64> existing;
-        store::forEachRowIn(
-            context_.db.balcao, QStringLiteral("SELECT ID FROM Pre_Venda_Cabecalho WHERE ID"), variants(ids),
-            [&](const store::Record& row) { existing.insert(row.integer(QStringLiteral("ID"))); });
+        store::forEachRowIn(context_.db.balcao, QStringLiteral("SELECT ID FROM Pre_Venda_Cabecalho WHERE ID"),
+                            store::variantsOf(ids), [&](const store::Record& row) {
+                                existing.insert(row.integer(QStringLiteral("ID")));
+                            });
         return existing;
     }
 

@@ -212,11 +212,10 @@ public:
 
 private:
     static QList<store::BatchColumn> insertColumns() {
-        QList<store::BatchColumn> columns;
-        for (const char* name : {"ID", "ID_PRE_VENDA_CABECALHO", "ID_PRODUTO", "GTIN_PRODUTO", "NOME_PRODUTO",
+        QList<store::BatchColumn> columns =
+            store::boundColumns({"ID", "ID_PRE_VENDA_CABECALHO", "ID_PRODUTO", "GTIN_PRODUTO", "NOME_PRODUTO",
                                  "ECF_ICMS_ST", "ITEM", "QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL",
-                                 "UNIDADE_PRODUTO", "PreVendaDorvak", "Lote", "SincronizacaoDorvak"})
-            columns.append({QString::fromLatin1(name), {}});
+                                 "UNIDADE_PRODUTO", "PreVendaDorvak", "Lote", "SincronizacaoDorvak"});
         columns.append({QStringLiteral("CANCELADO"), QStringLiteral("'N'")});
         return columns;
     }
@@ -277,14 +276,11 @@ private:
     // Reads the counter's rows of the codes (compared exactly; the smallest
     // ID of a code) into products_.
     void readCounterProducts(const QSet<QString>& codes) {
-        QVariantList values;
-        for (const QString& code : codes)
-            values << code;
         store::forEachRowIn(
             context_.db.balcao,
             QStringLiteral(
                 "SELECT ID, CODIGO_INTERNO, GTIN, NOME, ECF_ICMS_ST FROM Produto WHERE CODIGO_INTERNO"),
-            values, [&](const store::Record& row) {
+            store::variantsOf(codes), [&](const store::Record& row) {
                 const QString code = row.text(QStringLiteral("CODIGO_INTERNO"));
                 if (!codes.contains(code))
                     return;
