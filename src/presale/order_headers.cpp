@@ -129,9 +129,7 @@ public:
             if (const std::optional<qint64> id = headerId(order.documento))
                 writable.append({&order, *id});
             else
-                leftOut_.order(
-                    order.chave,
-                    QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(order.documento));
+                leaveOut(order);
         }
         resolveClients(writable);
         QSet<qint64> ids;
@@ -170,6 +168,17 @@ public:
     }
 
 private:
+    void leaveOut(const Order& order) {
+        leftOut_.order(
+            order.chave,
+            QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(order.documento));
+        cap_.leaveOut(order.stamp);
+    }
+
+    QVariant stampOf(const Order& order) const {
+        return exporting::stampBinding(context_.db.balcao, cap_.apply(order.stamp));
+    }
+
     static QList<store::BatchColumn> insertColumns() {
         QList<store::BatchColumn> columns =
             store::boundColumns({"ID", "ID_PESSOA", "DATA_PV", "NOME_DESTINATARIO", "CPF_CNPJ_DESTINATARIO",
@@ -200,7 +209,7 @@ private:
                 std::abs(order.total),
                 std::abs(order.total),
                 order.chave,
-                exporting::stampBinding(context_.db.balcao, order.stamp)};
+                stampOf(order)};
     }
 
     void rewriteHeader(const Order& order, qint64 id, qint64 person) {
@@ -214,7 +223,7 @@ private:
             .bind(QStringLiteral("Documento"),
                   headers_.fit(QStringLiteral("CPF_CNPJ_DESTINATARIO"),
                                sync::soNumero(order.client.value(QStringLiteral("CGC")))))
-            .bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context_.db.balcao, order.stamp))
+            .bind(QStringLiteral("Sincronizacao"), stampOf(order))
             .bind(QStringLiteral("ID"), id)
             .exec();
     }
@@ -301,6 +310,7 @@ private:
     store::Table headers_;
     store::Query rewrite_;
     store::BatchInsert inserts_;
+    StampCap cap_;
     QHash<QString, qint64> persons_;  // by client code, for the whole run
 };
 

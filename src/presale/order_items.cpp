@@ -151,7 +151,8 @@ ItemProduct productOf(const store::PositionalStatement& row, const ItemColumns& 
 
 // The items changed since the mark that can be written; the others go to
 // leftOut.
-QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, LeftOut& leftOut, int& read) {
+QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, LeftOut& leftOut, StampCap& cap,
+                         int& read) {
     store::PositionalStatement query(context.db.confeccao, kItemsSql);
     query.bind(query.positions(QStringLiteral("Sincronizacao")),
                exporting::stampBinding(context.db.confeccao, mark));
@@ -164,21 +165,26 @@ QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, Left
         Item item;
         item.chave1 = store::asText(query.value(c.chave1));
         item.chave2 = store::asInteger(query.value(c.chave2));
+        item.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(c.sincronizacao)), runClock);
         const QString documento = store::asText(query.value(c.documento));
         const std::optional<qint64> header = sync::preSaleNumber(documento);
         if (!header || *header > std::numeric_limits<std::int32_t>::max()) {
             leftOut.order(item.chave1,
                           QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
+            cap.leaveOut(item.stamp);
             continue;
         }
-        if (leftOut.holdsOrder(item.chave1))
+        if (leftOut.holdsOrder(item.chave1)) {
+            cap.leaveOut(item.stamp);
             continue;
+        }
         const QVariant preco = query.value(c.preco);
         if (preco.isNull()) {
             leftOut.item(
                 item.chave1, item.chave2,
                 QStringLiteral("o preço líquido não pode ser calculado (quantidade zero ou pedido de "
                                "total zero)"));
+            cap.leaveOut(item.stamp);
             continue;
         }
         item.header = *header;
@@ -186,7 +192,6 @@ QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, Left
         item.unidade = store::asText(query.value(c.unidade));
         item.quantidade = store::asNumber(query.value(c.quantidade));
         item.preco = store::asNumber(preco);
-        item.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(c.sincronizacao)), runClock);
         item.product = productOf(query, c, item.preco);
         items.append(item);
     }
@@ -195,9 +200,11 @@ QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, Left
 
 class LineWriter {
 public:
-    LineWriter(sync::StepContext& context, LeftOut& leftOut, ItemCounts& counts, qsizetype runItems)
+    LineWriter(sync::StepContext& context, LeftOut& leftOut, StampCap& cap, ItemCounts& counts,
+               qsizetype runItems)
         : context_(context),
           leftOut_(leftOut),
+          cap_(cap),
           counts_(counts),
           missing_(context),
           lines_(context.db.balcao, kLineTable),
@@ -219,6 +226,10 @@ public:
         knowProducts(batch);
         knowKeys(batch);
         knowLineNumbers(batch);
+        for (const Item& item : batch) {
+            if (!products_.contains(item.product.code))
+                leaveOut(item);
+        }
 
         store::Transaction transaction(context_.db.balcao);
         qint64 nextId = largestLineId() + 1;
@@ -227,12 +238,8 @@ public:
         int rewritten = 0;
         for (const Item& item : batch) {
             const auto product = products_.constFind(item.product.code);
-            if (product == products_.constEnd()) {
-                if (!leftOut_.holdsProduct(item.product.code))
-                    leftOut_.item(item.chave1, item.chave2,
-                                  QStringLiteral("o produto %1 não está no balcão").arg(item.product.code));
+            if (product == products_.constEnd())
                 continue;
-            }
             if (keys_.contains(item.chave2)) {
                 rewriteLine(item, *product);
                 ++rewritten;
@@ -249,6 +256,19 @@ public:
     }
 
 private:
+    // An item whose product the counter does not hold (it could not be
+    // created).
+    void leaveOut(const Item& item) {
+        if (!leftOut_.holdsProduct(item.product.code))
+            leftOut_.item(item.chave1, item.chave2,
+                          QStringLiteral("o produto %1 não está no balcão").arg(item.product.code));
+        cap_.leaveOut(item.stamp);
+    }
+
+    QVariant stampOf(const Item& item) const {
+        return exporting::stampBinding(context_.db.balcao, cap_.apply(item.stamp));
+    }
+
     static QList<store::BatchColumn> insertColumns() {
         QList<store::BatchColumn> columns =
             store::boundColumns({"ID", "ID_PRE_VENDA_CABECALHO", "ID_PRODUTO", "GTIN_PRODUTO", "NOME_PRODUTO",
@@ -266,7 +286,7 @@ private:
                 lineNumber,   std::abs(item.quantidade),
                 item.preco,   lineTotal(item.quantidade, item.preco),
                 item.unidade, item.chave2,
-                item.lote,    exporting::stampBinding(context_.db.balcao, item.stamp)};
+                item.lote,    stampOf(item)};
     }
 
     void rewriteLine(const Item& item, const CounterProduct& product) {
@@ -283,7 +303,7 @@ private:
                   exporting::asStatementNumber(lineTotal(item.quantidade, item.preco)))
             .bind(QStringLiteral("Unidade"), fit("UNIDADE_PRODUTO", item.unidade))
             .bind(QStringLiteral("Lote"), fit("Lote", item.lote))
-            .bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context_.db.balcao, item.stamp))
+            .bind(QStringLiteral("Sincronizacao"), stampOf(item))
             .bind(QStringLiteral("Chave"), item.chave2)
             .exec();
     }
@@ -377,6 +397,7 @@ private:
 
     sync::StepContext& context_;
     LeftOut& leftOut_;
+    StampCap& cap_;
     ItemCounts& counts_;
     MissingProducts missing_;
     store::Table lines_;
@@ -392,14 +413,15 @@ private:
 
 ItemCounts exportItems(sync::StepContext& context, LeftOut& leftOut) {
     ItemCounts counts;
+    StampCap cap;
     QList<Item> items =
-        changedItems(context, highWaterMark(context.db.balcao, kLineTable), leftOut, counts.read);
+        changedItems(context, highWaterMark(context.db.balcao, kLineTable), leftOut, cap, counts.read);
     if (counts.read > 0)
         context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("MovimentoPedidos")),
                             counts.read);
     if (items.isEmpty())
         return counts;
-    LineWriter writer(context, leftOut, counts, items.size());
+    LineWriter writer(context, leftOut, cap, counts, items.size());
     forEachStampBatch(items, kBatchItems, [&](const QList<Item>& batch) { writer.write(batch); });
     const QString table = sync::tableIn(context.db.balcao, kLineTable);
     if (counts.inserted > 0)
