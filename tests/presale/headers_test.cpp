@@ -190,9 +190,6 @@ TEST_P(PresaleHeadersTest, DocumentsThatCannotNumberAPreSaleAreLeftOutAndReporte
 // then written: an order whose document is corrected (the back office
 // stamps the order only) comes with its items, and an item whose quantity is
 // corrected comes too, though lines of later stamps were written meanwhile.
-// Fails: the run's newest written stamp becomes the next mark, so an order or
-// item left out with an older stamp is never read again: it is reported once,
-// and the corrected order's item (stamp older than the mark) never arrives.
 TEST_P(PresaleHeadersTest, WhatIsLeftOutIsReportedAtEveryRunUntilMended) {
     addKnownClient(QStringLiteral("A0001"), 7);
     addKnownProduct(QStringLiteral("CAM01"), 10001);

@@ -174,8 +174,6 @@ TEST_P(PresaleProductsTest, AProductTheTillHoldsKeepsItsIdOrIsLeftOut) {
 
 // An item left out for its product's ID is reported at every run until the
 // clash is mended at the counter, then written under the point of sale's ID.
-// Fails: the item's stamp is older than the lines the same run wrote, so no
-// later run reads it again; once the clash is mended the line never arrives.
 TEST_P(PresaleProductsTest, AnItemLeftOutForAnIdClashIsWrittenOnceTheClashIsMended) {
     addTargetProduct(pointOfSale(), 10030, QStringLiteral("T66"));
     addTargetProduct(counter(), 10030, QStringLiteral("Q77"));
