@@ -34,7 +34,8 @@ protected:
 };
 
 // A run after one that wrote headers, lines, a new client and a new product
-// writes nothing when the back office did not change.
+// writes nothing when the back office did not change, its stamps' fractions
+// of a second included.
 TEST_P(PresaleRunsTest, AnUnchangedSecondRunWritesNothing) {
     addKnownClient(QStringLiteral("A0001"), 7);
     addClient(QStringLiteral("N0001"), QStringLiteral("Nova Cliente"));
@@ -43,8 +44,10 @@ TEST_P(PresaleRunsTest, AnUnchangedSecondRunWritesNothing) {
     addOrder(QStringLiteral("P0001"), QStringLiteral("0071"), QStringLiteral("A0001"), at(9, 1, 5));
     addItem(501, QStringLiteral("P0001"), QStringLiteral("CAM01"), 2, 12.35, at(9, 1, 5));
     addItem(502, QStringLiteral("P0001"), QStringLiteral("NEW1"), 1, 7.9, at(9, 1, 6));
-    addOrder(QStringLiteral("P0002"), QStringLiteral("0072"), QStringLiteral("N0001"), at(9, 2, 45));
-    addItem(503, QStringLiteral("P0002"), QStringLiteral("CAM01"), 3, 4.15, at(9, 2, 45));
+    // A back office that keeps fractions of a second stamps these.
+    addOrder(QStringLiteral("P0002"), QStringLiteral("0072"), QStringLiteral("N0001"),
+             at(9, 2, 45).addMSecs(640));
+    addItem(503, QStringLiteral("P0002"), QStringLiteral("CAM01"), 3, 4.15, at(9, 2, 45).addMSecs(640));
     runPresales();
     ASSERT_EQ(lineKeys(), (QList<qint64>{501, 502, 503}));
     const QStringList before = targetsSnapshot();
