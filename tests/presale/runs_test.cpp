@@ -66,7 +66,8 @@ TEST_P(PresaleRunsTest, AnUnchangedSecondRunWritesNothing) {
 
 // Only the orders and items the back office changed are rewritten: edits
 // made at the counter to the others stay. An order's own change (its value
-// discount) rewrites its lines too, with their new net prices.
+// discount) rewrites its lines too, with their new net prices; an item's
+// change rewrites its order's header, whose total it changes.
 TEST_P(PresaleRunsTest, OnlyWhatTheBackOfficeChangedIsRewritten) {
     addKnownClient(QStringLiteral("A0001"), 7);
     addKnownProduct(QStringLiteral("CAM01"), 10001);
@@ -91,8 +92,9 @@ TEST_P(PresaleRunsTest, OnlyWhatTheBackOfficeChangedIsRewritten) {
 
     EXPECT_NEAR(header(71)->number(QStringLiteral("VALOR")), 25.65, 1e-9);
     EXPECT_EQ(header(71)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 35, 40));
-    EXPECT_EQ(header(72)->text(QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Editado no balcão"));
-    EXPECT_EQ(header(72)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(9, 2));
+    EXPECT_NEAR(header(72)->number(QStringLiteral("VALOR")), 23.85, 1e-9);
+    EXPECT_EQ(header(72)->text(QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Cliente A0001"));
+    EXPECT_EQ(header(72)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 36, 1));
     EXPECT_DOUBLE_EQ(line(503)->number(QStringLiteral("QUANTIDADE")), 4.0);
     EXPECT_NEAR(line(503)->number(QStringLiteral("VALOR_TOTAL")), 16.6, 1e-9);
     EXPECT_EQ(line(503)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 36, 1));
