@@ -155,7 +155,7 @@ QList<Record> Table::tryBlock(Pass& pass, int block, int fileBlocks, int& next) 
         const QByteArrayView bytesOfRecord(bytes.constData() + kBlockHeaderSize + i * header_.recordSize,
                                            header_.recordSize);
         try {
-            records.append(decodeRecord(bytesOfRecord));
+            records.emplaceBack(decodeRecord(bytesOfRecord));
         } catch (const BadValue& bad) {
             throw BlockFault{
                 QStringLiteral("registro %1 (bloco %2), %3").arg(number).arg(block).arg(bad.what)};
@@ -166,12 +166,11 @@ QList<Record> Table::tryBlock(Pass& pass, int block, int fileBlocks, int& next) 
 }
 
 Record Table::decodeRecord(QByteArrayView bytes) {
-    Record record;
-    record.reserve(header_.fields.size());
+    Record record(header_.fields.size());
+    QVariant* value = record.data();
     for (const Field& field : header_.fields) {
-        const QByteArrayView value = bytes.sliced(field.offset, field.size);
         try {
-            record.append(decodeField(field, value));
+            *value++ = decodeField(field, bytes.sliced(field.offset, field.size));
         } catch (const BadValue& bad) {
             throw BadValue{QStringLiteral("campo %1: %2").arg(field.name, bad.what)};
         }
