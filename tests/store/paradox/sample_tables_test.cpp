@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QTime>
 #include <QTimeZone>
 
@@ -262,6 +263,70 @@ TEST(ParadoxSampleTables, RecordsComeInChainOrderOneBlockAtATime) {
     EXPECT_EQ(orders.last(), 1669.0);
     // A second pass reads the file again and gives the same.
     EXPECT_EQ(table.readAll().size(), 224);
+}
+
+// The samples hold memos only; the other blob types keep their data the same
+// way, so a memo field declared as another blob type gives the memo's bytes
+// (a graphic's block carries 8 more header bytes, counted in its length).
+TEST(ParadoxSampleTables, OtherBlobTypesGiveTheirBytes) {
+    const struct {
+        const char* name;
+        const char* file;
+        qint64 typeByte;  // where the blob field's descriptor is
+        char type;
+        int record;
+        int field;
+        int length;
+        const char* sha1;
+    } cases[] = {
+        {"binary in a shared block", "fields/memo.db", 0x7A, 0x0D, 0, 1, 555,
+         "6e54392ec92e9b1de1fc90b247668a5fb32bf8f8"},
+        {"OLE in a shared block", "fields/memo.db", 0x7A, 0x0F, 0, 1, 555,
+         "6e54392ec92e9b1de1fc90b247668a5fb32bf8f8"},
+        {"binary in the leader", "fields/memo.db", 0x7A, 0x0D, 1, 1, 12,
+         "aa18a208c7f07eb809473b27beae91777c1c7fbf"},
+        {"graphic in a block of its own", "db/CUSTOMER.DB", 0x88, 0x10, 3, 8, 56856,
+         "3af432233e0d422b6c46a50c3f5fb4d4ec2472c2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleCopy samples;
+        samples.patch(QString::fromUtf8(c.file), c.typeByte, QByteArray(1, c.type));
+        const QVariant value =
+            Table(samples.path(QString::fromUtf8(c.file))).readAll().at(c.record).at(c.field);
+        ASSERT_EQ(value.typeId(), QMetaType::QByteArray);
+        EXPECT_EQ(value.toByteArray().size(), c.length);
+        EXPECT_EQ(QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha1).toHex(),
+                  QByteArray(c.sha1));
+    }
+}
+
+// A level 3 table has no second fixed part (0x58-0x77) and names no code
+// page: date4.db laid out so.
+TEST(ParadoxSampleTables, LevelThreeLayout) {
+    const SampleCopy samples;
+    const QString path = samples.path(QStringLiteral("fields/date4.db"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray header = file.read(2048);
+    const int used = 222;  // the header's real size
+    QByteArray level3 = header.left(0x58) + header.mid(0x78, used - 0x78);
+    level3[0x39] = 3;
+    level3.replace(0x25, 4, QByteArray(4, '\0'));  // level 3 keeps its password here; none
+    level3 += QByteArray(2048 - level3.size(), '\0');
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(level3), 2048);
+    file.close();
+
+    Table table(path);
+    EXPECT_EQ(table.header().version, 3);
+    EXPECT_EQ(table.header().codePage, 437);
+    ASSERT_EQ(table.fields().size(), 1);
+    EXPECT_EQ(table.fields()[0].name, QStringLiteral("DATE"));
+    const QList<Record> records = table.readAll();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0][0], QVariant(QDate(2018, 1, 1)));
+    EXPECT_EQ(records[2][0], QVariant(QDate(2018, 1, 2)));
 }
 
 }  // namespace
