@@ -49,7 +49,7 @@ void BlobFile::open() {
 
 QByteArray BlobFile::readAt(qint64 offset, qint64 count) {
     QByteArray bytes;
-    if (file_->seek(offset))
+    if (offset + count <= file_->size() && file_->seek(offset))
         bytes = file_->read(count);
     if (bytes.size() != count)
         throw broken(QStringLiteral("%1 bytes na posição %2 além do fim do arquivo").arg(count).arg(offset));

@@ -93,7 +93,6 @@ void Table::forEachRecord(const std::function<void(const Record&)>& visit) {
 
 QList<Record> Table::readAll() {
     QList<Record> records;
-    records.reserve(static_cast<qsizetype>(header_.recordCount));
     forEachRecord([&records](const Record& record) { records.append(record); });
     return records;
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <functional>
+#include <random>
 
 #include "sample_copy.h"
 #include "store/error.h"
@@ -156,6 +157,57 @@ TEST(ParadoxDamagedTables, ABlockThatStaysBrokenIsReportedAfterTheAttempts) {
     // The records of the blocks before it were given, none invented after.
     EXPECT_EQ(visited.size(), 56);
     EXPECT_EQ(visited.last(), 1056.0);
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whatever byte of a table or of its memo file is wrong, and wherever the
+// file is cut, the reader gives records or a DbError: never a crash, never
+// another exception.
+TEST(ParadoxDamagedTables, AnyByteChangedOrCutGivesRecordsOrAnError) {
+    const SampleCopy samples;
+    const struct {
+        QString changed;
+        QString table;
+    } files[] = {{"db/ORDERS.DB", "db/ORDERS.DB"},       {"db/CUSTOMER.DB", "db/CUSTOMER.DB"},
+                 {"db/CUSTOMER.MB", "db/CUSTOMER.DB"},   {"db/AREACODES.DB", "db/AREACODES.DB"},
+                 {"fields/bcd.db", "fields/bcd.db"},     {"fields/fmemo.db", "fields/fmemo.db"},
+                 {"fields/fmemo.mb", "fields/fmemo.db"}, {"fields/timestamp.db", "fields/timestamp.db"}};
+    std::mt19937 random(20261213);
+    int errors = 0;
+    for (const auto& [file, table] : files) {
+        const QByteArray original = fileBytes(samples.path(file));
+        ASSERT_FALSE(original.isEmpty()) << file.toStdString();
+        const auto readOnce = [&](const std::string& what) {
+            try {
+                Table(samples.path(table), withoutPauses(1)).readAll();
+            } catch (const DbError&) {
+                ++errors;
+            } catch (...) {
+                ADD_FAILURE() << file.toStdString() << ": " << what << ": an exception other than DbError";
+            }
+        };
+        const int headerEnd = std::min<int>(static_cast<int>(original.size()), 0x300);
+        for (int i = 0; i < 300; ++i) {
+            // Most changes go to the header, where a wrong byte does the most.
+            const int at = i % 2 == 0 ? static_cast<int>(random() % headerEnd)
+                                      : static_cast<int>(random() % original.size());
+            const char value = static_cast<char>(random() % 256);
+            samples.patch(file, at, QByteArray(1, value));
+            readOnce("byte " + std::to_string(at) + " = " +
+                     std::to_string(static_cast<unsigned char>(value)));
+            samples.patch(file, at, original.mid(at, 1));
+        }
+        for (qint64 size = 0; size < original.size(); size += 509) {
+            samples.truncate(file, size);
+            readOnce("cut at " + std::to_string(size));
+        }
+        samples.patch(file, 0, original);
+    }
+    EXPECT_GT(errors, 0);
 }
 
 }  // namespace
