@@ -123,8 +123,10 @@ void HeaderReader::readFields(const TextDecoder& decoder) {
     need(position, 0);
     if (dataHeader && position != kFixedHeaderSize + static_cast<int>(le16(at(0x6E))))
         throw damaged(QStringLiteral("cabeçalho danificado: as partes não concordam"));
+    if (!dataHeader)
+        return;  // level 3 tables need no collation's name to be read
     header_.sortOrder = QString::fromLatin1(zeroTerminated(position));
-    if (dataHeader && position != static_cast<int>(le16(at(0x51))))
+    if (position != static_cast<int>(le16(at(0x51))))
         throw damaged(QStringLiteral("cabeçalho danificado: as partes não concordam"));
 }
 

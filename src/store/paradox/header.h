@@ -21,7 +21,7 @@ struct TableHeader {
     int keyFields = 0;
     int codePage = 0;
     qint64 autoIncrement = 0;  // the last value handed out
-    QString sortOrder;         // the collation's name ("ascii", "intl", "DBWINUS0", ...)
+    QString sortOrder;         // the collation's name ("ascii", "intl", "DBWINUS0", ...); empty before 4.x
     QList<Field> fields;
 };
 

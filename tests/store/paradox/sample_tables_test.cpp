@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTime>
 #include <QTimeZone>
+#include <functional>
 
 #include "sample_copy.h"
 #include "store/paradox/table.h"
@@ -263,6 +264,45 @@ TEST(ParadoxSampleTables, RecordsComeInChainOrderOneBlockAtATime) {
     EXPECT_EQ(orders.last(), 1669.0);
     // A second pass reads the file again and gives the same.
     EXPECT_EQ(table.readAll().size(), 224);
+}
+
+// Space a delete left behind: bytes past a block's last record, and a block
+// taken out of the chain (put on the free list), still hold old records that
+// must not be read.
+TEST(ParadoxSampleTables, DeletedSpaceIsNotRead) {
+    const struct {
+        const char* name;
+        std::function<void(const SampleCopy&)> deleteRecords;
+        int records;
+        double sumOfOrders;
+    } cases[] = {
+        {"last record of block 2",
+         [](const SampleCopy& s) {
+             s.patch("db/ORDERS.DB", 2048 + 2048 + 4, le16Bytes(26 * 71));
+             s.patch("db/ORDERS.DB", 0x06, QByteArray("\xdf\x00\x00\x00", 4));
+         },
+         223, 254531.0},
+        {"block 5 freed",
+         [](const SampleCopy& s) {
+             s.patch("db/ORDERS.DB", 2048 + 3 * 2048, le16Bytes(6));      // block 4 goes on to 6
+             s.patch("db/ORDERS.DB", 2048 + 5 * 2048 + 2, le16Bytes(4));  // block 6 follows 4
+             s.patch("db/ORDERS.DB", 2048 + 4 * 2048, le16Bytes(0));      // block 5 ends the free list
+             s.patch("db/ORDERS.DB", 0x4D, le16Bytes(5));
+             s.patch("db/ORDERS.DB", 0x06, QByteArray("\xc4\x00\x00\x00", 4));
+         },
+         196, 223884.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleCopy samples;
+        c.deleteRecords(samples);
+        const QList<Record> records = Table(samples.path(QStringLiteral("db/ORDERS.DB"))).readAll();
+        double sum = 0;
+        for (const Record& record : records)
+            sum += record[0].toDouble();
+        EXPECT_EQ(records.size(), c.records);
+        EXPECT_EQ(sum, c.sumOfOrders);
+    }
 }
 
 // The samples hold memos only; the other blob types keep their data the same
