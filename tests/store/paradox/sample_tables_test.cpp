@@ -305,6 +305,25 @@ TEST(ParadoxSampleTables, DeletedSpaceIsNotRead) {
     }
 }
 
+// Blocks of 1 to 32 KB: DECIMAL.DB's only block (9 records of 8 bytes) read
+// with the header saying 1 KB, and again padded to 32 KB.
+TEST(ParadoxSampleTables, BlockSizesFromOneTo32KB) {
+    for (const int kib : {1, 32}) {
+        SCOPED_TRACE(kib);
+        const SampleCopy samples;
+        const QString file = QStringLiteral("db/DECIMAL.DB");
+        samples.patch(file, 0x05, QByteArray(1, static_cast<char>(kib)));
+        if (kib == 32)
+            samples.patch(file, 4096, QByteArray(2048 + 32 * 1024 - 4096, '\0'));
+        Table table(samples.path(file));
+        EXPECT_EQ(table.header().blockSize, kib * 1024);
+        const QList<Record> records = table.readAll();
+        ASSERT_EQ(records.size(), 9);
+        EXPECT_EQ(records[6][0], QVariant(200.36));
+        EXPECT_EQ(records[8][0], QVariant(-1.387));
+    }
+}
+
 // The samples hold memos only; the other blob types keep their data the same
 // way, so a memo field declared as another blob type gives the memo's bytes
 // (a graphic's block carries 8 more header bytes, counted in its length).
