@@ -40,7 +40,7 @@ void BlobFile::open() {
     if (file_)
         return;
     auto file = std::make_unique<QFile>(siblingFile(tablePath_, QStringLiteral("MB")));
-    if (!file->open(QIODevice::ReadOnly))
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("tabela %1: o arquivo de memos %2 não pôde ser aberto: %3")
                           .arg(tablePath_, file->fileName(), file->errorString()));

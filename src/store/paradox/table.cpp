@@ -31,7 +31,9 @@ struct Table::Pass {
 
 Table::Table(const QString& path, ReadOptions options)
     : path_(path), options_(options), file_(std::make_unique<QFile>(path)) {
-    if (!file_->open(QIODevice::ReadOnly))
+    // Unbuffered: a block read again must come from the file, not from a
+    // buffer filled before the back office program finished writing it.
+    if (!file_->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw DbError(
             ErrorKind::Connection,
             QStringLiteral("tabela %1: o arquivo não pôde ser aberto: %2").arg(path_, file_->errorString()));
@@ -58,9 +60,11 @@ QByteArray Table::readBytes(qint64 offset, qint64 count) const {
 
 TableHeader Table::readHeader() {
     const QByteArray start = readBytes(0, kFixedHeaderSize);
+    if (start.size() < kFixedHeaderSize)
+        throw fileError(path_, QStringLiteral("o arquivo é menor que o cabeçalho de uma tabela"));
     const int size = declaredHeaderSize(start);
     if (size < kFixedHeaderSize)
-        throw fileError(path_, QStringLiteral("o arquivo é menor que o cabeçalho de uma tabela"));
+        throw fileError(path_, QStringLiteral("cabeçalho danificado: tamanho de %1 bytes").arg(size));
     const QByteArray bytes = readBytes(0, size);
     if (bytes.size() < size)
         throw fileError(path_, QStringLiteral("o arquivo termina dentro do cabeçalho (truncado)"));
