@@ -81,6 +81,7 @@ void Table::forEachRecord(const std::function<void(const Record&)>& visit) {
     if (!sameLayout(now, header_))
         throw fileError(path_, QStringLiteral("a estrutura da tabela mudou desde que foi aberta"));
     header_ = now;
+    const QByteArray chainBefore = chainState();
     Pass pass;
     int block = header_.firstBlock;
     while (block != 0) {
@@ -92,7 +93,19 @@ void Table::forEachRecord(const std::function<void(const Record&)>& visit) {
         pass.previous = block;
         block = next;
     }
+    if (chainState() != chainBefore)
+        throw fileError(path_,
+                        QStringLiteral("a tabela foi alterada durante a leitura; os registros lidos podem "
+                                       "não ser os de um só momento"));
     checkCount(pass.records);
+}
+
+// The header's words that change when records come, go or move between
+// blocks: the record count, the blocks of the chain and of the file, and the
+// count of data changes.
+QByteArray Table::chainState() const {
+    const QByteArray start = readBytes(0, kFixedHeaderSize);
+    return start.size() == kFixedHeaderSize ? start.mid(0x06, 12) + start.mid(0x2E, 1) : QByteArray();
 }
 
 QList<Record> Table::readAll() {
@@ -195,16 +208,13 @@ QVariant Table::decodeField(const Field& field, QByteArrayView bytes) {
     return blob;
 }
 
-// The records of the chain against the header's count; a header written
-// since the pass began may give the count the chain had then.
+// The records of the chain against the header's count, which did not
+// change during the pass.
 void Table::checkCount(qint64 counted) {
-    if (counted == header_.recordCount)
-        return;
-    const qint64 now = readHeader().recordCount;
-    if (counted != now)
-        throw fileError(
-            path_,
-            QStringLiteral("os blocos guardam %1 registros, mas o cabeçalho diz %2").arg(counted).arg(now));
+    if (counted != header_.recordCount)
+        throw fileError(path_, QStringLiteral("os blocos guardam %1 registros, mas o cabeçalho diz %2")
+                                   .arg(counted)
+                                   .arg(header_.recordCount));
 }
 
 }  // namespace zelvar::store::paradox

@@ -49,8 +49,10 @@ public:
     const QList<Field>& fields() const { return header_.fields; }
 
     // Calls visit for every record. The header is read again first, so that
-    // each pass sees the table as it is now. An error may come after some
-    // records were visited; what visit did with them is the caller's.
+    // each pass sees the table as it is now; a pass during which the header
+    // says records came, went or moved ends in an error (read again: the back
+    // office program wrote meanwhile). An error may come after some records
+    // were visited; what visit did with them is the caller's.
     void forEachRecord(const std::function<void(const Record&)>& visit);
 
     QList<Record> readAll();
@@ -60,6 +62,7 @@ private:
     TableHeader readHeader();
     QByteArray readBytes(qint64 offset, qint64 count) const;
     int currentFileBlocks() const;
+    QByteArray chainState() const;
     QList<Record> readBlock(Pass& pass, int block, int& next);
     QList<Record> tryBlock(Pass& pass, int block, int fileBlocks, int& next);
     Record decodeRecord(QByteArrayView bytes);

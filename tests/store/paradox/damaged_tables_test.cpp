@@ -159,6 +159,24 @@ TEST(ParadoxDamagedTables, ABlockThatStaysBrokenIsReportedAfterTheAttempts) {
     EXPECT_EQ(visited.last(), 1056.0);
 }
 
+// The back office program adds a record while the table is read: the pass
+// cannot tell which records belong to one moment, and says so.
+TEST(ParadoxDamagedTables, ATableChangedDuringAPassIsReported) {
+    const SampleCopy samples;
+    Table table(samples.path(QStringLiteral("db/ORDERS.DB")), withoutPauses());
+    int visited = 0;
+    try {
+        table.forEachRecord([&](const auto&) {
+            if (++visited == 30)
+                samples.patch("db/ORDERS.DB", 0x06, QByteArray("\xe1\x00\x00\x00", 4));  // 225 records
+        });
+        FAIL() << "a changed table read as a whole";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("alterada durante a leitura"))) << e.what();
+    }
+    EXPECT_EQ(visited, 224);
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
