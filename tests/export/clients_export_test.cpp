@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "export_fixture.h"
+#include "support/back_office_rows.h"
 
 namespace zelvar::exporting::testing {
 namespace {
@@ -27,34 +28,8 @@ protected:
     }
 
     void addClient(const QString& code, const QString& nome, const QVariantHash& overrides = {}) {
-        QVariantHash row;
-        const QList<std::pair<QString, QVariant>> defaults{
-            {QStringLiteral("Cliente"), code},
-            {QStringLiteral("Nome"), nome},
-            {QStringLiteral("Fantasia"), QString(QStringLiteral("Loja ") + code)},
-            {QStringLiteral("EMail"), QStringLiteral("contato@exemplo.com.br")},
-            {QStringLiteral("Tipo"), QStringLiteral("F")},
-            {QStringLiteral("CGC"), QStringLiteral("123.456.789-09")},
-            {QStringLiteral("Inscricao"), QStringLiteral("110.042.490.114")},
-            {QStringLiteral("DSP"), QStringLiteral("4471")},
-            {QStringLiteral("Contato"), QStringLiteral("Joana")},
-            {QStringLiteral("Fone"), QStringLiteral("(11) 3222-1100")},
-            {QStringLiteral("Fax"), QStringLiteral("3222-1101")},
-            {QStringLiteral("RefComercial1"), QStringLiteral("98877-6655")},
-            {QStringLiteral("Endereco"), QStringLiteral("Rua Augusta, 1508")},
-            {QStringLiteral("Bairro"), QStringLiteral("Consolação")},
-            {QStringLiteral("Cidade"), QStringLiteral("São Paulo")},
-            {QStringLiteral("UF"), QStringLiteral("SP")},
-            {QStringLiteral("CEP"), QStringLiteral("01305-100")},
-            {QStringLiteral("IBGECidade"), QStringLiteral("3550308")},
-            {QStringLiteral("CCorrente"), QStringLiteral("F")},
-            {QStringLiteral("Bloqueio"), QStringLiteral("F")},
-            {QStringLiteral("Sincronizacao"), QVariant(at(9, 12, 7))}};
-        for (const auto& [column, value] : defaults)
-            row.insert(column, value);
-        for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it)
-            row.insert(it.key(), it.value());
-        insert(backOffice(), QStringLiteral("Cad_Clientes"), row);
+        insert(backOffice(), QStringLiteral("Cad_Clientes"),
+               test::backOfficeClient(code, nome, at(9, 12, 7), overrides));
     }
 
     // A point-of-sale client created at the till, without a back-office code.

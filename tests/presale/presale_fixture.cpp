@@ -7,6 +7,8 @@
 #include "presale/presale_step.h"
 #include "store/query.h"
 #include "store/table.h"
+#include "support/back_office_rows.h"
+#include "support/back_office_rows.h"
 
 namespace zelvar::presale::testing {
 
@@ -80,28 +82,8 @@ QString PresaleTest::runPresalesLeavingOut() {
 }
 
 void PresaleTest::addClient(const QString& code, const QString& nome, const QVariantHash& overrides) {
-    const QVariantHash row{{QStringLiteral("Cliente"), code},
-                           {QStringLiteral("Nome"), nome},
-                           {QStringLiteral("Fantasia"), QString(QStringLiteral("Loja ") + code)},
-                           {QStringLiteral("EMail"), QStringLiteral("compras@exemplo.com.br")},
-                           {QStringLiteral("Tipo"), QStringLiteral("F")},
-                           {QStringLiteral("CGC"), QStringLiteral("123.456.789-09")},
-                           {QStringLiteral("Inscricao"), QStringLiteral("110.042.490.114")},
-                           {QStringLiteral("DSP"), QStringLiteral("4471")},
-                           {QStringLiteral("Contato"), QStringLiteral("Joana")},
-                           {QStringLiteral("Fone"), QStringLiteral("(11) 3222-1100")},
-                           {QStringLiteral("Fax"), QStringLiteral("3222-1101")},
-                           {QStringLiteral("RefComercial1"), QStringLiteral("98877-6655")},
-                           {QStringLiteral("Endereco"), QStringLiteral("Rua Augusta, 1508")},
-                           {QStringLiteral("Bairro"), QStringLiteral("Consolação")},
-                           {QStringLiteral("Cidade"), QStringLiteral("São Paulo")},
-                           {QStringLiteral("UF"), QStringLiteral("SP")},
-                           {QStringLiteral("CEP"), QStringLiteral("01305-100")},
-                           {QStringLiteral("IBGECidade"), QStringLiteral("3550308")},
-                           {QStringLiteral("CCorrente"), QStringLiteral("F")},
-                           {QStringLiteral("Bloqueio"), QStringLiteral("F")},
-                           {QStringLiteral("Sincronizacao"), at(8, 12, 7)}};
-    insert(backOffice(), QStringLiteral("Cad_Clientes"), merged(row, overrides));
+    insert(backOffice(), QStringLiteral("Cad_Clientes"),
+           test::backOfficeClient(code, nome, at(8, 12, 7), overrides));
 }
 
 void PresaleTest::addKnownClient(const QString& code, int id, bool withoutTillRow) {
