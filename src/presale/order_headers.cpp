@@ -65,10 +65,11 @@ QString ordersSql(const char* changed) {
 }
 
 // An order changes with its own stamp, or with one of its items' (its total
-// is theirs).
+// is theirs); the second selection leaves out what the first reads.
 const char* const kOrderChanged = "Pedidos.Sincronizacao > :Sincronizacao";
 const char* const kItemChanged =
-    "Pedidos.Chave IN (SELECT M2.Chave1 FROM MovimentoPedidos M2 WHERE M2.Sincronizacao > :Sincronizacao)";
+    "Pedidos.Chave IN (SELECT M2.Chave1 FROM MovimentoPedidos M2 WHERE M2.Sincronizacao > :Sincronizacao)\n"
+    "  AND (Pedidos.Sincronizacao IS NULL OR Pedidos.Sincronizacao <= :Sincronizacao)";
 
 const QString kRewriteSql = QStringLiteral(
     "UPDATE Pre_Venda_Cabecalho SET Valor = :Valor, Subtotal = :Subtotal, ID_PESSOA = :Pessoa, "

@@ -23,10 +23,10 @@ namespace zelvar::presale {
 
 namespace {
 
-// The items of the open orders whose stamp (changedStamp: the item's, or
-// its order's) is later than the mark. Both stamps are selected too: the
+// The items of the open orders that changed (changed: a condition on
+// :Sincronizacao, the item's stamp or its order's). Both stamps are selected too: the
 // line carries the newer, which is the next run's high-water mark.
-QString itemsSql(const char* changedStamp) {
+QString itemsSql(const char* changed) {
     return QStringLiteral(
                "SELECT MovimentoPedidos.Lote, Pedidos.Documento, MovimentoPedidos.Chave1, "
                "MovimentoPedidos.Chave2, "
@@ -47,14 +47,14 @@ QString itemsSql(const char* changedStamp) {
                "  ON MovimentoPedidos.Chave1 = Pedidos.Chave\n"
                "  INNER JOIN Cad_Produtos\n"
                "  ON MovimentoPedidos.Produto = Cad_Produtos.Produto\n"
-               "WHERE %1 > :Sincronizacao\n"
+               "WHERE %1\n"
                "  AND Pedidos.Cancelado IS NULL\n"
                "  AND Pedidos.ER = 'T'\n"
                "  AND Tipo = 'Saída2'\n"
                "  AND Pedidos.Atendido = 'F'\n"
                "  AND Cad_Produtos.Produto <> ''\n"
                "  AND MovimentoPedidos.Preco > 0")
-        .arg(QLatin1String(changedStamp));
+        .arg(QLatin1String(changed));
 }
 
 const QString kRewriteSql = QStringLiteral(
@@ -164,8 +164,8 @@ public:
     ItemReader(sync::StepContext& context, LeftOut& leftOut, StampCap& cap)
         : context_(context), leftOut_(leftOut), cap_(cap), runClock_(context.clock.now()) {}
 
-    void read(const char* changedStamp, const QDateTime& mark) {
-        store::PositionalStatement query(context_.db.confeccao, itemsSql(changedStamp));
+    void read(const char* changed, const QDateTime& mark) {
+        store::PositionalStatement query(context_.db.confeccao, itemsSql(changed));
         query.bind(query.positions(QStringLiteral("Sincronizacao")),
                    exporting::stampBinding(context_.db.confeccao, mark));
         query.exec();
@@ -448,8 +448,11 @@ ItemCounts exportItems(sync::StepContext& context, LeftOut& leftOut) {
     // its items are read again when it changes, as when they do.
     const QDateTime mark = highWaterMark(context.db.balcao, kLineTable);
     ItemReader reader(context, leftOut, cap);
-    reader.read("MovimentoPedidos.Sincronizacao", mark);
-    reader.read("Pedidos.Sincronizacao", mark);
+    reader.read("MovimentoPedidos.Sincronizacao > :Sincronizacao", mark);
+    reader.read(
+        "Pedidos.Sincronizacao > :Sincronizacao\n"
+        "  AND (MovimentoPedidos.Sincronizacao IS NULL OR MovimentoPedidos.Sincronizacao <= :Sincronizacao)",
+        mark);
     counts.read = reader.rowsRead();
     QList<Item>& items = reader.items();
     if (counts.read > 0)
