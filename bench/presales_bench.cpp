@@ -2,13 +2,20 @@
 // and 50,000 back-office clients (most of the orders' clients already in the
 // counter, a few hundred to create). The first run into an empty counter,
 // beside LOAD DATA LOCAL INFILE of the same header and line rows; a run with
-// nothing changed; a run after 100 orders changed.
+// nothing changed; a run after 100 orders changed. With
+// ZELVAR_BENCH_STATEMENTS=1 each run also lists the statement shapes that
+// took the most time.
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/schema_upgrade.h"
@@ -191,19 +198,83 @@ void configure(store::Databases& db) {
     db.paf2.setAlias(QStringLiteral("PAF"));
 }
 
+// The statements a run sends, by shape (numbers and quoted texts masked),
+// each with the time until the next statement of its thread: where a run
+// spends its time, the program's own work included.
+class StatementTally {
+public:
+    StatementTally() { clock_.start(); }
+    void add(const QString& sql) {
+        const qint64 at = clock_.nsecsElapsed();
+        const std::lock_guard lock(mutex_);
+        ++count_;
+        close(std::this_thread::get_id(), at);
+        open_[std::this_thread::get_id()] = {shapeOf(sql), at};
+    }
+    int count() const { return count_; }
+    // The shapes that took the most time, slowest first; closes the open ones.
+    QStringList slowest(int limit) {
+        const std::lock_guard lock(mutex_);
+        const qint64 at = clock_.nsecsElapsed();
+        while (!open_.empty())
+            close(open_.begin()->first, at);
+        std::vector<std::pair<QString, Shape>> shapes(shapes_.begin(), shapes_.end());
+        std::sort(shapes.begin(), shapes.end(),
+                  [](const auto& a, const auto& b) { return a.second.nanoseconds > b.second.nanoseconds; });
+        QStringList lines;
+        for (std::size_t i = 0; i < shapes.size() && int(i) < limit; ++i)
+            lines << QStringLiteral("%1 ms  %2 x  %3")
+                         .arg(shapes[i].second.nanoseconds / 1e6, 9, 'f', 1)
+                         .arg(shapes[i].second.count, 7)
+                         .arg(shapes[i].first);
+        return lines;
+    }
+
+private:
+    struct Shape {
+        int count = 0;
+        qint64 nanoseconds = 0;
+    };
+    static QString shapeOf(QString sql) {
+        static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
+        static const QRegularExpression number(QStringLiteral("\\b[0-9][0-9.]*\\b"));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        sql.replace(quoted, QStringLiteral("?"))
+            .replace(number, QStringLiteral("?"))
+            .replace(blanks, QStringLiteral(" "));
+        return sql.left(140);
+    }
+    void close(std::thread::id thread, qint64 at) {
+        const auto open = open_.find(thread);
+        if (open == open_.end())
+            return;
+        Shape& shape = shapes_[open->second.first];
+        ++shape.count;
+        shape.nanoseconds += at - open->second.second;
+        open_.erase(open);
+    }
+
+    QElapsedTimer clock_;
+    std::mutex mutex_;
+    int count_ = 0;
+    std::map<std::thread::id, std::pair<QString, qint64>> open_;
+    std::map<QString, Shape> shapes_;
+};
+
 struct RunFigures {
     double seconds = 0;
     int statements = 0;
     QString note;
-    QString failure;  // the step's error; empty when it ran to its end
+    QString failure;      // the step's error; empty when it ran to its end
+    QStringList slowest;  // the statement shapes that took the most time
 };
 
 // Runs the step as the cycle does, on the system clock, counting the
 // statements sent on every connection.
 RunFigures runStep(presale::PresaleStep& step, store::Databases& db) {
     RunFigures figures;
-    auto statements = std::make_shared<std::atomic<int>>(0);
-    const auto count = [statements](const QString&) { ++*statements; };
+    auto tally = std::make_shared<StatementTally>();
+    const auto count = [tally](const QString& sql) { tally->add(sql); };
     for (store::Connection* c : {&db.confeccao, &db.paf, &db.balcao, &db.paf2})
         c->setStatementHook(count);
     static const sync::SystemClock clock;
@@ -221,7 +292,8 @@ RunFigures runStep(presale::PresaleStep& step, store::Databases& db) {
     figures.seconds = timer.nsecsElapsed() / 1e9;
     for (store::Connection* c : {&db.confeccao, &db.paf, &db.balcao, &db.paf2})
         c->setStatementHook({});
-    figures.statements = *statements;
+    figures.statements = tally->count();
+    figures.slowest = tally->slowest(6);
     return figures;
 }
 
@@ -317,6 +389,10 @@ void printRun(QTextStream& out, const QString& what, const RunFigures& run) {
         out << "  " << run.note << "\n";
     if (!run.failure.isEmpty())
         out << "  ERRO: a etapa falhou: " << run.failure << "\n";
+    if (qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1) {
+        for (const QString& line : run.slowest)
+            out << "    " << line << "\n";
+    }
     out.flush();
 }
 
