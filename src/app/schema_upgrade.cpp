@@ -39,7 +39,11 @@ void runSwallowingErrors(store::Connection& connection, const char* const (&stat
 }  // namespace
 
 void upgradeCounterSchema(store::Databases& databases) {
-    runSwallowingErrors(databases.balcao, kCounterStatements);
+    upgradeCounterSchema(databases.balcao);
+}
+
+void upgradeCounterSchema(store::Connection& counter) {
+    runSwallowingErrors(counter, kCounterStatements);
 }
 
 void upgradePointOfSaleSchema(store::Databases& databases) {

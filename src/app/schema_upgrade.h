@@ -9,6 +9,8 @@ namespace zelvar::app {
 // that already exists) swallowed. The counter statements run only when the
 // counter database is in use; the point-of-sale ones always.
 void upgradeCounterSchema(store::Databases& databases);
+// The counter's statements on a counter connection of its own.
+void upgradeCounterSchema(store::Connection& counter);
 void upgradePointOfSaleSchema(store::Databases& databases);
 
 }  // namespace zelvar::app

@@ -6,6 +6,7 @@
 #include "export/sellers_export.h"
 #include "export/stock_export.h"
 #include "export/users_export.h"
+#include "presale/presale_step.h"
 #include "sales/sales_step.h"
 
 namespace zelvar::app {
@@ -36,7 +37,7 @@ constexpr StepEntry kRegistry[] = {
     {StepId::Vendas, "BBVendas", "Vendas", BackOfficeAndPointOfSale, make<sales::SalesStep>},
     {StepId::Estoque, "BBEstoque", "Estoque", BackOfficeAndPointOfSale, make<exporting::StockExport>},
     {StepId::Clientes, "BBClientes", "Clientes", Counter, make<exporting::ClientsExport>},
-    {StepId::Prevendas, "BBPrevendas", "Pré vendas", Counter, nullptr},
+    {StepId::Prevendas, "BBPrevendas", "Pré vendas", Counter, make<presale::PresaleStep>},
 };
 
 static_assert(std::size(kRegistry) == kStepCount, "one registry line a step");

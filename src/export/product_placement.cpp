@@ -5,36 +5,23 @@
 #include <optional>
 
 #include "store/query.h"
+#include "store/value_list_query.h"
 
 namespace zelvar::exporting {
 
 namespace {
 
 constexpr qint64 kFirstId = 10000;
-constexpr qsizetype kValuesPerStatement = 500;
 // Above this many codes a target's codes are read whole, once.
 constexpr qsizetype kReadWholeTableAbove = 5000;
 
-// Runs "head (:k0, :k1, ...)" for the values, a few hundred per statement;
-// the last statement repeats its last value to keep the statement's shape.
-template <typename T, typename Visit>
-void inChunks(store::Connection& connection, const QString& head, const QList<T>& values, Visit visit) {
-    if (values.isEmpty())
-        return;
-    const qsizetype size = std::min(kValuesPerStatement, values.size());
-    QStringList markers;
-    for (qsizetype i = 0; i < size; ++i)
-        markers << QStringLiteral(":k%1").arg(i);
-    store::Query query(connection,
-                       head + QStringLiteral(" IN (") + markers.join(QStringLiteral(", ")) + u')');
-    for (qsizetype start = 0; start < values.size(); start += size) {
-        const qsizetype end = std::min(values.size(), start + size);
-        for (qsizetype i = 0; i < size; ++i)
-            query.bind(QStringLiteral("k%1").arg(i), values.at(std::min(start + i, end - 1)));
-        query.exec();
-        while (query.next())
-            visit(query.record());
-    }
+template <typename T>
+QVariantList variants(const QList<T>& values) {
+    QVariantList list;
+    list.reserve(values.size());
+    for (const T& value : values)
+        list << QVariant::fromValue(value);
+    return list;
 }
 
 }  // namespace
@@ -67,17 +54,19 @@ QHash<QString, qint64> findProductIds(store::Connection& connection, const QStri
             keep(all.record());
         return found;
     }
-    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"), codes,
-             keep);
+    store::forEachRowIn(connection,
+                        QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"),
+                        variants(codes), keep);
     return found;
 }
 
 QHash<qint64, QString> findProductsById(store::Connection& connection, const QList<qint64>& ids) {
     QHash<qint64, QString> found;
-    inChunks(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE ID"), ids,
-             [&](const store::Record& row) {
-                 found.insert(row.integer(QStringLiteral("ID")), row.text(QStringLiteral("CODIGO_INTERNO")));
-             });
+    store::forEachRowIn(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE ID"),
+                        variants(ids), [&](const store::Record& row) {
+                            found.insert(row.integer(QStringLiteral("ID")),
+                                         row.text(QStringLiteral("CODIGO_INTERNO")));
+                        });
     return found;
 }
 

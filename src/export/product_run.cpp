@@ -7,8 +7,6 @@
 
 namespace zelvar::exporting {
 
-namespace {
-
 UnitTable readUnits(store::Connection& pointOfSale) {
     UnitTable units;
     store::Query query(pointOfSale,
@@ -23,8 +21,6 @@ UnitTable readUnits(store::Connection& pointOfSale) {
     }
     return units;
 }
-
-}  // namespace
 
 ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counter,
                        std::int32_t installationNumber, const StateRates& rates, int batchProducts,

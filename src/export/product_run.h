@@ -37,6 +37,9 @@ enum class CounterRoute {
     OwnConnection,  // always through the counter's own connection
 };
 
+// The point of sale's units of measure (Unidade_Produto), in ID order.
+UnitTable readUnits(store::Connection& pointOfSale);
+
 class ProductRun {
 public:
     // counter: nullptr when the counter is not in use. A batch holds at

@@ -50,6 +50,10 @@ QDateTime secondBeforeRun(const QDateTime& runClock) {
     return store::dates::toSecond(runClock).addSecs(-1);
 }
 
+QDateTime carriedStamp(const QDateTime& backOfficeStamp, const QDateTime& runClock) {
+    return backOfficeStamp >= store::dates::toSecond(runClock) ? secondBeforeRun(runClock) : backOfficeStamp;
+}
+
 int stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
                        const QDateTime& stamp) {
     const int stamped = store::Query::execute(context.db.confeccao, sql, {{QStringLiteral("Agora"), stamp}});

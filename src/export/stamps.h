@@ -43,6 +43,10 @@ QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateT
 // holds then.
 QDateTime secondBeforeRun(const QDateTime& runClock);
 
+// The stamp a copy carries for the back-office stamp of what it copies: the
+// stamp itself, or, for one in the run's second or later, secondBeforeRun().
+QDateTime carriedStamp(const QDateTime& backOfficeStamp, const QDateTime& runClock);
+
 // Stamps the back-office rows of table that have no Sincronizacao yet with
 // stamp (sql: the step's UPDATE, its value bound as :Agora) and reports them.
 // Returns the rows stamped.

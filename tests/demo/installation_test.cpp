@@ -44,13 +44,16 @@ TEST_P(InstallationTest, EveryTableOfTheSchemaHasRows) {
     }
 }
 
+// The demo's counter holds the keys the synchronizer gave its clients and
+// pre-sales, so it has the counter's columns already; the point of sale's
+// are left to start-up.
 TEST_P(InstallationTest, StartUpAddsExactlyTheColumnsLeftOut) {
     DemoInstallation demo(GetParam());
-    EXPECT_EQ(demo.counter.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak")), nullptr);
+    EXPECT_NE(demo.counter.table(QStringLiteral("Pessoa")).column(QStringLiteral("ClienteDorvak")), nullptr);
     EXPECT_EQ(
         demo.pointOfSale.table(QStringLiteral("ECF_TIPO_PAGAMENTO")).column(QStringLiteral("CodigoDorvak")),
         nullptr);
-    EXPECT_EQ(demo.addStartupColumns(), 11);
+    EXPECT_EQ(demo.addStartupColumns(), 4);
     EXPECT_EQ(demo.addStartupColumns(), 0);
     const store::ColumnInfo* lot =
         demo.counter.table(QStringLiteral("Pre_Venda_Detalhe")).column(QStringLiteral("Lote"));

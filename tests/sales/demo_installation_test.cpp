@@ -1,6 +1,10 @@
 #include "app/schema_upgrade.h"
+#include "demo/catalog.h"
 #include "demo/generator.h"
+#include "demo/sales_writers.h"
+#include "presale/presale_step.h"
 #include "sales/sales_step.h"
+#include "store/transaction.h"
 #include "support/step_harness.h"
 
 namespace zelvar::sales::testing {
@@ -26,6 +30,10 @@ protected:
     }
     void runStep() {
         SalesStep step;
+        StepTest::runStep(step);
+    }
+    void runPreSales() {
+        presale::PresaleStep step;
         StepTest::runStep(step);
     }
 };
@@ -60,6 +68,61 @@ TEST_P(DemoInstallation, EveryWaitingReceiptIsImportedOnceAndASecondRunImportsNo
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(DemoInstallation);
+
+// The whole loop of an order: the pre-sales step puts an open order of the
+// demo at the counter, the till sells that pre-sale, and the sales import
+// finds the order behind it (its document on the invoicing rows; the order
+// itself tidied away).
+TEST_P(DemoInstallation, AnOpenOrderSoldAtTheTillAsItsPreSaleIsImportedAgainstTheOrder) {
+    runStep();  // the demo's waiting receipts first
+    runPreSales();
+    const demo::Plan plan{demo::Scale{}};
+    const int order = plan.preSaleOrders();  // open, and without a pre-sale in the demo
+    const QList<store::Record> header =
+        test::rows(db().balcao, t("SELECT ID, ID_PESSOA, SITUACAO FROM Pre_Venda_Cabecalho WHERE PreVendaDorvak = :K"),
+                   {{t("K"), demo::orderKey(order)}});
+    ASSERT_EQ(header.size(), 1);
+    EXPECT_EQ(header.first().integer(t("ID")), demo::orderNumber(order));
+    EXPECT_EQ(header.first().text(t("SITUACAO")), t("P"));
+
+    demo::fill::ReceiptSpec sold;
+    sold.id = static_cast<int>(count(db().paf, "SELECT MAX(ID) + 1 n FROM ECF_Venda_Cabecalho"));
+    sold.coo = 9000 + sold.id;
+    sold.ccf = 900 + sold.id;
+    sold.preSale = demo::orderNumber(order);
+    sold.client = header.first().integer(t("ID_PESSOA"));
+    sold.items = demo::fill::orderAt(plan, order).lines;
+    for (demo::fill::OrderLine& line : sold.items)
+        line.quantity = std::abs(line.quantity);
+    sold.sold = clock.now();
+    {
+        store::Transaction transaction(db().paf);
+        demo::fill::ReceiptWriter writer(db().paf, plan);
+        writer.write(sold);
+        writer.flush();
+        transaction.commit();
+    }
+    test::rows(db().balcao, t("UPDATE Pre_Venda_Cabecalho SET SITUACAO = 'F' WHERE ID = :ID"),
+               {{t("ID"), demo::orderNumber(order)}});  // as the till leaves a pre-sale it sold
+
+    runStep();
+    const QVariantHash document{{t("D"), demo::orderDocument(order)}};
+    EXPECT_EQ(test::rows(db().paf, t("SELECT ID FROM ECF_Venda_Cabecalho WHERE ID = :ID AND Sincronizado = 'T'"),
+                         {{t("ID"), sold.id}})
+                  .size(),
+              1);
+    EXPECT_FALSE(test::rows(db().confeccao, t("SELECT * FROM Faturamento WHERE PreVenda = :D"), document).isEmpty())
+        << "the invoicing rows name the order's document";
+    EXPECT_TRUE(test::rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = :K"),
+                           {{t("K"), demo::orderKey(order)}})
+                    .isEmpty())
+        << "the order is tidied away once sold";
+
+    // The order left the back office: its pre-sale, no longer pending, keeps its lines.
+    const qint64 lines = count(db().balcao, "SELECT COUNT(*) n FROM Pre_Venda_Detalhe");
+    runPreSales();
+    EXPECT_EQ(count(db().balcao, "SELECT COUNT(*) n FROM Pre_Venda_Detalhe"), lines);
+}
 
 }  // namespace
 }  // namespace zelvar::sales::testing

@@ -37,9 +37,8 @@ cd "$work/demo"
 "$zelvar" --headless --verbose 2>"$work/run.log" &
 pid=$!
 
-wait_for 20 '^Estoque (' || fail "the first cycle did not run at once"
-grep -q 'nunca executadas: Pré vendas' "$work/run.log" ||
-  fail "the steps this version lacks are not named"
+wait_for 20 '^Pré vendas (' || fail "the first cycle did not run at once"
+! grep -q 'não disponíveis' "$work/run.log" || fail "a step is said to be missing"
 kill -TERM "$pid"
 status=0
 for _ in $(seq 100); do

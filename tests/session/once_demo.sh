@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on the embedded engine: a fresh demo installation, start-up and
-# one cycle without a display, twice. Both runs must complete every step this
-# version has and say which ones it has not (status 1 for those alone); the
+# one cycle without a display, twice. Both runs must complete every step
+# (status 0, no failure); the
 # columns start-up adds must be in the databases afterwards, and the master
 # data exported: the company in both targets, the users and active sellers as
 # employees with operator logins (users in the counter too, sellers with their
@@ -26,8 +26,6 @@ fail() {
 "$zelvar" --demo "$work/demo" || fail "no demo installation"
 cd "$work/demo"
 export XDG_CONFIG_HOME="$work/config"
-# The steps this version does not have yet: named, never claimed.
-not_run='Etapas não disponíveis nesta versão, não executadas: Pré vendas'
 products_before=$(sqlite3 paf.db "SELECT count(*) FROM Produto")
 receipts_before=$(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincronizado = 'T'")
 summaries() { sqlite3 confeccao.db "SELECT (SELECT count(*) FROM PDV60Mestre) || '/' || (SELECT count(*) FROM PDV60Analitico)"; }
@@ -38,17 +36,14 @@ for run in 1 2; do
   status=0
   "$zelvar" --once ${verbose[run]} 2>"$work/run$run.log" || status=$?
   log=$(<"$work/run$run.log")
-  if ((status != 1)) || [[ $log != *"$not_run"* ]] || grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$log"; then
+  if ((status != 0)) || [[ $log == *"não disponíveis"* ]] || grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} ' <<<"$log"; then
     cat "$work/run$run.log" >&2
-    fail "run $run: status $status, expected 1 with the steps not run named and no failure"
+    fail "run $run: status $status, expected 0 with every step run and no failure"
   fi
   summaries_after[run]=$(summaries)
 done
-for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes; do
+for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes 'Pré vendas'; do
   grep -q "^$step (" "$work/run2.log" || fail "$step did not complete"
-done
-for step in 'Pré vendas'; do
-  ! grep -q "^$step (" "$work/run2.log" || fail "$step claims a completion time"
 done
 
 # What the first run's reports say moved is what moved.
@@ -62,7 +57,7 @@ imported=$(($(sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sin
   fail "the sales report does not say the $imported receipts imported: $(grep '^Vendas' "$work/run1.log")"
 
 # The second run found the users and sellers as the first left them.
-for step in Usuários Vendedores; do
+for step in Usuários Vendedores Clientes 'Pré vendas'; do
   grep -q "^$step (.*nada mudou" "$work/run2.log" || fail "the second run wrote $step again"
 done
 
@@ -128,6 +123,20 @@ expect "active sellers as employees carrying their code" "SELECT count(DISTINCT 
   JOIN pos.ECF_Funcionario f ON f.TELEFONE = v.Vendedor WHERE v.Inativo = 'F'" "$sellers"
 expect "inactive sellers left out" "SELECT count(*) FROM bo.Cad_Vendedor v JOIN pos.ECF_Funcionario f
   ON f.TELEFONE = v.Vendedor WHERE v.Inativo <> 'F'" 0
+# The open orders as pending pre-sales of their clients, each item once, with
+# clients and products known to the counter and the point of sale under one ID.
+open_orders="SELECT o.Chave FROM bo.Pedidos o WHERE o.ER = 'T' AND o.Atendido = 'F' AND o.Cancelado IS NULL
+  AND EXISTS (SELECT 1 FROM bo.MovimentoPedidos m WHERE m.Chave1 = o.Chave AND m.Tipo = 'Saída2')"
+open=$(query "SELECT count(*) FROM ($open_orders)")
+(( open > 0 )) || fail "the demo has no open order"
+expect "open orders as pre-sales" "SELECT count(*) FROM bal.Pre_Venda_Cabecalho WHERE PreVendaDorvak IN ($open_orders)" "$open"
+expect "pre-sale clients in both targets" "SELECT count(*) FROM bal.Pre_Venda_Cabecalho h JOIN bal.Pessoa p
+  ON p.ID = h.ID_PESSOA JOIN pos.Cliente c ON c.ID = p.ID AND c.RG = p.ClienteDorvak
+  WHERE h.PreVendaDorvak IN ($open_orders)" "$open"
+items="SELECT m.Chave2 FROM bo.MovimentoPedidos m WHERE m.Chave1 IN ($open_orders) AND m.Tipo = 'Saída2' AND m.Preco > 0"
+expect "open order items as pre-sale lines, each once" "SELECT count(*) FROM bal.Pre_Venda_Detalhe d
+  JOIN bal.Produto b ON b.ID = d.ID_PRODUTO JOIN pos.Produto p ON p.ID = b.ID AND p.CODIGO_INTERNO = b.CODIGO_INTERNO
+  WHERE d.PreVendaDorvak IN ($items)" "$(query "SELECT count(*) FROM ($items)")"
 stocked=$(query "SELECT count(*) FROM pos.Produto WHERE QTD_ESTOQUE IS NOT NULL")
 (( stocked > 0 )) || fail "no stock quantity reached the point of sale"
 

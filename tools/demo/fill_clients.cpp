@@ -25,9 +25,9 @@ QVariantList pointOfSaleRow(const ClientSpec& c, int id, const QVariant& code) {
             c.ibge.isEmpty() ? 0 : c.ibge.toInt(), c.ibge.isEmpty() ? 0 : c.ibge.left(2).toInt(), QStringLiteral("S")};
 }
 
-QVariantList personRow(const ClientSpec& c, int id) {
+QVariantList personRow(const ClientSpec& c, int id, const QVariant& code) {
     return {id, 1, c.name, c.tradeName, c.email, QStringLiteral("S"), QStringLiteral("N"), QStringLiteral("N"), c.type,
-            digitsOnly(c.taxNumber), c.contact, c.phone, c.fax, c.mobile};
+            digitsOnly(c.taxNumber), c.contact, c.phone, c.fax, c.mobile, code};
 }
 
 }  // namespace
@@ -66,8 +66,11 @@ void clients(const Target& target, const Plan& plan) {
                        QStringLiteral("FANTASIA"), QStringLiteral("EMAIL"), QStringLiteral("CLIENTE"),
                        QStringLiteral("FORNECEDOR"), QStringLiteral("COLABORADOR"), QStringLiteral("TIPO"),
                        QStringLiteral("CPF_CNPJ"), QStringLiteral("CONTATO"), QStringLiteral("FONE1"), QStringLiteral("FONE2"),
-                       QStringLiteral("CELULAR")});
-    writeInChunks(target.counter, counter, mirrored + 1, [&](int row) { return personRow(clientOfRow(row), row + 1); });
+                       QStringLiteral("CELULAR"), QStringLiteral("ClienteDorvak")});
+    writeInChunks(target.counter, counter, mirrored + 1, [&](int row) {
+        const ClientSpec c = clientOfRow(row);
+        return personRow(c, row + 1, row < mirrored ? QVariant(c.code) : QVariant());
+    });
 }
 
 }  // namespace zelvar::demo::fill

@@ -105,26 +105,28 @@ void counterPreSales(store::Connection& db, const Plan& plan) {
     RowWriter headers(db, QStringLiteral("Pre_Venda_Cabecalho"),
                       {QStringLiteral("ID"), QStringLiteral("ID_PESSOA"), QStringLiteral("ID_EMPRESA"), QStringLiteral("DATA_PV"),
                        QStringLiteral("HORA_PV"), QStringLiteral("SITUACAO"), QStringLiteral("VALOR"),
-                       QStringLiteral("NOME_DESTINATARIO"), QStringLiteral("CPF_CNPJ_DESTINATARIO"), QStringLiteral("SUBTOTAL")});
+                       QStringLiteral("NOME_DESTINATARIO"), QStringLiteral("CPF_CNPJ_DESTINATARIO"), QStringLiteral("SUBTOTAL"),
+                       QStringLiteral("PreVendaDorvak")});
     RowWriter details(db, QStringLiteral("Pre_Venda_Detalhe"),
                       {QStringLiteral("ID"), QStringLiteral("ID_PRE_VENDA_CABECALHO"), QStringLiteral("ID_PRODUTO"),
                        QStringLiteral("ITEM"), QStringLiteral("QUANTIDADE"), QStringLiteral("VALOR_UNITARIO"),
                        QStringLiteral("VALOR_TOTAL"), QStringLiteral("CANCELADO"), QStringLiteral("GTIN_PRODUTO"),
-                       QStringLiteral("NOME_PRODUTO"), QStringLiteral("UNIDADE_PRODUTO"), QStringLiteral("ECF_ICMS_ST")});
+                       QStringLiteral("NOME_PRODUTO"), QStringLiteral("UNIDADE_PRODUTO"), QStringLiteral("ECF_ICMS_ST"),
+                       QStringLiteral("PreVendaDorvak"), QStringLiteral("Lote")});
     for (int k = 0; k < plan.preSaleOrders(); ++k) {
         const OrderSpec o = orderAt(plan, k);
         const ClientSpec c = clientAt(plan, o.client);
         headers.add({orderNumber(k), o.client + 1, 1, QDateTime(o.issued.date(), QTime(0, 0)),
                      o.issued.time().toString(QStringLiteral("hh:mm:ss")),
                      plan.preSaleSold(k) ? QStringLiteral("F") : QStringLiteral("P"), o.total(), c.name,
-                     digitsOnly(c.taxNumber), o.total()});
+                     digitsOnly(c.taxNumber), o.total(), orderKey(k)});
         int item = 0;
         for (const OrderLine& line : o.lines) {
             const ProductSpec p = productAt(plan, line.product);
             const double quantity = std::abs(line.quantity);
             details.add({line.key, orderNumber(k), p.pointOfSaleId(line.product), ++item, quantity, line.price,
                          cents(quantity * line.price), QStringLiteral("N"), p.gtin(), p.description, p.unit,
-                         p.substitutionCode()});
+                         p.substitutionCode(), line.key, line.lot});
         }
     }
     headers.flush();

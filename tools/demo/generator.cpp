@@ -1,5 +1,6 @@
 #include "demo/generator.h"
 
+#include "app/schema_upgrade.h"
 #include "demo/fill.h"
 
 namespace zelvar::demo {
@@ -19,6 +20,9 @@ Scale Scale::benchmark() {
 
 void generate(const Target& target, const Scale& scale) {
     const Plan plan(scale);
+    // The counter as the synchronizer has left it: its clients and pre-sales
+    // carry the back-office keys in the columns it adds at start-up.
+    app::upgradeCounterSchema(target.counter);
     fill::company(target, plan);
     fill::staff(target, plan);
     fill::products(target, plan);

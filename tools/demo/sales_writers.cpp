@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "store/query.h"
+
 namespace zelvar::demo::fill {
 
 namespace {
@@ -16,6 +18,13 @@ QStringList names(std::initializer_list<const char*> list) {
 QString hour(const QDateTime& value) { return value.time().toString(QStringLiteral("hh:mm:ss")); }
 
 QDateTime day(const QDateTime& value) { return QDateTime(value.date(), QTime(0, 0)); }
+
+// The ID after the table's largest: a writer adds to what the table holds.
+int nextId(store::Connection& db, const char* table) {
+    store::Query query(db, QStringLiteral("SELECT MAX(ID) ID FROM %1").arg(QString::fromLatin1(table)));
+    query.exec();
+    return query.next() ? static_cast<int>(query.integer(QStringLiteral("ID"))) + 1 : 1;
+}
 
 }  // namespace
 
@@ -35,7 +44,11 @@ ReceiptWriter::ReceiptWriter(store::Connection& db, const Plan& plan)
                        "QUANTIDADE_PARCELA", "TIPO"})),
       instalments_(db, QStringLiteral("contas_parcelas"),
                    names({"ID", "ID_CONTAS_PAGAR_RECEBER", "DATA_EMISSAO", "DATA_VENCIMENTO", "NUMERO_PARCELA", "VALOR",
-                          "SITUACAO"})) {}
+                          "SITUACAO"})),
+      nextItem_(nextId(db, "ECF_Venda_Detalhe")),
+      nextTotal_(nextId(db, "ECF_TOTAL_TIPO_PGTO")),
+      nextAccount_(nextId(db, "contas_pagar_receber")),
+      nextInstalment_(nextId(db, "contas_parcelas")) {}
 
 void ReceiptWriter::write(const ReceiptSpec& r) {
     writeItems(r);

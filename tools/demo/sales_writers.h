@@ -31,7 +31,8 @@ struct ReceiptSpec {
 ReceiptSpec receiptAt(const Plan& plan, int receipt);
 
 // Writes receipts into the point of sale: header, items, payment totals and
-// instalments. The caller owns the transaction; flush() before committing.
+// instalments, their rows numbered after those the tables hold. The caller
+// owns the transaction; flush() before committing.
 class ReceiptWriter {
 public:
     ReceiptWriter(store::Connection& db, const Plan& plan);
@@ -50,10 +51,10 @@ private:
     RowWriter totals_;
     RowWriter accounts_;
     RowWriter instalments_;
-    int nextItem_ = 1;
-    int nextTotal_ = 1;
-    int nextAccount_ = 1;
-    int nextInstalment_ = 1;
+    int nextItem_;
+    int nextTotal_;
+    int nextAccount_;
+    int nextInstalment_;
 };
 
 // Writes into the back office what the sales import left of the receipts

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "store/table.h"
+#include "sync/step.h"
+
+namespace zelvar::exporting {
+
+// A back-office client as the copies read it: its columns by their
+// back-office names (clientColumns()).
+using ClientData = QHash<QString, QString>;
+
+// The back-office columns a client's copy is made of.
+const QStringList& clientColumns();
+
+// A client's two copies: the counter's person (Pessoa, found by its code in
+// ClienteDorvak) and the point of sale's client (Cliente, the code in RG),
+// under one ID.
+class ClientRows {
+public:
+    explicit ClientRows(sync::StepContext& context);
+
+    // The person's ID of the code, when the counter knows it (the code
+    // compared exactly; the smallest ID when several persons hold it).
+    std::optional<qint64> personOf(const QString& code);
+    // A new client: its person and its point-of-sale row under an ID free in
+    // both tables. Both are written before the counter's commit, then the
+    // point of sale's: a failure between the two commits leaves a person
+    // without its point-of-sale row, which completePointOfSale() mends. The
+    // person carries no stamp.
+    qint64 create(const ClientData& client);
+    // Writes the point-of-sale row of a known person when it is missing;
+    // whether it did.
+    bool completePointOfSale(const ClientData& client, qint64 id);
+    // Gives persons the stamp.
+    void stampPersons(const QList<qint64>& ids, const QDateTime& stamp);
+
+private:
+    void writePerson(const ClientData& client, qint64 id);
+    void writePointOfSale(const ClientData& client, qint64 id);
+
+    sync::StepContext& context_;
+    store::Table persons_;
+    store::Table pointOfSale_;
+};
+
+}  // namespace zelvar::exporting

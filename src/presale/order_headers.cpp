@@ -1,0 +1,319 @@
+#include "presale/order_headers.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "export/client_rows.h"
+#include "export/product_values.h"
+#include "export/staff_rows.h"
+#include "export/stamps.h"
+#include "presale/stamped_rows.h"
+#include "store/batch_insert.h"
+#include "store/query.h"
+#include "store/table.h"
+#include "store/transaction.h"
+#include "store/value_list_query.h"
+#include "sync/sonumero.h"
+
+namespace zelvar::presale {
+
+namespace {
+
+// The back office's stamp is selected too, and grouped by: it is what the
+// header carries and the next run's high-water mark.
+const QString kOrdersSql = QStringLiteral(
+    "SELECT Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, Cad_Clientes.Bairro, "
+    "Cad_Clientes.Cidade, Cad_Clientes.UF, Pedidos.Cliente, Pedidos.Documento, Pedidos.Cliente, "
+    "Pedidos.Chave, "
+    "Pedidos.Emissao, Cad_Clientes.Nome, Cad_Clientes.Fantasia, Cad_Clientes.EMail, Cad_Clientes.Tipo, "
+    "Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, Cad_Clientes.Contato, Cad_Clientes.Fone, "
+    "Cad_Clientes.Fax, Cad_Clientes.RefComercial1, SUM(ABS(MovimentoPedidos.Quantidade) * "
+    "MovimentoPedidos.Preco) - COALESCE(Pedidos.DescontoValor, 0) Total, Pedidos.Sincronizacao\n"
+    "FROM Pedidos\n"
+    "  INNER JOIN Cad_Clientes\n"
+    "  ON Pedidos.Cliente = Cad_Clientes.Cliente\n"
+    "  INNER JOIN MovimentoPedidos\n"
+    "  ON Pedidos.Chave = MovimentoPedidos.Chave1\n"
+    "WHERE Pedidos.Sincronizacao > :Sincronizacao\n"
+    "  AND Pedidos.Cancelado IS NULL\n"
+    "  AND Pedidos.ER = 'T'\n"
+    "  AND MovimentoPedidos.Tipo = 'Saída2'\n"
+    "  AND Pedidos.Atendido = 'F'\n"
+    "GROUP BY Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, Cad_Clientes.Bairro, "
+    "Cad_Clientes.Cidade, Cad_Clientes.UF, Pedidos.DescontoValor, Pedidos.Documento, Pedidos.Cliente, "
+    "Pedidos.Chave, Pedidos.Emissao, Cad_Clientes.Nome, Cad_Clientes.Fantasia, Cad_Clientes.EMail, "
+    "Cad_Clientes.Tipo, Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, Cad_Clientes.Contato, "
+    "Cad_Clientes.Fone, Cad_Clientes.Fax, Cad_Clientes.RefComercial1, Pedidos.Sincronizacao");
+
+const QString kRewriteSql = QStringLiteral(
+    "UPDATE Pre_Venda_Cabecalho SET Valor = :Valor, Subtotal = :Subtotal, ID_PESSOA = :Pessoa, "
+    "DATA_PV = :Data, NOME_DESTINATARIO = :Nome, CPF_CNPJ_DESTINATARIO = :Documento, "
+    "SincronizacaoDorvak = :Sincronizacao\n"
+    "WHERE ID = :ID");
+
+const QString kHeaderTable = QStringLiteral("Pre_Venda_Cabecalho");
+
+// Orders per transaction, at least (a batch runs on to the next stamp).
+constexpr qsizetype kBatchOrders = 500;
+
+struct Order {
+    QString chave;
+    QString documento;
+    QString cliente;
+    QDateTime emissao;
+    double total = 0;
+    QDateTime stamp;  // as the header carries it
+    exporting::ClientData client;
+};
+
+QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
+    store::Query query(context.db.confeccao, kOrdersSql);
+    query.bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context.db.confeccao, mark));
+    query.exec();
+    const QDateTime runClock = context.clock.now();
+    QList<Order> orders;
+    while (query.next()) {
+        Order order;
+        order.chave = query.text(QStringLiteral("Chave"));
+        order.documento = query.text(QStringLiteral("Documento"));
+        order.cliente = query.text(QStringLiteral("Cliente"));
+        order.emissao = query.dateTime(QStringLiteral("Emissao"));
+        order.total = query.number(QStringLiteral("Total"));
+        order.stamp = exporting::carriedStamp(
+            exporting::fullStampOf(query.value(QStringLiteral("Sincronizacao"))), runClock);
+        for (const QString& column : exporting::clientColumns())
+            order.client.insert(column, query.text(column));
+        orders.append(order);
+    }
+    return orders;
+}
+
+// The header ID of an order: its document number, when the counter's
+// integer key can hold it.
+std::optional<qint64> headerId(const QString& documento) {
+    const std::optional<qint64> number = sync::preSaleNumber(documento);
+    if (!number || *number > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return number;
+}
+
+QVariantList variants(const QSet<QString>& texts) {
+    QVariantList list;
+    for (const QString& text : texts)
+        list << text;
+    return list;
+}
+
+QVariantList variants(const QSet<qint64>& numbers) {
+    QVariantList list;
+    for (const qint64 number : numbers)
+        list << number;
+    return list;
+}
+
+class HeaderWriter {
+public:
+    HeaderWriter(sync::StepContext& context, LeftOut& leftOut, HeaderCounts& counts)
+        : context_(context),
+          leftOut_(leftOut),
+          counts_(counts),
+          clients_(context),
+          headers_(context.db.balcao, kHeaderTable),
+          rewrite_(context.db.balcao, kRewriteSql) {}
+
+    void write(const QList<Order>& batch) {
+        QList<std::pair<const Order*, qint64>> writable;
+        for (const Order& order : batch) {
+            if (const std::optional<qint64> id = headerId(order.documento))
+                writable.append({&order, *id});
+            else
+                leftOut_.order(
+                    order.chave,
+                    QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(order.documento));
+        }
+        resolveClients(writable);
+        QSet<qint64> ids;
+        for (const auto& [order, id] : writable)
+            ids.insert(id);
+        QSet<qint64> existing = existingHeaders(ids);
+
+        store::Transaction transaction(context_.db.balcao);
+        store::BatchInsert inserts(context_.db.balcao, kHeaderTable, insertColumns(),
+                                   store::BatchInsert::Sending::AtFlush);
+        QSet<qint64> queued;
+        int inserted = 0;
+        int rewritten = 0;
+        for (const auto& [order, id] : writable) {
+            const qint64 person = persons_.value(order->cliente);
+            if (existing.contains(id)) {
+                if (queued.contains(id)) {
+                    inserts.flush();
+                    queued.clear();
+                }
+                rewriteHeader(*order, id, person);
+                ++rewritten;
+            } else {
+                if (id == 0)
+                    insertHeaderZero(insertValues(*order, id, person));
+                else
+                    inserts.add(insertValues(*order, id, person));
+                queued.insert(id);
+                existing.insert(id);
+                ++inserted;
+            }
+        }
+        inserts.flush();
+        transaction.commit();
+        counts_.inserted += inserted;
+        counts_.rewritten += rewritten;
+    }
+
+private:
+    static QList<store::BatchColumn> insertColumns() {
+        QList<store::BatchColumn> columns;
+        for (const char* name : {"ID", "ID_PESSOA", "DATA_PV", "NOME_DESTINATARIO", "CPF_CNPJ_DESTINATARIO",
+                                 "VALOR", "SUBTOTAL", "PreVendaDorvak", "SincronizacaoDorvak"})
+            columns.append({QString::fromLatin1(name), {}});
+        columns.append({QStringLiteral("ID_EMPRESA"), QStringLiteral("1")});
+        columns.append({QStringLiteral("SITUACAO"), QStringLiteral("'P'")});
+        return columns;
+    }
+
+    // Header 0 (a document without digits) goes on its own: where the key is
+    // numbered by the engine, a 0 in a plain insert takes the next number.
+    void insertHeaderZero(const QVariantList& values) {
+        const QList<store::BatchColumn> columns = insertColumns();
+        store::Assignments row;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            row.append({columns.at(i).name, values.at(i)});
+        row.append({QStringLiteral("ID_EMPRESA"), 1});
+        row.append({QStringLiteral("SITUACAO"), QStringLiteral("P")});
+        exporting::insertWithId(headers_, row);
+    }
+
+    QVariantList insertValues(const Order& order, qint64 id, qint64 person) const {
+        return {id,
+                person,
+                QDateTime(order.emissao.date(), QTime(0, 0)),
+                order.client.value(QStringLiteral("Nome")),
+                sync::soNumero(order.client.value(QStringLiteral("CGC"))),
+                std::abs(order.total),
+                std::abs(order.total),
+                order.chave,
+                exporting::stampBinding(context_.db.balcao, order.stamp)};
+    }
+
+    void rewriteHeader(const Order& order, qint64 id, qint64 person) {
+        const double total = exporting::asStatementNumber(order.total);
+        rewrite_.bind(QStringLiteral("Valor"), total)
+            .bind(QStringLiteral("Subtotal"), total)
+            .bind(QStringLiteral("Pessoa"), person)
+            .bind(QStringLiteral("Data"), QDateTime(order.emissao.date(), QTime(0, 0)))
+            .bind(QStringLiteral("Nome"), headers_.fit(QStringLiteral("NOME_DESTINATARIO"),
+                                                       order.client.value(QStringLiteral("Nome"))))
+            .bind(QStringLiteral("Documento"),
+                  headers_.fit(QStringLiteral("CPF_CNPJ_DESTINATARIO"),
+                               sync::soNumero(order.client.value(QStringLiteral("CGC")))))
+            .bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context_.db.balcao, order.stamp))
+            .bind(QStringLiteral("ID"), id)
+            .exec();
+    }
+
+    // The person of every order's client, creating the clients the counter
+    // lacks and the point-of-sale rows of known persons that lack theirs.
+    void resolveClients(const QList<std::pair<const Order*, qint64>>& orders) {
+        QHash<QString, const Order*> unknown;
+        for (const auto& [order, id] : orders) {
+            if (!persons_.contains(order->cliente))
+                unknown.insert(order->cliente, order);
+        }
+        if (unknown.isEmpty())
+            return;
+        QSet<QString> codes(unknown.keyBegin(), unknown.keyEnd());
+        QHash<QString, qint64> found = personsOf(codes);
+        completePointOfSale(found, unknown);
+        for (auto it = unknown.constBegin(); it != unknown.constEnd(); ++it) {
+            if (found.contains(it.key())) {
+                persons_.insert(it.key(), found.value(it.key()));
+                continue;
+            }
+            persons_.insert(it.key(), clients_.create(it.value()->client));
+            ++counts_.clientsCreated;
+        }
+    }
+
+    // The persons holding the codes exactly: the smallest ID of each.
+    QHash<QString, qint64> personsOf(const QSet<QString>& codes) {
+        QHash<QString, qint64> found;
+        store::forEachRowIn(context_.db.balcao,
+                            QStringLiteral("SELECT ID, ClienteDorvak FROM Pessoa WHERE ClienteDorvak"),
+                            variants(codes), [&](const store::Record& row) {
+                                const QString code = row.text(QStringLiteral("ClienteDorvak"));
+                                if (!codes.contains(code) || row.isNull(QStringLiteral("ID")))
+                                    return;
+                                const qint64 id = row.integer(QStringLiteral("ID"));
+                                auto it = found.find(code);
+                                if (it == found.end())
+                                    found.insert(code, id);
+                                else
+                                    *it = std::min(*it, id);
+                            });
+        return found;
+    }
+
+    void completePointOfSale(const QHash<QString, qint64>& persons,
+                             const QHash<QString, const Order*>& orders) {
+        QSet<qint64> ids;
+        for (const qint64 id : persons)
+            ids.insert(id);
+        QSet<qint64> present;
+        store::forEachRowIn(
+            context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"), variants(ids),
+            [&](const store::Record& row) { present.insert(row.integer(QStringLiteral("ID"))); });
+        for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
+            if (!present.contains(it.value()))
+                clients_.completePointOfSale(orders.value(it.key())->client, it.value());
+        }
+    }
+
+    QSet<qint64> existingHeaders(const QSet<qint64>& ids) {
+        QSet<qint64> existing;
+        store::forEachRowIn(
+            context_.db.balcao, QStringLiteral("SELECT ID FROM Pre_Venda_Cabecalho WHERE ID"), variants(ids),
+            [&](const store::Record& row) { existing.insert(row.integer(QStringLiteral("ID"))); });
+        return existing;
+    }
+
+    sync::StepContext& context_;
+    LeftOut& leftOut_;
+    HeaderCounts& counts_;
+    exporting::ClientRows clients_;
+    store::Table headers_;
+    store::Query rewrite_;
+    QHash<QString, qint64> persons_;  // by client code, for the whole run
+};
+
+}  // namespace
+
+HeaderCounts exportHeaders(sync::StepContext& context, LeftOut& leftOut) {
+    QList<Order> orders = changedOrders(context, highWaterMark(context.db.balcao, kHeaderTable));
+    HeaderCounts counts;
+    counts.read = static_cast<int>(orders.size());
+    if (orders.isEmpty())
+        return counts;
+    context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Pedidos")), orders.size());
+    HeaderWriter writer(context, leftOut, counts);
+    forEachStampBatch(orders, kBatchOrders, [&](const QList<Order>& batch) { writer.write(batch); });
+    const QString table = sync::tableIn(context.db.balcao, kHeaderTable);
+    if (counts.inserted > 0)
+        context.report.inserted(table, counts.inserted);
+    if (counts.rewritten > 0)
+        context.report.updated(table, counts.rewritten);
+    return counts;
+}
+
+}  // namespace zelvar::presale

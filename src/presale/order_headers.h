@@ -1,0 +1,25 @@
+#pragma once
+
+#include "presale/left_out.h"
+#include "sync/step.h"
+
+namespace zelvar::presale {
+
+// What the header stage wrote.
+struct HeaderCounts {
+    int read = 0;
+    int inserted = 0;
+    int rewritten = 0;
+    int clientsCreated = 0;
+};
+
+// The header stage: every open order the back office changed since the
+// newest header stamp becomes a pre-sale header (ID its document number,
+// situation "P", the absolute total) or rewrites the one it has (the signed
+// total, the client, the date; the situation stays). A client the counter
+// does not know is created first, in the counter and the point of sale.
+// Headers carry their order's stamp. Orders whose number cannot be a header
+// ID go to leftOut.
+HeaderCounts exportHeaders(sync::StepContext& context, LeftOut& leftOut);
+
+}  // namespace zelvar::presale

@@ -1,0 +1,377 @@
+#include "presale/order_items.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "export/product_values.h"
+#include "export/stamps.h"
+#include "presale/missing_products.h"
+#include "presale/stamped_rows.h"
+#include "store/batch_insert.h"
+#include "store/query.h"
+#include "store/table.h"
+#include "store/transaction.h"
+#include "store/value_list_query.h"
+#include "sync/sonumero.h"
+
+namespace zelvar::presale {
+
+namespace {
+
+// The back office's stamp of the item is selected too: it is what the line
+// carries and the next run's high-water mark.
+const QString kItemsSql = QStringLiteral(
+    "SELECT MovimentoPedidos.Lote, Pedidos.Documento, MovimentoPedidos.Chave1, MovimentoPedidos.Chave2, "
+    "MovimentoPedidos.Produto, MovimentoPedidos.Quantidade, Cad_Produtos.Unidade, Cad_Produtos.CodigoBarras, "
+    "Cad_Produtos.PIS, Cad_Produtos.Cofins, Cad_Produtos.ISS, Cad_Produtos.Descricao, Cad_Produtos.Minimo, "
+    "Cad_Produtos.Maximo, Cad_Produtos.CF, MovimentoPedidos.IPI, MovimentoPedidos.ICMS, Cad_Produtos.ST, "
+    "Cad_Produtos.Transparencia, MovimentoPedidos.Sincronizacao,\n"
+    "  Round((ABS(MovimentoPedidos.Preco * MovimentoPedidos.Quantidade) -  \n"
+    "  MovimentoPedidos.Quantidade * MovimentoPedidos.Preco * COALESCE(Pedidos.DescontoValor, 0) \n"
+    "  / (SELECT SUM(M1.Quantidade * M1.Preco) FROM MovimentoPedidos M1 WHERE M1.Chave1 = "
+    "MovimentoPedidos.Chave1)) / ABS(Quantidade) -\n"
+    "  COALESCE(MovimentoPedidos.Preco * MovimentoPedidos.DescontoItem / 100, 0) -\n"
+    "  COALESCE(MovimentoPedidos.Preco * Pedidos.DescontoPer / 100, 0), 2) Preco\n"
+    "FROM MovimentoPedidos\n"
+    "  INNER JOIN Pedidos\n"
+    "  ON MovimentoPedidos.Chave1 = Pedidos.Chave\n"
+    "  INNER JOIN Cad_Produtos\n"
+    "  ON MovimentoPedidos.Produto = Cad_Produtos.Produto\n"
+    "WHERE MovimentoPedidos.Sincronizacao > :Sincronizacao\n"
+    "  AND Pedidos.Cancelado IS NULL\n"
+    "  AND Pedidos.ER = 'T'\n"
+    "  AND Tipo = 'Saída2'\n"
+    "  AND Pedidos.Atendido = 'F'\n"
+    "  AND Cad_Produtos.Produto <> ''\n"
+    "  AND MovimentoPedidos.Preco > 0");
+
+const QString kRewriteSql = QStringLiteral(
+    "UPDATE Pre_Venda_Detalhe SET ID_Produto = :Produto, GTIN_Produto = :Gtin, NOME_Produto = :Nome, "
+    "ECF_ICMS_ST = :Ecf\n"
+    ", Quantidade = :Quantidade, Valor_Unitario = :Unitario, Valor_Total = :Total, Unidade_Produto = "
+    ":Unidade\n"
+    ", Lote = :Lote, SincronizacaoDorvak = :Sincronizacao WHERE PreVendaDorvak = :Chave");
+
+const QString kLineTable = QStringLiteral("Pre_Venda_Detalhe");
+
+// Items per transaction, at least (a batch runs on to the next stamp).
+constexpr qsizetype kBatchItems = 2000;
+// Above this many items, the counter's keys are read whole, once.
+constexpr qsizetype kReadAllKeysAbove = 5000;
+
+struct Item {
+    QString chave1;
+    qint64 chave2 = 0;
+    qint64 header = 0;
+    QString lote;
+    QString unidade;
+    double quantidade = 0;
+    double preco = 0;
+    QDateTime stamp;  // as the line carries it
+    ItemProduct product;
+};
+
+// A product as the counter holds it.
+struct CounterProduct {
+    qint64 id = 0;
+    QString gtin;
+    QString nome;
+    QString ecfIcmsSt;
+};
+
+// |quantity| × price on the cent, halves to the even cent.
+double lineTotal(double quantity, double price) {
+    return std::nearbyint(std::abs(quantity) * price * 100) / 100;
+}
+
+// The name as a rewrite carries it: without quotes and backslashes.
+QString rewrittenName(QString name) {
+    return name.remove(u'\'').remove(u'"').remove(u'\\');
+}
+
+ItemProduct productOf(const store::Query& row, double preco) {
+    ItemProduct p;
+    p.code = row.text(QStringLiteral("Produto"));
+    p.unidade = row.text(QStringLiteral("Unidade"));
+    p.codigoBarras = row.text(QStringLiteral("CodigoBarras"));
+    p.descricao = row.text(QStringLiteral("Descricao"));
+    p.cf = row.text(QStringLiteral("CF"));
+    p.st = row.text(QStringLiteral("ST"));
+    p.preco = preco;
+    p.minimo = row.number(QStringLiteral("Minimo"));
+    p.maximo = row.number(QStringLiteral("Maximo"));
+    p.ipi = row.number(QStringLiteral("IPI"));
+    p.icms = row.number(QStringLiteral("ICMS"));
+    p.iss = row.number(QStringLiteral("ISS"));
+    p.pis = row.number(QStringLiteral("PIS"));
+    p.cofins = row.number(QStringLiteral("Cofins"));
+    p.transparencia = row.number(QStringLiteral("Transparencia"));
+    return p;
+}
+
+// The items changed since the mark that can be written; the others go to
+// leftOut.
+QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, LeftOut& leftOut, int& read) {
+    store::Query query(context.db.confeccao, kItemsSql);
+    query.bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context.db.confeccao, mark));
+    query.exec();
+    const QDateTime runClock = context.clock.now();
+    QList<Item> items;
+    while (query.next()) {
+        ++read;
+        Item item;
+        item.chave1 = query.text(QStringLiteral("Chave1"));
+        item.chave2 = query.integer(QStringLiteral("Chave2"));
+        const QString documento = query.text(QStringLiteral("Documento"));
+        const std::optional<qint64> header = sync::preSaleNumber(documento);
+        if (!header || *header > std::numeric_limits<std::int32_t>::max()) {
+            leftOut.order(item.chave1,
+                          QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
+            continue;
+        }
+        if (leftOut.holdsOrder(item.chave1))
+            continue;
+        if (query.isNull(QStringLiteral("Preco"))) {
+            leftOut.item(
+                item.chave1, item.chave2,
+                QStringLiteral("o preço líquido não pode ser calculado (quantidade zero ou pedido de "
+                               "total zero)"));
+            continue;
+        }
+        item.header = *header;
+        item.lote = query.text(QStringLiteral("Lote"));
+        item.unidade = query.text(QStringLiteral("Unidade"));
+        item.quantidade = query.number(QStringLiteral("Quantidade"));
+        item.preco = query.number(QStringLiteral("Preco"));
+        item.stamp = exporting::carriedStamp(
+            exporting::fullStampOf(query.value(QStringLiteral("Sincronizacao"))), runClock);
+        item.product = productOf(query, item.preco);
+        items.append(item);
+    }
+    return items;
+}
+
+class LineWriter {
+public:
+    LineWriter(sync::StepContext& context, LeftOut& leftOut, ItemCounts& counts, qsizetype runItems)
+        : context_(context),
+          leftOut_(leftOut),
+          counts_(counts),
+          missing_(context),
+          lines_(context.db.balcao, kLineTable),
+          rewrite_(context.db.balcao, kRewriteSql) {
+        if (runItems > kReadAllKeysAbove) {
+            readAllKeys_ = true;
+            store::Query all(
+                context.db.balcao,
+                QStringLiteral(
+                    "SELECT PreVendaDorvak FROM Pre_Venda_Detalhe WHERE PreVendaDorvak IS NOT NULL"));
+            all.exec();
+            while (all.next())
+                keys_.insert(all.integer(QStringLiteral("PreVendaDorvak")));
+        }
+    }
+
+    void write(const QList<Item>& batch) {
+        knowProducts(batch);
+        knowKeys(batch);
+        knowLineNumbers(batch);
+
+        store::Transaction transaction(context_.db.balcao);
+        qint64 nextId = largestLineId() + 1;
+        store::BatchInsert inserts(context_.db.balcao, kLineTable, insertColumns(),
+                                   store::BatchInsert::Sending::AtFlush);
+        int inserted = 0;
+        int rewritten = 0;
+        for (const Item& item : batch) {
+            const auto product = products_.constFind(item.product.code);
+            if (product == products_.constEnd()) {
+                if (!leftOut_.holdsProduct(item.product.code))
+                    leftOut_.item(item.chave1, item.chave2,
+                                  QStringLiteral("o produto %1 não está no balcão").arg(item.product.code));
+                continue;
+            }
+            if (keys_.contains(item.chave2)) {
+                rewriteLine(item, *product);
+                ++rewritten;
+            } else {
+                inserts.add(insertValues(item, *product, nextId++, ++lineNumbers_[item.header]));
+                keys_.insert(item.chave2);
+                ++inserted;
+            }
+        }
+        inserts.flush();
+        transaction.commit();
+        counts_.inserted += inserted;
+        counts_.rewritten += rewritten;
+    }
+
+private:
+    static QList<store::BatchColumn> insertColumns() {
+        QList<store::BatchColumn> columns;
+        for (const char* name : {"ID", "ID_PRE_VENDA_CABECALHO", "ID_PRODUTO", "GTIN_PRODUTO", "NOME_PRODUTO",
+                                 "ECF_ICMS_ST", "ITEM", "QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL",
+                                 "UNIDADE_PRODUTO", "PreVendaDorvak", "Lote", "SincronizacaoDorvak"})
+            columns.append({QString::fromLatin1(name), {}});
+        columns.append({QStringLiteral("CANCELADO"), QStringLiteral("'N'")});
+        return columns;
+    }
+
+    QVariantList insertValues(const Item& item, const CounterProduct& product, qint64 id,
+                              qint64 lineNumber) const {
+        return {id,           item.header,
+                product.id,   product.gtin,
+                product.nome, product.ecfIcmsSt,
+                lineNumber,   std::abs(item.quantidade),
+                item.preco,   lineTotal(item.quantidade, item.preco),
+                item.unidade, item.chave2,
+                item.lote,    exporting::stampBinding(context_.db.balcao, item.stamp)};
+    }
+
+    void rewriteLine(const Item& item, const CounterProduct& product) {
+        const auto fit = [this](const char* column, const QString& text) {
+            return lines_.fit(QString::fromLatin1(column), text);
+        };
+        rewrite_.bind(QStringLiteral("Produto"), product.id)
+            .bind(QStringLiteral("Gtin"), fit("GTIN_PRODUTO", product.gtin))
+            .bind(QStringLiteral("Nome"), fit("NOME_PRODUTO", rewrittenName(product.nome)))
+            .bind(QStringLiteral("Ecf"), fit("ECF_ICMS_ST", product.ecfIcmsSt))
+            .bind(QStringLiteral("Quantidade"), exporting::asStatementNumber(std::abs(item.quantidade)))
+            .bind(QStringLiteral("Unitario"), exporting::asStatementNumber(item.preco))
+            .bind(QStringLiteral("Total"),
+                  exporting::asStatementNumber(lineTotal(item.quantidade, item.preco)))
+            .bind(QStringLiteral("Unidade"), fit("UNIDADE_PRODUTO", item.unidade))
+            .bind(QStringLiteral("Lote"), fit("Lote", item.lote))
+            .bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context_.db.balcao, item.stamp))
+            .bind(QStringLiteral("Chave"), item.chave2)
+            .exec();
+    }
+
+    // The counter's data of the batch's products, creating those it lacks.
+    void knowProducts(const QList<Item>& batch) {
+        QSet<QString> wanted;
+        for (const Item& item : batch) {
+            if (!products_.contains(item.product.code))
+                wanted.insert(item.product.code);
+        }
+        readCounterProducts(wanted);
+        QList<ItemProduct> missing;
+        QSet<QString> listed;
+        for (const Item& item : batch) {
+            const QString& code = item.product.code;
+            if (!products_.contains(code) && !listed.contains(code)) {
+                missing << item.product;
+                listed.insert(code);
+            }
+        }
+        if (missing.isEmpty())
+            return;
+        counts_.productsCreated += missing_.create(missing, leftOut_);
+        readCounterProducts(listed);
+    }
+
+    // Reads the counter's rows of the codes (compared exactly; the smallest
+    // ID of a code) into products_.
+    void readCounterProducts(const QSet<QString>& codes) {
+        QVariantList values;
+        for (const QString& code : codes)
+            values << code;
+        store::forEachRowIn(
+            context_.db.balcao,
+            QStringLiteral(
+                "SELECT ID, CODIGO_INTERNO, GTIN, NOME, ECF_ICMS_ST FROM Produto WHERE CODIGO_INTERNO"),
+            values, [&](const store::Record& row) {
+                const QString code = row.text(QStringLiteral("CODIGO_INTERNO"));
+                if (!codes.contains(code))
+                    return;
+                const qint64 id = row.integer(QStringLiteral("ID"));
+                const auto known = products_.constFind(code);
+                if (known != products_.constEnd() && known->id <= id)
+                    return;
+                products_.insert(code,
+                                 {id, row.text(QStringLiteral("GTIN")), row.text(QStringLiteral("NOME")),
+                                  row.text(QStringLiteral("ECF_ICMS_ST"))});
+            });
+    }
+
+    // Which of the batch's items the counter holds a line of.
+    void knowKeys(const QList<Item>& batch) {
+        if (readAllKeys_)
+            return;
+        QVariantList values;
+        for (const Item& item : batch)
+            values << item.chave2;
+        store::forEachRowIn(
+            context_.db.balcao,
+            QStringLiteral("SELECT PreVendaDorvak FROM Pre_Venda_Detalhe WHERE PreVendaDorvak"), values,
+            [&](const store::Record& row) { keys_.insert(row.integer(QStringLiteral("PreVendaDorvak"))); });
+    }
+
+    // The largest line number of each of the batch's headers not met yet.
+    void knowLineNumbers(const QList<Item>& batch) {
+        QSet<qint64> headers;
+        for (const Item& item : batch) {
+            if (!lineNumbers_.contains(item.header))
+                headers.insert(item.header);
+        }
+        QVariantList values;
+        for (const qint64 header : headers) {
+            values << header;
+            lineNumbers_.insert(header, 0);
+        }
+        store::forEachRowIn(
+            context_.db.balcao,
+            QStringLiteral("SELECT ID_Pre_Venda_Cabecalho, MAX(Item) Item FROM Pre_Venda_Detalhe WHERE "
+                           "ID_Pre_Venda_Cabecalho"),
+            values,
+            [&](const store::Record& row) {
+                lineNumbers_.insert(row.integer(QStringLiteral("ID_Pre_Venda_Cabecalho")),
+                                    row.integer(QStringLiteral("Item")));
+            },
+            QStringLiteral(" GROUP BY ID_Pre_Venda_Cabecalho"));
+    }
+
+    qint64 largestLineId() {
+        store::Query query(context_.db.balcao, QStringLiteral("SELECT MAX(ID) ID FROM Pre_Venda_Detalhe"));
+        query.exec();
+        return query.next() ? query.integer(QStringLiteral("ID")) : 0;
+    }
+
+    sync::StepContext& context_;
+    LeftOut& leftOut_;
+    ItemCounts& counts_;
+    MissingProducts missing_;
+    store::Table lines_;
+    store::Query rewrite_;
+    bool readAllKeys_ = false;
+    QSet<qint64> keys_;                        // items the counter holds a line of
+    QHash<QString, CounterProduct> products_;  // by code
+    QHash<qint64, qint64> lineNumbers_;        // the largest line number of each header
+};
+
+}  // namespace
+
+ItemCounts exportItems(sync::StepContext& context, LeftOut& leftOut) {
+    ItemCounts counts;
+    QList<Item> items =
+        changedItems(context, highWaterMark(context.db.balcao, kLineTable), leftOut, counts.read);
+    if (counts.read > 0)
+        context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("MovimentoPedidos")),
+                            counts.read);
+    if (items.isEmpty())
+        return counts;
+    LineWriter writer(context, leftOut, counts, items.size());
+    forEachStampBatch(items, kBatchItems, [&](const QList<Item>& batch) { writer.write(batch); });
+    const QString table = sync::tableIn(context.db.balcao, kLineTable);
+    if (counts.inserted > 0)
+        context.report.inserted(table, counts.inserted);
+    if (counts.rewritten > 0)
+        context.report.updated(table, counts.rewritten);
+    return counts;
+}
+
+}  // namespace zelvar::presale

@@ -1,0 +1,18 @@
+#include "presale/stamped_rows.h"
+
+#include "export/stamps.h"
+#include "store/dates.h"
+#include "store/query.h"
+
+namespace zelvar::presale {
+
+QDateTime highWaterMark(store::Connection& counter, const QString& table) {
+    store::Query query(counter,
+                       QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM %1").arg(table));
+    query.exec();
+    const QDateTime mark =
+        query.next() ? exporting::fullStampOf(query.value(QStringLiteral("DataMaxima"))) : QDateTime();
+    return mark.isValid() ? exporting::comparableThreshold(counter, mark) : store::dates::zeroDate();
+}
+
+}  // namespace zelvar::presale
