@@ -38,6 +38,12 @@ constexpr int backOfficeClients = 50000;
 constexpr int orderClients = 15000;
 constexpr int changedOrders = 100;
 constexpr double changedPriceStep = 1.37;
+// The goals: a first run within this many times LOAD DATA of its rows; a run
+// with nothing changed of a handful of statements and a few milliseconds,
+// whatever the number of open orders.
+constexpr int firstRunGoal = 3;
+constexpr int idleStatementsGoal = 10;
+constexpr int idleMillisecondsGoal = 10;
 
 int clientOfOrder(int order) {
     return (order % orderClients) * 3 + 1;
@@ -379,6 +385,10 @@ QList<double> counterPrices(RawConnection& counter, const QList<int>& orders) {
     return prices;
 }
 
+QString goalVerdict(bool met) {
+    return met ? QStringLiteral("atingida") : QStringLiteral("NÃO atingida");
+}
+
 void printRun(QTextStream& out, const QString& what, const RunFigures& run) {
     out << qSetFieldWidth(48) << Qt::left << what << qSetFieldWidth(0)
         << QStringLiteral("%1 s   %2 comandos   %3 ms\n")
@@ -460,12 +470,18 @@ ZELVAR_BENCHMARK("presales") {
                    .arg(changed.size());
         ++errors;
     }
-    out << QStringLiteral(
-               "meta: sem alterações, poucos comandos e alguns ms; primeira execução até 3x o LOAD DATA "
-               "(aqui %1x)\n")
+    const bool firstMet = loaded > 0 && first.seconds <= firstRunGoal * loaded;
+    const bool idleMet = idle.statements <= idleStatementsGoal && idle.seconds * 1000 <= idleMillisecondsGoal;
+    out << QStringLiteral("meta da primeira execução, até %1x o LOAD DATA: %2 (%3x)\n")
+               .arg(firstRunGoal)
+               .arg(goalVerdict(firstMet))
                .arg(loaded > 0 ? first.seconds / loaded : 0.0, 0, 'f', 2);
+    out << QStringLiteral("meta da execução sem alterações, até %1 comandos e %2 ms: %3\n")
+               .arg(idleStatementsGoal)
+               .arg(idleMillisecondsGoal)
+               .arg(goalVerdict(idleMet));
     out << QStringLiteral("  pico de memória até aqui: %1 MB\n").arg(peakMemoryMb(), 0, 'f', 1);
-    return errors == 0 ? 0 : 1;
+    return errors == 0 && firstMet && idleMet ? 0 : 1;
 }
 
 }  // namespace zelvar::bench
