@@ -209,11 +209,15 @@ void configure(store::Databases& db) {
 // spends its time, the program's own work included.
 class StatementTally {
 public:
-    StatementTally() { clock_.start(); }
+    // Counts only, unless shapes is set: masking a multi-row insert's text
+    // would add to the time measured.
+    explicit StatementTally(bool shapes) : listShapes_(shapes) { clock_.start(); }
     void add(const QString& sql) {
         const qint64 at = clock_.nsecsElapsed();
         const std::lock_guard lock(mutex_);
         ++count_;
+        if (!listShapes_)
+            return;
         close(std::this_thread::get_id(), at);
         open_[std::this_thread::get_id()] = {shapeOf(sql), at};
     }
@@ -241,7 +245,8 @@ private:
         int count = 0;
         qint64 nanoseconds = 0;
     };
-    static QString shapeOf(QString sql) {
+    static QString shapeOf(const QString& statement) {
+        QString sql = statement.left(400);
         static const QRegularExpression quoted(QStringLiteral("'[^']*'"));
         static const QRegularExpression number(QStringLiteral("\\b[0-9][0-9.]*\\b"));
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -260,6 +265,7 @@ private:
         open_.erase(open);
     }
 
+    bool listShapes_;
     QElapsedTimer clock_;
     std::mutex mutex_;
     int count_ = 0;
@@ -279,7 +285,8 @@ struct RunFigures {
 // statements sent on every connection.
 RunFigures runStep(presale::PresaleStep& step, store::Databases& db) {
     RunFigures figures;
-    auto tally = std::make_shared<StatementTally>();
+    auto tally =
+        std::make_shared<StatementTally>(qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1);
     const auto count = [tally](const QString& sql) { tally->add(sql); };
     for (store::Connection* c : {&db.confeccao, &db.paf, &db.balcao, &db.paf2})
         c->setStatementHook(count);
