@@ -17,6 +17,16 @@ const char* const kCounterStatements[] = {
     "ALTER TABLE Pre_Venda_Detalhe ADD SincronizacaoDorvak DateTime",
 };
 
+// Our own addition: the pre-sales and clients steps look rows up by the keys
+// and stamps above, which a table of tens of thousands of lines must not
+// scan for each.
+const char* const kCounterIndexes[] = {
+    "CREATE INDEX IX_Pessoa_ClienteDorvak ON Pessoa (ClienteDorvak)",
+    "CREATE INDEX IX_Pre_Venda_Cabecalho_SincDorvak ON Pre_Venda_Cabecalho (SincronizacaoDorvak)",
+    "CREATE INDEX IX_Pre_Venda_Detalhe_PreVendaDorvak ON Pre_Venda_Detalhe (PreVendaDorvak)",
+    "CREATE INDEX IX_Pre_Venda_Detalhe_SincDorvak ON Pre_Venda_Detalhe (SincronizacaoDorvak)",
+};
+
 const char* const kPointOfSaleStatements[] = {
     "ALTER TABLE ECF_Funcionario ADD SincronizacaoDorvak DateTime",
     "ALTER TABLE ECF_Operador ADD SincronizacaoDorvak DateTime",
@@ -44,6 +54,7 @@ void upgradeCounterSchema(store::Databases& databases) {
 
 void upgradeCounterSchema(store::Connection& counter) {
     runSwallowingErrors(counter, kCounterStatements);
+    runSwallowingErrors(counter, kCounterIndexes);
 }
 
 void upgradePointOfSaleSchema(store::Databases& databases) {

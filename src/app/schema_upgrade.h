@@ -7,7 +7,8 @@ namespace zelvar::app {
 // The additive column changes of the point-of-sale and counter schemas, run
 // at every start: each statement on its own, its error (typically a column
 // that already exists) swallowed. The counter statements run only when the
-// counter database is in use; the point-of-sale ones always.
+// counter database is in use; the point-of-sale ones always. The counter
+// also gets indexes on the columns it adds (an index that exists stays).
 void upgradeCounterSchema(store::Databases& databases);
 // The counter's statements on a counter connection of its own.
 void upgradeCounterSchema(store::Connection& counter);

@@ -74,16 +74,24 @@ std::optional<qint64> ClientRows::personOf(const QString& code) {
 }
 
 qint64 ClientRows::create(const ClientData& client) {
+    return create(QList<ClientData>{client}).first();
+}
+
+QList<qint64> ClientRows::create(const QList<ClientData>& clients) {
     const std::optional<qint64> persons = largestId(context_.db.balcao, QStringLiteral("Pessoa"));
-    const std::optional<qint64> clients = largestId(context_.db.paf, QStringLiteral("Cliente"));
-    const qint64 id = std::max(persons.value_or(0), clients.value_or(0)) + 1;
+    const std::optional<qint64> tillClients = largestId(context_.db.paf, QStringLiteral("Cliente"));
+    qint64 next = std::max(persons.value_or(0), tillClients.value_or(0)) + 1;
     store::Transaction counter(context_.db.balcao);
     store::Transaction pointOfSale(context_.db.paf);
-    writePerson(client, id);
-    writePointOfSale(client, id);
+    QList<qint64> ids;
+    for (const ClientData& client : clients) {
+        writePerson(client, next);
+        writePointOfSale(client, next);
+        ids << next++;
+    }
     counter.commit();
     pointOfSale.commit();
-    return id;
+    return ids;
 }
 
 bool ClientRows::completePointOfSale(const ClientData& client, qint64 id) {

@@ -35,6 +35,9 @@ public:
     // without its point-of-sale row, which completePointOfSale() mends. The
     // person carries no stamp.
     qint64 create(const ClientData& client);
+    // New clients as create() makes one, all in one transaction on each
+    // side, under consecutive IDs in the order given.
+    QList<qint64> create(const QList<ClientData>& clients);
     // Writes the point-of-sale row of a known person when it is missing;
     // whether it did.
     bool completePointOfSale(const ClientData& client, qint64 id);

@@ -15,15 +15,6 @@ constexpr qint64 kFirstId = 10000;
 // Above this many codes a target's codes are read whole, once.
 constexpr qsizetype kReadWholeTableAbove = 5000;
 
-template <typename T>
-QVariantList variants(const QList<T>& values) {
-    QVariantList list;
-    list.reserve(values.size());
-    for (const T& value : values)
-        list << QVariant::fromValue(value);
-    return list;
-}
-
 }  // namespace
 
 QHash<QString, qint64> findProductIds(store::Connection& connection, const QStringList& codes) {
@@ -56,14 +47,14 @@ QHash<QString, qint64> findProductIds(store::Connection& connection, const QStri
     }
     store::forEachRowIn(connection,
                         QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"),
-                        variants(codes), keep);
+                        store::variantsOf(codes), keep);
     return found;
 }
 
 QHash<qint64, QString> findProductsById(store::Connection& connection, const QList<qint64>& ids) {
     QHash<qint64, QString> found;
     store::forEachRowIn(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE ID"),
-                        variants(ids), [&](const store::Record& row) {
+                        store::variantsOf(ids), [&](const store::Record& row) {
                             found.insert(row.integer(QStringLiteral("ID")),
                                          row.text(QStringLiteral("CODIGO_INTERNO")));
                         });

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "export/stamps.h"
 #include "presale/stamped_rows.h"
 #include "store/batch_insert.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/table.h"
 #include "store/transaction.h"
@@ -71,22 +74,30 @@ struct Order {
 };
 
 QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
-    store::Query query(context.db.confeccao, kOrdersSql);
-    query.bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context.db.confeccao, mark));
+    store::PositionalStatement query(context.db.confeccao, kOrdersSql);
+    query.bind(query.positions(QStringLiteral("Sincronizacao")),
+               exporting::stampBinding(context.db.confeccao, mark));
     query.exec();
+    const auto column = [&query](const char* name) {
+        return query.requiredColumn(QString::fromLatin1(name));
+    };
+    const int chave = column("Chave"), documento = column("Documento"), cliente = column("Cliente"),
+              emissao = column("Emissao"), total = column("Total"), stamp = column("Sincronizacao");
+    QList<std::pair<QString, int>> clientColumns;
+    for (const QString& name : exporting::clientColumns())
+        clientColumns.append({name, query.requiredColumn(name)});
     const QDateTime runClock = context.clock.now();
     QList<Order> orders;
     while (query.next()) {
         Order order;
-        order.chave = query.text(QStringLiteral("Chave"));
-        order.documento = query.text(QStringLiteral("Documento"));
-        order.cliente = query.text(QStringLiteral("Cliente"));
-        order.emissao = query.dateTime(QStringLiteral("Emissao"));
-        order.total = query.number(QStringLiteral("Total"));
-        order.stamp = exporting::carriedStamp(
-            exporting::fullStampOf(query.value(QStringLiteral("Sincronizacao"))), runClock);
-        for (const QString& column : exporting::clientColumns())
-            order.client.insert(column, query.text(column));
+        order.chave = store::asText(query.value(chave));
+        order.documento = store::asText(query.value(documento));
+        order.cliente = store::asText(query.value(cliente));
+        order.emissao = store::asDateTime(query.value(emissao));
+        order.total = store::asNumber(query.value(total));
+        order.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(stamp)), runClock);
+        for (const auto& [name, index] : clientColumns)
+            order.client.insert(name, store::asText(query.value(index)));
         orders.append(order);
     }
     return orders;
@@ -101,20 +112,6 @@ std::optional<qint64> headerId(const QString& documento) {
     return number;
 }
 
-QVariantList variants(const QSet<QString>& texts) {
-    QVariantList list;
-    for (const QString& text : texts)
-        list << text;
-    return list;
-}
-
-QVariantList variants(const QSet<qint64>& numbers) {
-    QVariantList list;
-    for (const qint64 number : numbers)
-        list << number;
-    return list;
-}
-
 class HeaderWriter {
 public:
     HeaderWriter(sync::StepContext& context, LeftOut& leftOut, HeaderCounts& counts)
@@ -123,7 +120,8 @@ public:
           counts_(counts),
           clients_(context),
           headers_(context.db.balcao, kHeaderTable),
-          rewrite_(context.db.balcao, kRewriteSql) {}
+          rewrite_(context.db.balcao, kRewriteSql),
+          inserts_(context.db.balcao, kHeaderTable, insertColumns(), store::BatchInsert::Sending::AtFlush) {}
 
     void write(const QList<Order>& batch) {
         QList<std::pair<const Order*, qint64>> writable;
@@ -131,9 +129,7 @@ public:
             if (const std::optional<qint64> id = headerId(order.documento))
                 writable.append({&order, *id});
             else
-                leftOut_.order(
-                    order.chave,
-                    QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(order.documento));
+                leaveOut(order);
         }
         resolveClients(writable);
         QSet<qint64> ids;
@@ -142,8 +138,7 @@ public:
         QSet<qint64> existing = existingHeaders(ids);
 
         store::Transaction transaction(context_.db.balcao);
-        store::BatchInsert inserts(context_.db.balcao, kHeaderTable, insertColumns(),
-                                   store::BatchInsert::Sending::AtFlush);
+        inserts_.clear();
         QSet<qint64> queued;
         int inserted = 0;
         int rewritten = 0;
@@ -151,7 +146,7 @@ public:
             const qint64 person = persons_.value(order->cliente);
             if (existing.contains(id)) {
                 if (queued.contains(id)) {
-                    inserts.flush();
+                    inserts_.flush();
                     queued.clear();
                 }
                 rewriteHeader(*order, id, person);
@@ -160,24 +155,34 @@ public:
                 if (id == 0)
                     insertHeaderZero(insertValues(*order, id, person));
                 else
-                    inserts.add(insertValues(*order, id, person));
+                    inserts_.add(insertValues(*order, id, person));
                 queued.insert(id);
                 existing.insert(id);
                 ++inserted;
             }
         }
-        inserts.flush();
+        inserts_.flush();
         transaction.commit();
         counts_.inserted += inserted;
         counts_.rewritten += rewritten;
     }
 
 private:
+    void leaveOut(const Order& order) {
+        leftOut_.order(
+            order.chave,
+            QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(order.documento));
+        cap_.leaveOut(order.stamp);
+    }
+
+    QVariant stampOf(const Order& order) const {
+        return exporting::stampBinding(context_.db.balcao, cap_.apply(order.stamp));
+    }
+
     static QList<store::BatchColumn> insertColumns() {
-        QList<store::BatchColumn> columns;
-        for (const char* name : {"ID", "ID_PESSOA", "DATA_PV", "NOME_DESTINATARIO", "CPF_CNPJ_DESTINATARIO",
-                                 "VALOR", "SUBTOTAL", "PreVendaDorvak", "SincronizacaoDorvak"})
-            columns.append({QString::fromLatin1(name), {}});
+        QList<store::BatchColumn> columns =
+            store::boundColumns({"ID", "ID_PESSOA", "DATA_PV", "NOME_DESTINATARIO", "CPF_CNPJ_DESTINATARIO",
+                                 "VALOR", "SUBTOTAL", "PreVendaDorvak", "SincronizacaoDorvak"});
         columns.append({QStringLiteral("ID_EMPRESA"), QStringLiteral("1")});
         columns.append({QStringLiteral("SITUACAO"), QStringLiteral("'P'")});
         return columns;
@@ -204,7 +209,7 @@ private:
                 std::abs(order.total),
                 std::abs(order.total),
                 order.chave,
-                exporting::stampBinding(context_.db.balcao, order.stamp)};
+                stampOf(order)};
     }
 
     void rewriteHeader(const Order& order, qint64 id, qint64 person) {
@@ -218,7 +223,7 @@ private:
             .bind(QStringLiteral("Documento"),
                   headers_.fit(QStringLiteral("CPF_CNPJ_DESTINATARIO"),
                                sync::soNumero(order.client.value(QStringLiteral("CGC")))))
-            .bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context_.db.balcao, order.stamp))
+            .bind(QStringLiteral("Sincronizacao"), stampOf(order))
             .bind(QStringLiteral("ID"), id)
             .exec();
     }
@@ -234,16 +239,25 @@ private:
         if (unknown.isEmpty())
             return;
         QSet<QString> codes(unknown.keyBegin(), unknown.keyEnd());
-        QHash<QString, qint64> found = personsOf(codes);
+        const QHash<QString, qint64> found = personsOf(codes);
         completePointOfSale(found, unknown);
+        QStringList missing;
         for (auto it = unknown.constBegin(); it != unknown.constEnd(); ++it) {
-            if (found.contains(it.key())) {
+            if (found.contains(it.key()))
                 persons_.insert(it.key(), found.value(it.key()));
-                continue;
-            }
-            persons_.insert(it.key(), clients_.create(it.value()->client));
-            ++counts_.clientsCreated;
+            else
+                missing << it.key();
         }
+        if (missing.isEmpty())
+            return;
+        std::sort(missing.begin(), missing.end());
+        QList<exporting::ClientData> clients;
+        for (const QString& code : missing)
+            clients << unknown.value(code)->client;
+        const QList<qint64> ids = clients_.create(clients);
+        for (qsizetype i = 0; i < missing.size(); ++i)
+            persons_.insert(missing.at(i), ids.at(i));
+        counts_.clientsCreated += static_cast<int>(missing.size());
     }
 
     // The persons holding the codes exactly: the smallest ID of each.
@@ -251,7 +265,7 @@ private:
         QHash<QString, qint64> found;
         store::forEachRowIn(context_.db.balcao,
                             QStringLiteral("SELECT ID, ClienteDorvak FROM Pessoa WHERE ClienteDorvak"),
-                            variants(codes), [&](const store::Record& row) {
+                            store::variantsOf(codes), [&](const store::Record& row) {
                                 const QString code = row.text(QStringLiteral("ClienteDorvak"));
                                 if (!codes.contains(code) || row.isNull(QStringLiteral("ID")))
                                     return;
@@ -272,7 +286,7 @@ private:
             ids.insert(id);
         QSet<qint64> present;
         store::forEachRowIn(
-            context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"), variants(ids),
+            context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"), store::variantsOf(ids),
             [&](const store::Record& row) { present.insert(row.integer(QStringLiteral("ID"))); });
         for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
             if (!present.contains(it.value()))
@@ -282,9 +296,10 @@ private:
 
     QSet<qint64> existingHeaders(const QSet<qint64>& ids) {
         QSet<qint64> existing;
-        store::forEachRowIn(
-            context_.db.balcao, QStringLiteral("SELECT ID FROM Pre_Venda_Cabecalho WHERE ID"), variants(ids),
-            [&](const store::Record& row) { existing.insert(row.integer(QStringLiteral("ID"))); });
+        store::forEachRowIn(context_.db.balcao, QStringLiteral("SELECT ID FROM Pre_Venda_Cabecalho WHERE ID"),
+                            store::variantsOf(ids), [&](const store::Record& row) {
+                                existing.insert(row.integer(QStringLiteral("ID")));
+                            });
         return existing;
     }
 
@@ -294,6 +309,8 @@ private:
     exporting::ClientRows clients_;
     store::Table headers_;
     store::Query rewrite_;
+    store::BatchInsert inserts_;
+    StampCap cap_;
     QHash<QString, qint64> persons_;  // by client code, for the whole run
 };
 

@@ -12,6 +12,7 @@
 #include "presale/missing_products.h"
 #include "presale/stamped_rows.h"
 #include "store/batch_insert.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/table.h"
 #include "store/transaction.h"
@@ -93,63 +94,105 @@ QString rewrittenName(QString name) {
     return name.remove(u'\'').remove(u'"').remove(u'\\');
 }
 
-ItemProduct productOf(const store::Query& row, double preco) {
+// The positions of the item query's columns.
+struct ItemColumns {
+    explicit ItemColumns(const store::PositionalStatement& query) {
+        const auto column = [&query](const char* name) {
+            return query.requiredColumn(QString::fromLatin1(name));
+        };
+        chave1 = column("Chave1");
+        chave2 = column("Chave2");
+        documento = column("Documento");
+        lote = column("Lote");
+        produto = column("Produto");
+        quantidade = column("Quantidade");
+        unidade = column("Unidade");
+        codigoBarras = column("CodigoBarras");
+        descricao = column("Descricao");
+        cf = column("CF");
+        st = column("ST");
+        minimo = column("Minimo");
+        maximo = column("Maximo");
+        ipi = column("IPI");
+        icms = column("ICMS");
+        iss = column("ISS");
+        pis = column("PIS");
+        cofins = column("Cofins");
+        transparencia = column("Transparencia");
+        preco = column("Preco");
+        sincronizacao = column("Sincronizacao");
+    }
+
+    int chave1, chave2, documento, lote, produto, quantidade, unidade, codigoBarras, descricao, cf, st,
+        minimo, maximo, ipi, icms, iss, pis, cofins, transparencia, preco, sincronizacao;
+};
+
+ItemProduct productOf(const store::PositionalStatement& row, const ItemColumns& c, double preco) {
+    const auto text = [&row](int column) { return store::asText(row.value(column)); };
+    const auto number = [&row](int column) { return store::asNumber(row.value(column)); };
     ItemProduct p;
-    p.code = row.text(QStringLiteral("Produto"));
-    p.unidade = row.text(QStringLiteral("Unidade"));
-    p.codigoBarras = row.text(QStringLiteral("CodigoBarras"));
-    p.descricao = row.text(QStringLiteral("Descricao"));
-    p.cf = row.text(QStringLiteral("CF"));
-    p.st = row.text(QStringLiteral("ST"));
+    p.code = text(c.produto);
+    p.unidade = text(c.unidade);
+    p.codigoBarras = text(c.codigoBarras);
+    p.descricao = text(c.descricao);
+    p.cf = text(c.cf);
+    p.st = text(c.st);
     p.preco = preco;
-    p.minimo = row.number(QStringLiteral("Minimo"));
-    p.maximo = row.number(QStringLiteral("Maximo"));
-    p.ipi = row.number(QStringLiteral("IPI"));
-    p.icms = row.number(QStringLiteral("ICMS"));
-    p.iss = row.number(QStringLiteral("ISS"));
-    p.pis = row.number(QStringLiteral("PIS"));
-    p.cofins = row.number(QStringLiteral("Cofins"));
-    p.transparencia = row.number(QStringLiteral("Transparencia"));
+    p.minimo = number(c.minimo);
+    p.maximo = number(c.maximo);
+    p.ipi = number(c.ipi);
+    p.icms = number(c.icms);
+    p.iss = number(c.iss);
+    p.pis = number(c.pis);
+    p.cofins = number(c.cofins);
+    p.transparencia = number(c.transparencia);
     return p;
 }
 
 // The items changed since the mark that can be written; the others go to
 // leftOut.
-QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, LeftOut& leftOut, int& read) {
-    store::Query query(context.db.confeccao, kItemsSql);
-    query.bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context.db.confeccao, mark));
+QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, LeftOut& leftOut, StampCap& cap,
+                         int& read) {
+    store::PositionalStatement query(context.db.confeccao, kItemsSql);
+    query.bind(query.positions(QStringLiteral("Sincronizacao")),
+               exporting::stampBinding(context.db.confeccao, mark));
     query.exec();
+    const ItemColumns c(query);
     const QDateTime runClock = context.clock.now();
     QList<Item> items;
     while (query.next()) {
         ++read;
         Item item;
-        item.chave1 = query.text(QStringLiteral("Chave1"));
-        item.chave2 = query.integer(QStringLiteral("Chave2"));
-        const QString documento = query.text(QStringLiteral("Documento"));
+        item.chave1 = store::asText(query.value(c.chave1));
+        item.chave2 = store::asInteger(query.value(c.chave2));
+        item.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(c.sincronizacao)), runClock);
+        const QString documento = store::asText(query.value(c.documento));
         const std::optional<qint64> header = sync::preSaleNumber(documento);
         if (!header || *header > std::numeric_limits<std::int32_t>::max()) {
             leftOut.order(item.chave1,
                           QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
+            cap.leaveOut(item.stamp);
             continue;
         }
-        if (leftOut.holdsOrder(item.chave1))
+        if (leftOut.holdsOrder(item.chave1)) {
+            cap.leaveOut(item.stamp);
             continue;
-        if (query.isNull(QStringLiteral("Preco"))) {
+        }
+        const QVariant preco = query.value(c.preco);
+        if (preco.isNull()) {
             leftOut.item(
                 item.chave1, item.chave2,
                 QStringLiteral("o preço líquido não pode ser calculado (quantidade zero ou pedido de "
                                "total zero)"));
+            cap.leaveOut(item.stamp);
             continue;
         }
         item.header = *header;
-        item.lote = query.text(QStringLiteral("Lote"));
-        item.unidade = query.text(QStringLiteral("Unidade"));
-        item.quantidade = query.number(QStringLiteral("Quantidade"));
-        item.preco = query.number(QStringLiteral("Preco"));
-        item.stamp = exporting::carriedStamp(
-            exporting::fullStampOf(query.value(QStringLiteral("Sincronizacao"))), runClock);
-        item.product = productOf(query, item.preco);
+        item.lote = store::asText(query.value(c.lote));
+        item.unidade = store::asText(query.value(c.unidade));
+        item.quantidade = store::asNumber(query.value(c.quantidade));
+        item.preco = store::asNumber(preco);
+        item.product = productOf(query, c, item.preco);
         items.append(item);
     }
     return items;
@@ -157,13 +200,16 @@ QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, Left
 
 class LineWriter {
 public:
-    LineWriter(sync::StepContext& context, LeftOut& leftOut, ItemCounts& counts, qsizetype runItems)
+    LineWriter(sync::StepContext& context, LeftOut& leftOut, StampCap& cap, ItemCounts& counts,
+               qsizetype runItems)
         : context_(context),
           leftOut_(leftOut),
+          cap_(cap),
           counts_(counts),
           missing_(context),
           lines_(context.db.balcao, kLineTable),
-          rewrite_(context.db.balcao, kRewriteSql) {
+          rewrite_(context.db.balcao, kRewriteSql),
+          inserts_(context.db.balcao, kLineTable, insertColumns(), store::BatchInsert::Sending::AtFlush) {
         if (runItems > kReadAllKeysAbove) {
             readAllKeys_ = true;
             store::Query all(
@@ -180,43 +226,54 @@ public:
         knowProducts(batch);
         knowKeys(batch);
         knowLineNumbers(batch);
+        for (const Item& item : batch) {
+            if (!products_.contains(item.product.code))
+                leaveOut(item);
+        }
 
         store::Transaction transaction(context_.db.balcao);
         qint64 nextId = largestLineId() + 1;
-        store::BatchInsert inserts(context_.db.balcao, kLineTable, insertColumns(),
-                                   store::BatchInsert::Sending::AtFlush);
+        inserts_.clear();
         int inserted = 0;
         int rewritten = 0;
         for (const Item& item : batch) {
             const auto product = products_.constFind(item.product.code);
-            if (product == products_.constEnd()) {
-                if (!leftOut_.holdsProduct(item.product.code))
-                    leftOut_.item(item.chave1, item.chave2,
-                                  QStringLiteral("o produto %1 não está no balcão").arg(item.product.code));
+            if (product == products_.constEnd())
                 continue;
-            }
             if (keys_.contains(item.chave2)) {
                 rewriteLine(item, *product);
                 ++rewritten;
             } else {
-                inserts.add(insertValues(item, *product, nextId++, ++lineNumbers_[item.header]));
+                inserts_.add(insertValues(item, *product, nextId++, ++lineNumbers_[item.header]));
                 keys_.insert(item.chave2);
                 ++inserted;
             }
         }
-        inserts.flush();
+        inserts_.flush();
         transaction.commit();
         counts_.inserted += inserted;
         counts_.rewritten += rewritten;
     }
 
 private:
+    // An item whose product the counter does not hold (it could not be
+    // created).
+    void leaveOut(const Item& item) {
+        if (!leftOut_.holdsProduct(item.product.code))
+            leftOut_.item(item.chave1, item.chave2,
+                          QStringLiteral("o produto %1 não está no balcão").arg(item.product.code));
+        cap_.leaveOut(item.stamp);
+    }
+
+    QVariant stampOf(const Item& item) const {
+        return exporting::stampBinding(context_.db.balcao, cap_.apply(item.stamp));
+    }
+
     static QList<store::BatchColumn> insertColumns() {
-        QList<store::BatchColumn> columns;
-        for (const char* name : {"ID", "ID_PRE_VENDA_CABECALHO", "ID_PRODUTO", "GTIN_PRODUTO", "NOME_PRODUTO",
+        QList<store::BatchColumn> columns =
+            store::boundColumns({"ID", "ID_PRE_VENDA_CABECALHO", "ID_PRODUTO", "GTIN_PRODUTO", "NOME_PRODUTO",
                                  "ECF_ICMS_ST", "ITEM", "QUANTIDADE", "VALOR_UNITARIO", "VALOR_TOTAL",
-                                 "UNIDADE_PRODUTO", "PreVendaDorvak", "Lote", "SincronizacaoDorvak"})
-            columns.append({QString::fromLatin1(name), {}});
+                                 "UNIDADE_PRODUTO", "PreVendaDorvak", "Lote", "SincronizacaoDorvak"});
         columns.append({QStringLiteral("CANCELADO"), QStringLiteral("'N'")});
         return columns;
     }
@@ -229,7 +286,7 @@ private:
                 lineNumber,   std::abs(item.quantidade),
                 item.preco,   lineTotal(item.quantidade, item.preco),
                 item.unidade, item.chave2,
-                item.lote,    exporting::stampBinding(context_.db.balcao, item.stamp)};
+                item.lote,    stampOf(item)};
     }
 
     void rewriteLine(const Item& item, const CounterProduct& product) {
@@ -246,7 +303,7 @@ private:
                   exporting::asStatementNumber(lineTotal(item.quantidade, item.preco)))
             .bind(QStringLiteral("Unidade"), fit("UNIDADE_PRODUTO", item.unidade))
             .bind(QStringLiteral("Lote"), fit("Lote", item.lote))
-            .bind(QStringLiteral("Sincronizacao"), exporting::stampBinding(context_.db.balcao, item.stamp))
+            .bind(QStringLiteral("Sincronizacao"), stampOf(item))
             .bind(QStringLiteral("Chave"), item.chave2)
             .exec();
     }
@@ -277,14 +334,11 @@ private:
     // Reads the counter's rows of the codes (compared exactly; the smallest
     // ID of a code) into products_.
     void readCounterProducts(const QSet<QString>& codes) {
-        QVariantList values;
-        for (const QString& code : codes)
-            values << code;
         store::forEachRowIn(
             context_.db.balcao,
             QStringLiteral(
                 "SELECT ID, CODIGO_INTERNO, GTIN, NOME, ECF_ICMS_ST FROM Produto WHERE CODIGO_INTERNO"),
-            values, [&](const store::Record& row) {
+            store::variantsOf(codes), [&](const store::Record& row) {
                 const QString code = row.text(QStringLiteral("CODIGO_INTERNO"));
                 if (!codes.contains(code))
                     return;
@@ -343,10 +397,12 @@ private:
 
     sync::StepContext& context_;
     LeftOut& leftOut_;
+    StampCap& cap_;
     ItemCounts& counts_;
     MissingProducts missing_;
     store::Table lines_;
     store::Query rewrite_;
+    store::BatchInsert inserts_;
     bool readAllKeys_ = false;
     QSet<qint64> keys_;                        // items the counter holds a line of
     QHash<QString, CounterProduct> products_;  // by code
@@ -357,14 +413,15 @@ private:
 
 ItemCounts exportItems(sync::StepContext& context, LeftOut& leftOut) {
     ItemCounts counts;
+    StampCap cap;
     QList<Item> items =
-        changedItems(context, highWaterMark(context.db.balcao, kLineTable), leftOut, counts.read);
+        changedItems(context, highWaterMark(context.db.balcao, kLineTable), leftOut, cap, counts.read);
     if (counts.read > 0)
         context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("MovimentoPedidos")),
                             counts.read);
     if (items.isEmpty())
         return counts;
-    LineWriter writer(context, leftOut, counts, items.size());
+    LineWriter writer(context, leftOut, cap, counts, items.size());
     forEachStampBatch(items, kBatchItems, [&](const QList<Item>& batch) { writer.write(batch); });
     const QString table = sync::tableIn(context.db.balcao, kLineTable);
     if (counts.inserted > 0)

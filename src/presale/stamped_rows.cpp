@@ -15,4 +15,14 @@ QDateTime highWaterMark(store::Connection& counter, const QString& table) {
     return mark.isValid() ? exporting::comparableThreshold(counter, mark) : store::dates::zeroDate();
 }
 
+void StampCap::leaveOut(const QDateTime& stamp) {
+    const QDateTime below = store::dates::toSecond(stamp).addSecs(-1);
+    if (!cap_ || below < *cap_)
+        cap_ = below;
+}
+
+QDateTime StampCap::apply(const QDateTime& stamp) const {
+    return cap_ && *cap_ < stamp ? *cap_ : stamp;
+}
+
 }  // namespace zelvar::presale

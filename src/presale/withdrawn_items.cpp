@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/transaction.h"
 
@@ -42,11 +43,13 @@ struct PendingLine {
 };
 
 QList<PendingLine> pendingLines(store::Connection& counter) {
-    store::Query query(counter, kPendingLinesSql);
+    store::PositionalStatement query(counter, kPendingLinesSql);
     query.exec();
+    const int id = query.requiredColumn(QStringLiteral("ID"));
+    const int key = query.requiredColumn(QStringLiteral("PreVendaDorvak"));
     QList<PendingLine> lines;
     while (query.next())
-        lines.append({query.integer(QStringLiteral("ID")), query.integer(QStringLiteral("PreVendaDorvak"))});
+        lines.append({store::asInteger(query.value(id)), store::asInteger(query.value(key))});
     return lines;
 }
 
@@ -73,11 +76,15 @@ bool holdsNullKey(store::Connection& backOffice, const KeySource& source) {
 QSet<qint64> keysHeld(store::Connection& backOffice, const KeySource& source,
                       const QList<std::pair<qint64, qint64>>& ranges) {
     QSet<qint64> held;
-    store::Query query(backOffice, source.keysSql);
-    for (const auto& [from, to] : ranges) {
-        query.bind(QStringLiteral("De"), from).bind(QStringLiteral("Ate"), to).exec();
+    store::PositionalStatement query(backOffice, source.keysSql);
+    const QList<int> from = query.positions(QStringLiteral("De"));
+    const QList<int> to = query.positions(QStringLiteral("Ate"));
+    for (const auto& [first, last] : ranges) {
+        query.bind(from, first);
+        query.bind(to, last);
+        query.exec();
         while (query.next())
-            held.insert(query.integer(QStringLiteral("Chave2")));
+            held.insert(store::asInteger(query.value(0)));
     }
     return held;
 }

@@ -8,6 +8,13 @@
 
 namespace zelvar::store {
 
+QList<BatchColumn> boundColumns(std::initializer_list<const char*> names) {
+    QList<BatchColumn> columns;
+    for (const char* name : names)
+        columns.append({QString::fromLatin1(name), {}});
+    return columns;
+}
+
 namespace {
 
 // Well inside what both engines accept per statement, and large enough that

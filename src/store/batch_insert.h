@@ -22,6 +22,9 @@ struct BatchColumn {
     QString constant;  // empty: bound per row
 };
 
+// Columns bound per row, by their names.
+QList<BatchColumn> boundColumns(std::initializer_list<const char*> names);
+
 // Inserts rows into one table with multi-row INSERT statements ("INSERT INTO
 // T(a, b) VALUES(?, 'T'), (?, 'T')"), many rows per round trip, every value
 // bound and every text cut to its column's width in characters, as the table

@@ -69,4 +69,12 @@ int PositionalStatement::columnIndex(const QString& name) const {
     return query_.record().indexOf(name);
 }
 
+int PositionalStatement::requiredColumn(const QString& name) const {
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw DbError(ErrorKind::Data, QStringLiteral("campo %1 não encontrado no resultado").arg(name),
+                      sql_);
+    return index;
+}
+
 }  // namespace zelvar::store

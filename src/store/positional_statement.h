@@ -45,6 +45,9 @@ public:
     QVariant value(int column) const { return query_.value(column); }
     // The column's position in the result, or -1.
     int columnIndex(const QString& name) const;
+    // The same, for a column the caller cannot do without: throws
+    // DbError(Data) naming it when the result lacks it.
+    int requiredColumn(const QString& name) const;
 
     const QString& sql() const { return sql_; }
 
