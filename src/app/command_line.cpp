@@ -24,6 +24,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
             return invalid(QStringLiteral("--demo pede uma pasta, e só ela"));
         return {Mode::Demo, arguments.at(1), {}};
     }
+    if (option == u"--table") {
+        if (arguments.size() != 2 || arguments.at(1).isEmpty())
+            return invalid(QStringLiteral("--table pede um arquivo .DB, e só ele"));
+        CommandLine command{Mode::Table, {}, {}};
+        command.tableFile = arguments.at(1);
+        return command;
+    }
     Mode mode = Mode::Invalid;
     if (option == u"--once")
         mode = Mode::Once;
@@ -50,8 +57,9 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString helpText() {
     return QStringLiteral(
-        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | --help | "
-        "--version]\n"
+        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | --table "
+        "ARQUIVO.DB "
+        "| --help | --version]\n"
         "\n"
         "Mantém em sincronia a retaguarda, o PAF e o balcão de uma loja.\n"
         "\n"
@@ -63,6 +71,8 @@ QString helpText() {
         "                 (sem ela, só as etapas que gravaram algo ou falharam)\n"
         "  --update       atualiza o programa pelo servidor FTP configurado, sem área de trabalho\n"
         "  --demo PASTA   cria uma instalação de demonstração na PASTA (nova ou vazia)\n"
+        "  --table ARQUIVO.DB\n"
+        "                 mostra uma tabela Paradox em CSV (UTF-8) na saída padrão\n"
         "  --help         mostra este texto\n"
         "  --version      mostra a versão\n"
         "\n"

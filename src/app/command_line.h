@@ -7,11 +7,12 @@ namespace zelvar::app {
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Mode { Tray, Once, Headless, Update, Demo, Help, Version, Invalid };
+    enum class Mode { Tray, Once, Headless, Update, Demo, Table, Help, Version, Invalid };
     Mode mode = Mode::Tray;
     QString demoFolder;    // Demo: where the installation goes
     QString error;         // Invalid: what is wrong, for standard error
     bool verbose = false;  // Once, Headless: a line for every step, even one that moved nothing
+    QString tableFile{};   // Table: the .DB file to print
 };
 
 // Reads the arguments that follow the program's name.

@@ -12,6 +12,7 @@
 #include "app/gui/tray_program.h"
 #include "app/headless.h"
 #include "app/headless_update.h"
+#include "app/table_csv.h"
 #include "app/time_zone.h"
 #include "app/version.h"
 #include "store/alias_file.h"
@@ -94,6 +95,8 @@ int main(int argc, char* argv[]) {
         case CommandLine::Mode::Version:
             QTextStream(stdout) << "zelvar " << zelvar::app::programVersion() << "\n";
             return 0;
+        case CommandLine::Mode::Table:
+            return zelvar::app::printTableCsv(command.tableFile);
         case CommandLine::Mode::Invalid:
             err() << "zelvar: " << command.error << "\n"
                   << zelvar::app::helpText().section(u'\n', 0, 0) << "\n";

@@ -26,31 +26,49 @@ namespace zelvar::presale {
 
 namespace {
 
-// The back office's stamp is selected too, and grouped by: it is what the
-// header carries and the next run's high-water mark.
-const QString kOrdersSql = QStringLiteral(
-    "SELECT Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, Cad_Clientes.Bairro, "
-    "Cad_Clientes.Cidade, Cad_Clientes.UF, Pedidos.Cliente, Pedidos.Documento, Pedidos.Cliente, "
-    "Pedidos.Chave, "
-    "Pedidos.Emissao, Cad_Clientes.Nome, Cad_Clientes.Fantasia, Cad_Clientes.EMail, Cad_Clientes.Tipo, "
-    "Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, Cad_Clientes.Contato, Cad_Clientes.Fone, "
-    "Cad_Clientes.Fax, Cad_Clientes.RefComercial1, SUM(ABS(MovimentoPedidos.Quantidade) * "
-    "MovimentoPedidos.Preco) - COALESCE(Pedidos.DescontoValor, 0) Total, Pedidos.Sincronizacao\n"
-    "FROM Pedidos\n"
-    "  INNER JOIN Cad_Clientes\n"
-    "  ON Pedidos.Cliente = Cad_Clientes.Cliente\n"
-    "  INNER JOIN MovimentoPedidos\n"
-    "  ON Pedidos.Chave = MovimentoPedidos.Chave1\n"
-    "WHERE Pedidos.Sincronizacao > :Sincronizacao\n"
-    "  AND Pedidos.Cancelado IS NULL\n"
-    "  AND Pedidos.ER = 'T'\n"
-    "  AND MovimentoPedidos.Tipo = 'Saída2'\n"
-    "  AND Pedidos.Atendido = 'F'\n"
-    "GROUP BY Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, Cad_Clientes.Bairro, "
-    "Cad_Clientes.Cidade, Cad_Clientes.UF, Pedidos.DescontoValor, Pedidos.Documento, Pedidos.Cliente, "
-    "Pedidos.Chave, Pedidos.Emissao, Cad_Clientes.Nome, Cad_Clientes.Fantasia, Cad_Clientes.EMail, "
-    "Cad_Clientes.Tipo, Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, Cad_Clientes.Contato, "
-    "Cad_Clientes.Fone, Cad_Clientes.Fax, Cad_Clientes.RefComercial1, Pedidos.Sincronizacao");
+// The open orders that changed (changed: a condition on :Sincronizacao,
+// the order's stamp or its items'). The stamps of the order and of its
+// newest item are selected too: the header carries the newer, which is the
+// next run's high-water mark.
+QString ordersSql(const char* changed) {
+    return QStringLiteral(
+               "SELECT Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, "
+               "Cad_Clientes.Bairro, "
+               "Cad_Clientes.Cidade, Cad_Clientes.UF, Pedidos.Cliente, Pedidos.Documento, Pedidos.Cliente, "
+               "Pedidos.Chave, Pedidos.Emissao, Cad_Clientes.Nome, Cad_Clientes.Fantasia, "
+               "Cad_Clientes.EMail, "
+               "Cad_Clientes.Tipo, Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, "
+               "Cad_Clientes.Contato, Cad_Clientes.Fone, Cad_Clientes.Fax, Cad_Clientes.RefComercial1, "
+               "SUM(ABS(MovimentoPedidos.Quantidade) * MovimentoPedidos.Preco) - "
+               "COALESCE(Pedidos.DescontoValor, "
+               "0) Total, Pedidos.Sincronizacao, MAX(MovimentoPedidos.Sincronizacao) SincronizacaoItens\n"
+               "FROM Pedidos\n"
+               "  INNER JOIN Cad_Clientes\n"
+               "  ON Pedidos.Cliente = Cad_Clientes.Cliente\n"
+               "  INNER JOIN MovimentoPedidos\n"
+               "  ON Pedidos.Chave = MovimentoPedidos.Chave1\n"
+               "WHERE %1\n"
+               "  AND Pedidos.Cancelado IS NULL\n"
+               "  AND Pedidos.ER = 'T'\n"
+               "  AND MovimentoPedidos.Tipo = 'Saída2'\n"
+               "  AND Pedidos.Atendido = 'F'\n"
+               "GROUP BY Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, "
+               "Cad_Clientes.Bairro, "
+               "Cad_Clientes.Cidade, Cad_Clientes.UF, Pedidos.DescontoValor, Pedidos.Documento, "
+               "Pedidos.Cliente, "
+               "Pedidos.Chave, Pedidos.Emissao, Cad_Clientes.Nome, Cad_Clientes.Fantasia, "
+               "Cad_Clientes.EMail, "
+               "Cad_Clientes.Tipo, Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, "
+               "Cad_Clientes.Contato, Cad_Clientes.Fone, Cad_Clientes.Fax, Cad_Clientes.RefComercial1, "
+               "Pedidos.Sincronizacao")
+        .arg(QLatin1String(changed));
+}
+
+// An order changes with its own stamp, or with one of its items' (its total
+// is theirs).
+const char* const kOrderChanged = "Pedidos.Sincronizacao > :Sincronizacao";
+const char* const kItemChanged =
+    "Pedidos.Chave IN (SELECT M2.Chave1 FROM MovimentoPedidos M2 WHERE M2.Sincronizacao > :Sincronizacao)";
 
 const QString kRewriteSql = QStringLiteral(
     "UPDATE Pre_Venda_Cabecalho SET Valor = :Valor, Subtotal = :Subtotal, ID_PESSOA = :Pessoa, "
@@ -73,8 +91,10 @@ struct Order {
     exporting::ClientData client;
 };
 
-QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
-    store::PositionalStatement query(context.db.confeccao, kOrdersSql);
+// Reads the orders of one selection into orders, but those already read.
+void readOrders(sync::StepContext& context, const char* changed, const QDateTime& mark, QList<Order>& orders,
+                QSet<QString>& seen) {
+    store::PositionalStatement query(context.db.confeccao, ordersSql(changed));
     query.bind(query.positions(QStringLiteral("Sincronizacao")),
                exporting::stampBinding(context.db.confeccao, mark));
     query.exec();
@@ -82,24 +102,36 @@ QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
         return query.requiredColumn(QString::fromLatin1(name));
     };
     const int chave = column("Chave"), documento = column("Documento"), cliente = column("Cliente"),
-              emissao = column("Emissao"), total = column("Total"), stamp = column("Sincronizacao");
+              emissao = column("Emissao"), total = column("Total"), stamp = column("Sincronizacao"),
+              itemsStamp = column("SincronizacaoItens");
     QList<std::pair<QString, int>> clientColumns;
     for (const QString& name : exporting::clientColumns())
         clientColumns.append({name, query.requiredColumn(name)});
     const QDateTime runClock = context.clock.now();
-    QList<Order> orders;
     while (query.next()) {
         Order order;
         order.chave = store::asText(query.value(chave));
+        if (seen.contains(order.chave))
+            continue;
+        seen.insert(order.chave);
         order.documento = store::asText(query.value(documento));
         order.cliente = store::asText(query.value(cliente));
         order.emissao = store::asDateTime(query.value(emissao));
         order.total = store::asNumber(query.value(total));
-        order.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(stamp)), runClock);
+        const QDateTime newest = std::max(exporting::fullStampOf(query.value(stamp)),
+                                          exporting::fullStampOf(query.value(itemsStamp)));
+        order.stamp = exporting::carriedStamp(newest, runClock);
         for (const auto& [name, index] : clientColumns)
             order.client.insert(name, store::asText(query.value(index)));
         orders.append(order);
     }
+}
+
+QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
+    QList<Order> orders;
+    QSet<QString> seen;
+    readOrders(context, kOrderChanged, mark, orders, seen);
+    readOrders(context, kItemChanged, mark, orders, seen);
     return orders;
 }
 

@@ -18,7 +18,8 @@ struct HeaderCounts {
 // situation "P", the absolute total) or rewrites the one it has (the signed
 // total, the client, the date; the situation stays). A client the counter
 // does not know is created first, in the counter and the point of sale.
-// Headers carry their order's stamp. Orders whose number cannot be a header
+// Headers carry the newer of their order's and their newest item's stamps,
+// and an order is read again when either changes. Orders whose number cannot be a header
 // ID go to leftOut.
 HeaderCounts exportHeaders(sync::StepContext& context, LeftOut& leftOut);
 

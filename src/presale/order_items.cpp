@@ -23,32 +23,39 @@ namespace zelvar::presale {
 
 namespace {
 
-// The back office's stamp of the item is selected too: it is what the line
-// carries and the next run's high-water mark.
-const QString kItemsSql = QStringLiteral(
-    "SELECT MovimentoPedidos.Lote, Pedidos.Documento, MovimentoPedidos.Chave1, MovimentoPedidos.Chave2, "
-    "MovimentoPedidos.Produto, MovimentoPedidos.Quantidade, Cad_Produtos.Unidade, Cad_Produtos.CodigoBarras, "
-    "Cad_Produtos.PIS, Cad_Produtos.Cofins, Cad_Produtos.ISS, Cad_Produtos.Descricao, Cad_Produtos.Minimo, "
-    "Cad_Produtos.Maximo, Cad_Produtos.CF, MovimentoPedidos.IPI, MovimentoPedidos.ICMS, Cad_Produtos.ST, "
-    "Cad_Produtos.Transparencia, MovimentoPedidos.Sincronizacao,\n"
-    "  Round((ABS(MovimentoPedidos.Preco * MovimentoPedidos.Quantidade) -  \n"
-    "  MovimentoPedidos.Quantidade * MovimentoPedidos.Preco * COALESCE(Pedidos.DescontoValor, 0) \n"
-    "  / (SELECT SUM(M1.Quantidade * M1.Preco) FROM MovimentoPedidos M1 WHERE M1.Chave1 = "
-    "MovimentoPedidos.Chave1)) / ABS(Quantidade) -\n"
-    "  COALESCE(MovimentoPedidos.Preco * MovimentoPedidos.DescontoItem / 100, 0) -\n"
-    "  COALESCE(MovimentoPedidos.Preco * Pedidos.DescontoPer / 100, 0), 2) Preco\n"
-    "FROM MovimentoPedidos\n"
-    "  INNER JOIN Pedidos\n"
-    "  ON MovimentoPedidos.Chave1 = Pedidos.Chave\n"
-    "  INNER JOIN Cad_Produtos\n"
-    "  ON MovimentoPedidos.Produto = Cad_Produtos.Produto\n"
-    "WHERE MovimentoPedidos.Sincronizacao > :Sincronizacao\n"
-    "  AND Pedidos.Cancelado IS NULL\n"
-    "  AND Pedidos.ER = 'T'\n"
-    "  AND Tipo = 'Saída2'\n"
-    "  AND Pedidos.Atendido = 'F'\n"
-    "  AND Cad_Produtos.Produto <> ''\n"
-    "  AND MovimentoPedidos.Preco > 0");
+// The items of the open orders whose stamp (changedStamp: the item's, or
+// its order's) is later than the mark. Both stamps are selected too: the
+// line carries the newer, which is the next run's high-water mark.
+QString itemsSql(const char* changedStamp) {
+    return QStringLiteral(
+               "SELECT MovimentoPedidos.Lote, Pedidos.Documento, MovimentoPedidos.Chave1, "
+               "MovimentoPedidos.Chave2, "
+               "MovimentoPedidos.Produto, MovimentoPedidos.Quantidade, Cad_Produtos.Unidade, "
+               "Cad_Produtos.CodigoBarras, Cad_Produtos.PIS, Cad_Produtos.Cofins, Cad_Produtos.ISS, "
+               "Cad_Produtos.Descricao, Cad_Produtos.Minimo, Cad_Produtos.Maximo, Cad_Produtos.CF, "
+               "MovimentoPedidos.IPI, MovimentoPedidos.ICMS, Cad_Produtos.ST, Cad_Produtos.Transparencia, "
+               "MovimentoPedidos.Sincronizacao, Pedidos.Sincronizacao SincronizacaoPedido,\n"
+               "  Round((ABS(MovimentoPedidos.Preco * MovimentoPedidos.Quantidade) -  \n"
+               "  MovimentoPedidos.Quantidade * MovimentoPedidos.Preco * COALESCE(Pedidos.DescontoValor, 0) "
+               "\n"
+               "  / (SELECT SUM(M1.Quantidade * M1.Preco) FROM MovimentoPedidos M1 WHERE M1.Chave1 = "
+               "MovimentoPedidos.Chave1)) / ABS(Quantidade) -\n"
+               "  COALESCE(MovimentoPedidos.Preco * MovimentoPedidos.DescontoItem / 100, 0) -\n"
+               "  COALESCE(MovimentoPedidos.Preco * Pedidos.DescontoPer / 100, 0), 2) Preco\n"
+               "FROM MovimentoPedidos\n"
+               "  INNER JOIN Pedidos\n"
+               "  ON MovimentoPedidos.Chave1 = Pedidos.Chave\n"
+               "  INNER JOIN Cad_Produtos\n"
+               "  ON MovimentoPedidos.Produto = Cad_Produtos.Produto\n"
+               "WHERE %1 > :Sincronizacao\n"
+               "  AND Pedidos.Cancelado IS NULL\n"
+               "  AND Pedidos.ER = 'T'\n"
+               "  AND Tipo = 'Saída2'\n"
+               "  AND Pedidos.Atendido = 'F'\n"
+               "  AND Cad_Produtos.Produto <> ''\n"
+               "  AND MovimentoPedidos.Preco > 0")
+        .arg(QLatin1String(changedStamp));
+}
 
 const QString kRewriteSql = QStringLiteral(
     "UPDATE Pre_Venda_Detalhe SET ID_Produto = :Produto, GTIN_Produto = :Gtin, NOME_Produto = :Nome, "
@@ -121,10 +128,11 @@ struct ItemColumns {
         transparencia = column("Transparencia");
         preco = column("Preco");
         sincronizacao = column("Sincronizacao");
+        sincronizacaoPedido = column("SincronizacaoPedido");
     }
 
     int chave1, chave2, documento, lote, produto, quantidade, unidade, codigoBarras, descricao, cf, st,
-        minimo, maximo, ipi, icms, iss, pis, cofins, transparencia, preco, sincronizacao;
+        minimo, maximo, ipi, icms, iss, pis, cofins, transparencia, preco, sincronizacao, sincronizacaoPedido;
 };
 
 ItemProduct productOf(const store::PositionalStatement& row, const ItemColumns& c, double preco) {
@@ -149,54 +157,76 @@ ItemProduct productOf(const store::PositionalStatement& row, const ItemColumns& 
     return p;
 }
 
-// The items changed since the mark that can be written; the others go to
-// leftOut.
-QList<Item> changedItems(sync::StepContext& context, const QDateTime& mark, LeftOut& leftOut, StampCap& cap,
-                         int& read) {
-    store::PositionalStatement query(context.db.confeccao, kItemsSql);
-    query.bind(query.positions(QStringLiteral("Sincronizacao")),
-               exporting::stampBinding(context.db.confeccao, mark));
-    query.exec();
-    const ItemColumns c(query);
-    const QDateTime runClock = context.clock.now();
-    QList<Item> items;
-    while (query.next()) {
-        ++read;
+// Reads the items of one selection into items, but those already read;
+// the items that cannot be written go to leftOut.
+class ItemReader {
+public:
+    ItemReader(sync::StepContext& context, LeftOut& leftOut, StampCap& cap)
+        : context_(context), leftOut_(leftOut), cap_(cap), runClock_(context.clock.now()) {}
+
+    void read(const char* changedStamp, const QDateTime& mark) {
+        store::PositionalStatement query(context_.db.confeccao, itemsSql(changedStamp));
+        query.bind(query.positions(QStringLiteral("Sincronizacao")),
+                   exporting::stampBinding(context_.db.confeccao, mark));
+        query.exec();
+        const ItemColumns c(query);
+        while (query.next()) {
+            const qint64 chave2 = store::asInteger(query.value(c.chave2));
+            if (seen_.contains(chave2))
+                continue;
+            seen_.insert(chave2);
+            readItem(query, c, chave2);
+        }
+    }
+
+    QList<Item>& items() { return items_; }
+    int rowsRead() const { return static_cast<int>(seen_.size()); }
+
+private:
+    void readItem(const store::PositionalStatement& row, const ItemColumns& c, qint64 chave2) {
         Item item;
-        item.chave1 = store::asText(query.value(c.chave1));
-        item.chave2 = store::asInteger(query.value(c.chave2));
-        item.stamp = exporting::carriedStamp(exporting::fullStampOf(query.value(c.sincronizacao)), runClock);
-        const QString documento = store::asText(query.value(c.documento));
+        item.chave1 = store::asText(row.value(c.chave1));
+        item.chave2 = chave2;
+        const QDateTime itemStamp = exporting::fullStampOf(row.value(c.sincronizacao));
+        const QDateTime orderStamp = exporting::fullStampOf(row.value(c.sincronizacaoPedido));
+        item.stamp = exporting::carriedStamp(std::max(itemStamp, orderStamp), runClock_);
+        const QString documento = store::asText(row.value(c.documento));
         const std::optional<qint64> header = sync::preSaleNumber(documento);
         if (!header || *header > std::numeric_limits<std::int32_t>::max()) {
-            leftOut.order(item.chave1,
-                          QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
-            cap.leaveOut(item.stamp);
-            continue;
+            leftOut_.order(item.chave1,
+                           QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
+            cap_.leaveOut(item.stamp);
+            return;
         }
-        if (leftOut.holdsOrder(item.chave1)) {
-            cap.leaveOut(item.stamp);
-            continue;
+        if (leftOut_.holdsOrder(item.chave1)) {
+            cap_.leaveOut(item.stamp);
+            return;
         }
-        const QVariant preco = query.value(c.preco);
+        const QVariant preco = row.value(c.preco);
         if (preco.isNull()) {
-            leftOut.item(
+            leftOut_.item(
                 item.chave1, item.chave2,
                 QStringLiteral("o preço líquido não pode ser calculado (quantidade zero ou pedido de "
                                "total zero)"));
-            cap.leaveOut(item.stamp);
-            continue;
+            cap_.leaveOut(item.stamp);
+            return;
         }
         item.header = *header;
-        item.lote = store::asText(query.value(c.lote));
-        item.unidade = store::asText(query.value(c.unidade));
-        item.quantidade = store::asNumber(query.value(c.quantidade));
+        item.lote = store::asText(row.value(c.lote));
+        item.unidade = store::asText(row.value(c.unidade));
+        item.quantidade = store::asNumber(row.value(c.quantidade));
         item.preco = store::asNumber(preco);
-        item.product = productOf(query, c, item.preco);
-        items.append(item);
+        item.product = productOf(row, c, item.preco);
+        items_.append(item);
     }
-    return items;
-}
+
+    sync::StepContext& context_;
+    LeftOut& leftOut_;
+    StampCap& cap_;
+    QDateTime runClock_;
+    QSet<qint64> seen_;
+    QList<Item> items_;
+};
 
 class LineWriter {
 public:
@@ -414,8 +444,14 @@ private:
 ItemCounts exportItems(sync::StepContext& context, LeftOut& leftOut) {
     ItemCounts counts;
     StampCap cap;
-    QList<Item> items =
-        changedItems(context, highWaterMark(context.db.balcao, kLineTable), leftOut, cap, counts.read);
+    // An order's own changes (its discounts) change its items' net prices:
+    // its items are read again when it changes, as when they do.
+    const QDateTime mark = highWaterMark(context.db.balcao, kLineTable);
+    ItemReader reader(context, leftOut, cap);
+    reader.read("MovimentoPedidos.Sincronizacao", mark);
+    reader.read("Pedidos.Sincronizacao", mark);
+    counts.read = reader.rowsRead();
+    QList<Item>& items = reader.items();
     if (counts.read > 0)
         context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("MovimentoPedidos")),
                             counts.read);

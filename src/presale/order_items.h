@@ -14,11 +14,11 @@ struct ItemCounts {
 };
 
 // The item stage: every open-order item the back office changed since the
-// newest line stamp becomes a line of its order's pre-sale (found by the
+// newest line stamp (the item, or its order) becomes a line of its order's pre-sale (found by the
 // item's key Chave2: rewritten in place, or added with the next ID and the
 // next line number of its header), with the counter's product data and the
 // item's net price. A product the counter lacks is created first. Lines
-// carry their item's stamp. Items of orders left out, and items whose net
+// carry the newer of their item's and their order's stamps. Items of orders left out, and items whose net
 // price cannot be computed, go to leftOut.
 ItemCounts exportItems(sync::StepContext& context, LeftOut& leftOut);
 

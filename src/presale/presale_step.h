@@ -15,9 +15,10 @@ namespace zelvar::presale {
 // the point of sale); then the lines of the items changed since the last
 // run (a product the counter lacks is created first, under one ID in both).
 //
-// Headers and lines carry the back-office stamp of their order or item, the
-// newest of which is the next run's high-water mark: a run reads only what
-// the back office changed since. Orders and items that cannot be written (a
+// Headers and lines carry the newer of their order's and their items'
+// back-office stamps (an order's discounts change its items' net prices, its
+// items make its total); the newest of each is the next run's high-water
+// mark: a run reads only what the back office changed since. Orders and items that cannot be written (a
 // document number with a comma, a net price that cannot be computed) are
 // left out and reported; the others are written.
 class PresaleStep final : public sync::Step {

@@ -30,6 +30,8 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"--update", "--verbose"}, Mode::Invalid, "", "--update não aceita mais argumentos: --verbose"},
         {{"--verbose"}, Mode::Invalid, "", "opção desconhecida: --verbose"},
         {{"--once", "--verbose", "x"}, Mode::Invalid, "", "--once não aceita mais argumentos: x"},
+        {{"--table"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
+        {{"--table", "A.DB", "B.DB"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -41,9 +43,17 @@ TEST(CommandLine, EachModeAndEveryMistake) {
     }
 }
 
+TEST(CommandLine, TableTakesItsFile) {
+    const CommandLine command = parseCommandLine({"--table", "/mnt/retaguarda/Cad_Produtos.DB"});
+    EXPECT_EQ(command.mode, Mode::Table);
+    EXPECT_EQ(command.tableFile, QStringLiteral("/mnt/retaguarda/Cad_Produtos.DB"));
+    EXPECT_TRUE(command.error.isEmpty());
+}
+
 TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
-    for (const auto& [arguments, mode] : {std::pair{QStringList{"--once", "--verbose"}, Mode::Once},
-                                          std::pair{QStringList{"--headless", "--verbose"}, Mode::Headless}}) {
+    for (const auto& [arguments, mode] :
+         {std::pair{QStringList{"--once", "--verbose"}, Mode::Once},
+          std::pair{QStringList{"--headless", "--verbose"}, Mode::Headless}}) {
         const CommandLine command = parseCommandLine(arguments);
         EXPECT_EQ(command.mode, mode);
         EXPECT_TRUE(command.verbose);
@@ -53,9 +63,10 @@ TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
 TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
     const QString help = helpText();
     EXPECT_TRUE(help.startsWith(
-        QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | --help | "
-                       "--version]\n")));
-    for (const char* option : {"--once", "--headless", "--verbose", "--update", "--demo PASTA", "--help", "--version"})
+        QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | "
+                       "--table ARQUIVO.DB | --help | --version]\n")));
+    for (const char* option : {"--once", "--headless", "--verbose", "--update", "--demo PASTA",
+                               "--table ARQUIVO.DB", "--help", "--version"})
         EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + QString::fromUtf8(option))) << option;
 }
 

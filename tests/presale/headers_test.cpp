@@ -37,7 +37,8 @@ TEST_P(PresaleHeadersTest, TheFirstRunWritesEveryOpenOrderAsAPendingPreSale) {
         double total;
         QDateTime stamp;
     };
-    const Case cases[] = {{43, "P0001", 7, 35.85, at(9, 5, 11)},
+    // A header carries the newest of its order's and its items' stamps.
+    const Case cases[] = {{43, "P0001", 7, 35.85, at(9, 5, 12)},
                           {107, "P0002", 8, 7.45, at(9, 6, 40)},
                           {0, "P0003", 7, 4.95, at(8, 59, 3)}};
     EXPECT_EQ(count(counter(), QStringLiteral("Pre_Venda_Cabecalho")), 3);

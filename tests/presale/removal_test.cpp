@@ -46,8 +46,8 @@ protected:
     }
 
     // Pre-sales 101 and 103 pending, 102 finalised; the back office holds the
-    // movements 501 (of an order it no longer lists), 506 (ER 'F') and 507
-    // (of a cancelled order), and 503 in PDV.
+    // movements 501 and 70501 (of an order it no longer lists), 506 (ER 'F')
+    // and 507 (of a cancelled order), and 503 and 40503 in PDV.
     void arrange() {
         addHeader(101, QStringLiteral("P"));
         addHeader(102, QStringLiteral("F"));
@@ -60,13 +60,19 @@ protected:
         addLine(6, 101, 506);
         addLine(7, 101, 507);
         addLine(8, 103, 508);
+        // Keys far from the others.
+        addLine(9, 101, 70501);
+        addLine(10, 101, 70502);
+        addLine(11, 101, 40503);
         addItem(501, QStringLiteral("X0001"), QStringLiteral("CAM01"), 1, 5.9, at(8));
         addItem(506, QStringLiteral("X0006"), QStringLiteral("CAM01"), 1, 5.9, at(8),
                 {{QStringLiteral("ER"), QStringLiteral("F")}});
         addOrder(QStringLiteral("X0007"), QStringLiteral("0107"), QStringLiteral("A0001"), at(8),
                  {{QStringLiteral("Cancelado"), QStringLiteral("S")}});
         addItem(507, QStringLiteral("X0007"), QStringLiteral("CAM01"), 1, 5.9, at(8));
+        addItem(70501, QStringLiteral("X0001"), QStringLiteral("CAM01"), 1, 5.9, at(8));
         addPdv(503);
+        addPdv(40503);
     }
 };
 
@@ -81,8 +87,8 @@ TEST_P(PresaleRemovalTest, WithdrawnLinesOfPendingPreSalesAreRemoved) {
         const char* name;
         bool nullInPdv;
         QList<qint64> remaining;
-    } cases[] = {{"PDV without NULL", false, {1, 3, 4, 5, 7}},
-                 {"a NULL key in PDV", true, {1, 2, 3, 4, 5, 6, 7, 8}}};
+    } cases[] = {{"PDV without NULL", false, {1, 3, 4, 5, 7, 9, 11}},
+                 {"a NULL key in PDV", true, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* table : {"Pre_Venda_Detalhe", "Pre_Venda_Cabecalho"})

@@ -34,7 +34,8 @@ protected:
 };
 
 // A run after one that wrote headers, lines, a new client and a new product
-// writes nothing when the back office did not change.
+// writes nothing when the back office did not change, its stamps' fractions
+// of a second included.
 TEST_P(PresaleRunsTest, AnUnchangedSecondRunWritesNothing) {
     addKnownClient(QStringLiteral("A0001"), 7);
     addClient(QStringLiteral("N0001"), QStringLiteral("Nova Cliente"));
@@ -43,8 +44,10 @@ TEST_P(PresaleRunsTest, AnUnchangedSecondRunWritesNothing) {
     addOrder(QStringLiteral("P0001"), QStringLiteral("0071"), QStringLiteral("A0001"), at(9, 1, 5));
     addItem(501, QStringLiteral("P0001"), QStringLiteral("CAM01"), 2, 12.35, at(9, 1, 5));
     addItem(502, QStringLiteral("P0001"), QStringLiteral("NEW1"), 1, 7.9, at(9, 1, 6));
-    addOrder(QStringLiteral("P0002"), QStringLiteral("0072"), QStringLiteral("N0001"), at(9, 2, 45));
-    addItem(503, QStringLiteral("P0002"), QStringLiteral("CAM01"), 3, 4.15, at(9, 2, 45));
+    // A back office that keeps fractions of a second stamps these.
+    addOrder(QStringLiteral("P0002"), QStringLiteral("0072"), QStringLiteral("N0001"),
+             at(9, 2, 45).addMSecs(640));
+    addItem(503, QStringLiteral("P0002"), QStringLiteral("CAM01"), 3, 4.15, at(9, 2, 45).addMSecs(640));
     runPresales();
     ASSERT_EQ(lineKeys(), (QList<qint64>{501, 502, 503}));
     const QStringList before = targetsSnapshot();
@@ -61,8 +64,10 @@ TEST_P(PresaleRunsTest, AnUnchangedSecondRunWritesNothing) {
     EXPECT_EQ(targetsSnapshot(), before);
 }
 
-// Only the order and the item the back office changed are rewritten: edits
-// made at the counter to the others stay.
+// Only the orders and items the back office changed are rewritten: edits
+// made at the counter to the others stay. An order's own change (its value
+// discount) rewrites its lines too, with their new net prices; an item's
+// change rewrites its order's header, whose total it changes.
 TEST_P(PresaleRunsTest, OnlyWhatTheBackOfficeChangedIsRewritten) {
     addKnownClient(QStringLiteral("A0001"), 7);
     addKnownProduct(QStringLiteral("CAM01"), 10001);
@@ -71,27 +76,35 @@ TEST_P(PresaleRunsTest, OnlyWhatTheBackOfficeChangedIsRewritten) {
     addItem(502, QStringLiteral("P0001"), QStringLiteral("CAM01"), 1, 3.45, at(9, 1));
     addOrder(QStringLiteral("P0002"), QStringLiteral("0072"), QStringLiteral("A0001"), at(9, 2));
     addItem(503, QStringLiteral("P0002"), QStringLiteral("CAM01"), 3, 4.15, at(9, 2));
+    addItem(504, QStringLiteral("P0002"), QStringLiteral("CAM01"), 1, 7.25, at(9, 2));
     runPresales();
 
     run(counter(), QStringLiteral("UPDATE Pre_Venda_Cabecalho SET NOME_DESTINATARIO = 'Editado no balcão' "
                                   "WHERE ID = 72"));
     run(counter(), QStringLiteral("UPDATE Pre_Venda_Detalhe SET QUANTIDADE = 9 WHERE PreVendaDorvak = 502"));
+    run(counter(), QStringLiteral("UPDATE Pre_Venda_Detalhe SET QUANTIDADE = 5 WHERE PreVendaDorvak = 504"));
     changeOrder(QStringLiteral("P0001"),
                 {{QStringLiteral("DescontoValor"), 2.5}, {QStringLiteral("Sincronizacao"), at(10, 35, 40)}});
     changeItem(503, {{QStringLiteral("Quantidade"), 4.0}, {QStringLiteral("Sincronizacao"), at(10, 36, 1)}});
-    const QString line501 = rowText(*line(501));
+    const QString line504 = rowText(*line(504));
     clock.set(at(10, 40));
     runPresales();
 
     EXPECT_NEAR(header(71)->number(QStringLiteral("VALOR")), 25.65, 1e-9);
     EXPECT_EQ(header(71)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 35, 40));
-    EXPECT_EQ(header(72)->text(QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Editado no balcão"));
-    EXPECT_EQ(header(72)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(9, 2));
+    EXPECT_NEAR(header(72)->number(QStringLiteral("VALOR")), 23.85, 1e-9);
+    EXPECT_EQ(header(72)->text(QStringLiteral("NOME_DESTINATARIO")), QStringLiteral("Cliente A0001"));
+    EXPECT_EQ(header(72)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 36, 1));
     EXPECT_DOUBLE_EQ(line(503)->number(QStringLiteral("QUANTIDADE")), 4.0);
     EXPECT_NEAR(line(503)->number(QStringLiteral("VALOR_TOTAL")), 16.6, 1e-9);
     EXPECT_EQ(line(503)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 36, 1));
-    EXPECT_DOUBLE_EQ(line(502)->number(QStringLiteral("QUANTIDADE")), 9.0);
-    EXPECT_EQ(rowText(*line(501)), line501);
+    // 2.5 off 28.15: (24.70 - 24.70 * 2.5 / 28.15) / 2 and 3.45 - 3.45 * 2.5 / 28.15.
+    EXPECT_NEAR(line(501)->number(QStringLiteral("VALOR_UNITARIO")), 11.25, 1e-9);
+    EXPECT_NEAR(line(501)->number(QStringLiteral("VALOR_TOTAL")), 22.5, 1e-9);
+    EXPECT_EQ(line(501)->dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 35, 40));
+    EXPECT_NEAR(line(502)->number(QStringLiteral("VALOR_UNITARIO")), 3.14, 1e-9);
+    EXPECT_DOUBLE_EQ(line(502)->number(QStringLiteral("QUANTIDADE")), 1.0);
+    EXPECT_EQ(rowText(*line(504)), line504);
 }
 
 // A back-office stamp in the run's second (or a back-office clock ahead of

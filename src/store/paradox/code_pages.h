@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <optional>
+
+namespace zelvar::store::paradox {
+
+// Turns the bytes of a table's texts (field names, alpha fields, memos) into
+// Unicode by the code page its header names: 437, 850 and 1252 from tables of
+// our own, any other (852, 860, 1250, 936, ...) through Qt's converters.
+class TextDecoder {
+public:
+    // A decoder for the code page, or nothing when no converter knows it.
+    static std::optional<TextDecoder> forCodePage(int codePage);
+
+    int codePage() const { return codePage_; }
+    QString decode(QByteArrayView bytes) const;
+
+private:
+    explicit TextDecoder(int codePage, const char16_t* highHalf) : codePage_(codePage), highHalf_(highHalf) {}
+
+    int codePage_;
+    const char16_t* highHalf_;  // our own table of bytes 0x80-0xFF; null: Qt's converter
+};
+
+}  // namespace zelvar::store::paradox
