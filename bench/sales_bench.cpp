@@ -19,6 +19,7 @@
 #include "app/schema_upgrade.h"
 #include "sync/step.h"
 #include "bench.h"
+#include "raw_load.h"
 #include "demo/installation.h"
 #include "sales/sales_step.h"
 
@@ -30,93 +31,6 @@ constexpr int importedReceipts = 1000000;
 constexpr int waitingReceipts = 10000;
 constexpr int firstWaitingId = importedReceipts + 1000;
 const QDate saleDay(2026, 3, 10);
-
-// A file of rows in the default format of LOAD DATA: tab-separated, \N for NULL.
-class TsvFile {
-public:
-    explicit TsvFile(const QString& path) : file_(path) {
-        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw std::runtime_error(
-                QString(QStringLiteral("não foi possível gravar ") + path).toStdString());
-        out_.setDevice(&file_);
-        out_.setEncoding(QStringConverter::Utf8);
-    }
-    void add(const QVariantList& values) {
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            if (i > 0)
-                out_ << '\t';
-            out_ << field(values.at(i));
-        }
-        out_ << '\n';
-        ++rows_;
-    }
-    qint64 rows() const { return rows_; }
-    QString path() const { return file_.fileName(); }
-    void close() {
-        out_.flush();
-        file_.close();
-    }
-
-private:
-    static QString field(const QVariant& value) {
-        if (value.isNull())
-            return QStringLiteral("\\N");
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (value.typeId() == QMetaType::QDate)
-            return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-        QString text = value.toString();
-        text.replace(u'\\', QStringLiteral("\\\\"))
-            .replace(u'\t', QStringLiteral("\\t"))
-            .replace(u'\n', QStringLiteral("\\n"));
-        return text;
-    }
-
-    QFile file_;
-    QTextStream out_;
-    qint64 rows_ = 0;
-};
-
-// A raw connection, for loading files (the client library sends local files
-// by default) and for the benchmark's own statements.
-class RawConnection {
-public:
-    RawConnection(const demo::ServerInstallation& server, const QString& database)
-        : name_(QStringLiteral("bench-") + database) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.user);
-        db.setPassword(server.password);
-        db.setDatabaseName(database);
-        if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        run(QStringLiteral("SET NAMES utf8mb4"));
-    }
-    ~RawConnection() {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
-    QSqlQuery run(const QString& sql) {
-        QSqlQuery query(QSqlDatabase::database(name_, false));
-        if (!query.exec(sql))
-            throw std::runtime_error(
-                QString(sql.left(200) + QStringLiteral(": ") + query.lastError().text()).toStdString());
-        return query;
-    }
-    void load(const TsvFile& file, const QString& table, const QStringList& columns) {
-        run(QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2 CHARACTER SET utf8mb4 (%3)")
-                .arg(file.path(), table, columns.join(QStringLiteral(", "))));
-    }
-
-private:
-    QString name_;
-};
-
-QStringList columnsOf(const char* list) {
-    return QString::fromLatin1(list).split(u',');
-}
 
 QString yesNo(bool yes, const char* ifYes, const char* ifNo) {
     return QString::fromLatin1(yes ? ifYes : ifNo);
