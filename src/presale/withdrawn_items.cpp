@@ -17,21 +17,12 @@ const QString kPendingLinesSql = QStringLiteral(
     "WHERE Id_Pre_Venda_Cabecalho IN (SELECT ID FROM Pre_Venda_Cabecalho WHERE Situacao = 'P')\n"
     "  AND PreVendaDorvak IS NOT NULL");
 
-// The back office's keys, each table asked only about the keys' ranges.
-struct KeySource {
-    QString table;
-    QString keysSql;   // the keys in [:De, :Ate]
-    QString nullsSql;  // how many keys are NULL
-};
-
-const KeySource kMovements{
-    QStringLiteral("MovimentoPedidos"),
-    QStringLiteral("SELECT Chave2 FROM MovimentoPedidos WHERE ER = 'T' AND Chave2 BETWEEN :De AND :Ate"),
-    QStringLiteral("SELECT COUNT(*) Nulos FROM MovimentoPedidos WHERE ER = 'T' AND Chave2 IS NULL")};
-
-const KeySource kSoldAtTill{QStringLiteral("PDV"),
-                            QStringLiteral("SELECT Chave2 FROM PDV WHERE Chave2 BETWEEN :De AND :Ate"),
-                            QStringLiteral("SELECT COUNT(*) Nulos FROM PDV WHERE Chave2 IS NULL")};
+// The back office's keys in [:De, :Ate], and its NULL keys wherever they
+// are: each table is asked only about the ranges of the pending keys.
+const QString kMovementKeysSql = QStringLiteral(
+    "SELECT Chave2 FROM MovimentoPedidos WHERE ER = 'T' AND (Chave2 BETWEEN :De AND :Ate OR Chave2 IS NULL)");
+const QString kSoldAtTillKeysSql =
+    QStringLiteral("SELECT Chave2 FROM PDV WHERE Chave2 BETWEEN :De AND :Ate OR Chave2 IS NULL");
 
 // Keys further apart than this are asked in separate ranges, so that a few
 // old pending lines never make a run read the keys of every order between.
@@ -66,25 +57,29 @@ QList<std::pair<qint64, qint64>> rangesOf(QList<qint64> keys) {
     return ranges;
 }
 
-bool holdsNullKey(store::Connection& backOffice, const KeySource& source) {
-    store::Query query(backOffice, source.nullsSql);
-    query.exec();
-    return query.next() && query.integer(QStringLiteral("Nulos")) > 0;
-}
+// The keys of a back-office table within the ranges.
+struct HeldKeys {
+    QSet<qint64> keys;
+    bool holdsNull = false;  // the table holds a NULL key: NOT IN is never true
+};
 
-// The keys among the ranges that the back-office table holds.
-QSet<qint64> keysHeld(store::Connection& backOffice, const KeySource& source,
-                      const QList<std::pair<qint64, qint64>>& ranges) {
-    QSet<qint64> held;
-    store::PositionalStatement query(backOffice, source.keysSql);
+HeldKeys keysHeld(store::Connection& backOffice, const QString& sql,
+                  const QList<std::pair<qint64, qint64>>& ranges) {
+    HeldKeys held;
+    store::PositionalStatement query(backOffice, sql);
     const QList<int> from = query.positions(QStringLiteral("De"));
     const QList<int> to = query.positions(QStringLiteral("Ate"));
     for (const auto& [first, last] : ranges) {
         query.bind(from, first);
         query.bind(to, last);
         query.exec();
-        while (query.next())
-            held.insert(store::asInteger(query.value(0)));
+        while (query.next()) {
+            const QVariant key = query.value(0);
+            if (key.isNull())
+                held.holdsNull = true;
+            else
+                held.keys.insert(store::asInteger(key));
+        }
     }
     return held;
 }
@@ -95,15 +90,15 @@ int removeWithdrawnItems(sync::StepContext& context) {
     const QList<PendingLine> lines = pendingLines(context.db.balcao);
     if (lines.isEmpty())
         return 0;
-    store::Connection& backOffice = context.db.confeccao;
-    if (holdsNullKey(backOffice, kMovements) || holdsNullKey(backOffice, kSoldAtTill))
-        return 0;
     QList<qint64> keys;
     for (const PendingLine& line : lines)
         keys << line.key;
     const auto ranges = rangesOf(keys);
-    const QSet<qint64> kept =
-        keysHeld(backOffice, kMovements, ranges) + keysHeld(backOffice, kSoldAtTill, ranges);
+    const HeldKeys movements = keysHeld(context.db.confeccao, kMovementKeysSql, ranges);
+    const HeldKeys soldAtTill = keysHeld(context.db.confeccao, kSoldAtTillKeysSql, ranges);
+    if (movements.holdsNull || soldAtTill.holdsNull)
+        return 0;
+    const QSet<qint64> kept = movements.keys + soldAtTill.keys;
 
     QList<qint64> withdrawn;
     for (const PendingLine& line : lines) {
