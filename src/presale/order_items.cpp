@@ -239,7 +239,7 @@ public:
           missing_(context),
           lines_(context.db.balcao, kLineTable),
           rewrite_(context.db.balcao, kRewriteSql),
-          inserts_(context.db.balcao, kLineTable, insertColumns(), store::BatchInsert::Sending::AtFlush) {
+          inserts_(context.db.balcao, kLineTable, insertColumns(), store::BatchInsert::Sending::WhenFull) {
         if (runItems > kReadAllKeysAbove) {
             readAllKeys_ = true;
             store::Query all(
