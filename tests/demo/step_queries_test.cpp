@@ -14,10 +14,12 @@ namespace {
 
 enum class Db { BackOffice, PointOfSale, Counter };
 
-// A query of a step this version does not have yet, as that step will send it
-// (ISNULL written COALESCE, which both engines know), with its parameter
-// values; a fresh demo must give it at least one row. The steps that exist
-// are asked through their own code below, so that no copy can drift.
+// A selection of a step in the form the original statements give it (ISNULL
+// written COALESCE, which both engines know), with its parameter values: a
+// fresh demo must give each at least one row, so that a demo run shows every
+// step at work. The steps whose statements are reachable from outside are
+// asked through their own code below; the others run on the demo in the
+// session tests (once_demo.sh), which check what they wrote.
 struct StepQuery {
     const char* name;
     Db db;
@@ -167,7 +169,7 @@ TEST_P(StepQueries, TheProgramsOwnQueriesFindWorkInAFreshDemo) {
               0);
 }
 
-TEST_P(StepQueries, TheStepsStillToBeBuiltFindWorkInAFreshDemo) {
+TEST_P(StepQueries, EveryStepsSelectionFindsWorkInAFreshDemo) {
     DemoInstallation demo(GetParam());
     demo.addStartupColumns();
     for (const StepQuery& step : queries) {
