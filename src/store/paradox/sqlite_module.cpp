@@ -23,9 +23,14 @@ struct ParadoxVtab : sqlite3_vtab {
     QList<Field> declared;  // the fields the columns were made of
 };
 
+// A cursor lives for one run of a statement. It reads the file at its first
+// scan and keeps the records for the scans after it (the inner table of a
+// join is scanned once per outer row): one run sees one state of the table,
+// and the file is read once per run, not once per outer row.
 struct ParadoxCursor : sqlite3_vtab_cursor {
     ParadoxCursor() : sqlite3_vtab_cursor{} {}
     QList<Record> records;
+    bool read = false;
     qsizetype row = 0;
 };
 
@@ -154,8 +159,9 @@ bool sameLayout(const QList<Field>& a, const QList<Field>& b) {
 int filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
     ParadoxCursor* cursor = cursorOf(base);
     ParadoxVtab* vtab = vtabOf(base->pVtab);
-    cursor->records.clear();
     cursor->row = 0;
+    if (cursor->read)
+        return SQLITE_OK;
     try {
         QList<Record> records = vtab->table->readAll();
         if (!sameLayout(vtab->table->fields(), vtab->declared)) {
@@ -164,6 +170,7 @@ int filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
             return SQLITE_ERROR;
         }
         cursor->records = std::move(records);
+        cursor->read = true;
     } catch (const std::exception& e) {
         setError(vtab, messageOf(e));
         return SQLITE_ERROR;

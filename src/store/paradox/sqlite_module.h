@@ -24,9 +24,10 @@ void registerSqliteModule(Connection& connection);
 // TEXT; short, long, autoincrement and logical (0/1) INTEGER; money and number
 // REAL; BCD a number (INTEGER without decimals when it fits, else REAL); dates
 // "yyyy-MM-dd 00:00:00", timestamps "yyyy-MM-dd HH:mm:ss", times "HH:mm:ss"
-// (TEXT); bytes and other blobs BLOB; NULL as NULL. Each scan reads the file
-// again, so it sees what the back office wrote meanwhile; a file the reader
-// cannot read fails the statement with the reader's message. Registers the
+// (TEXT); bytes and other blobs BLOB; NULL as NULL. Each run of a statement
+// reads the file again (once, however often it scans the table), so it sees
+// what the back office wrote meanwhile; a file the reader cannot read fails
+// the statement with the reader's message. Registers the
 // module first. Throws the connection's failure() (the reader's message) when
 // the table cannot be created.
 void createParadoxTable(Connection& connection, const QString& name, const QString& path);

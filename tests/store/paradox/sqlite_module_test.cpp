@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
+#include <QSet>
 #include <map>
 
 #include "sample_copy.h"
@@ -242,6 +243,42 @@ TEST_F(ParadoxSql, JoinOfTwoTablesAndWithASqliteTable) {
     EXPECT_EQ(
         single(QStringLiteral("SELECT SUM(Fee) FROM ORDERS JOIN Carrier ON Name = \"Ship VIA\"")).toDouble(),
         2.75 * f.viaUps);
+}
+
+// The inner table of a join is scanned once per outer row; a run of a
+// statement reads each table once and sees one state of it. Cut after the
+// first row, the file no longer gives the rows after it, but the run goes on
+// with what it read; the next run reads the file again and reports it.
+TEST_F(ParadoxSql, OneRunOfAStatementReadsTheFileOnce) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    attach(QStringLiteral("LATER"), QStringLiteral("db/ORDERS.DB"));
+    QSet<double> numbers;
+    for (const Record& order : read(QStringLiteral("db/ORDERS.DB")))
+        numbers << order.at(0).toDouble();
+    qsizetype followed = 0;
+    for (const double number : numbers)
+        followed += numbers.contains(number + 1);
+    ASSERT_GT(followed, 1);
+    const QString sql = QStringLiteral(
+        "SELECT o.\"Order No\" FROM ORDERS o JOIN LATER l ON l.\"Order No\" = o.\"Order No\" + 1");
+
+    store::Query query(db(), sql);
+    query.exec();
+    ASSERT_TRUE(query.next());
+    samples_.truncate(QStringLiteral("db/ORDERS.DB"), 2048 + 3 * 2048 + 500);
+    qsizetype rows = 1;
+    while (query.next())
+        ++rows;
+    EXPECT_EQ(rows, followed);
+
+    try {
+        query.exec();
+        while (query.next()) {
+        }
+        ADD_FAILURE() << "the cut file was read whole";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(u"truncado")) << e.message().toStdString();
+    }
 }
 
 // The steps bind QDate and QDateTime values; the dialect gives them as
