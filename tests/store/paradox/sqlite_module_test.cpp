@@ -327,6 +327,10 @@ TEST_F(ParadoxSql, DamagedTableGivesTheReadersError) {
     EXPECT_TRUE(header.contains(u"menor que o cabeçalho") && header.contains(u"DECIMAL.DB"))
         << header.toStdString();
 
+    const QString noPath = messageOf(
+        [&] { store::Query::execute(db(), QStringLiteral("CREATE VIRTUAL TABLE temp.X USING paradox()")); });
+    EXPECT_TRUE(noPath.contains(u"caminho do arquivo .DB")) << noPath.toStdString();
+
     attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
     samples_.truncate(QStringLiteral("db/ORDERS.DB"), 2048 + 3 * 2048 + 500);
     const QString block = messageOf([&] { rows(QStringLiteral("SELECT * FROM ORDERS")); });
