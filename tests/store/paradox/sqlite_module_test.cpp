@@ -1,0 +1,382 @@
+// SQL over Paradox tables: the SQLite module on a SQLite connection of the
+// store layer, over copies of the engine-written samples. Expected figures are
+// those the reader's own tests assert, or sums and counts taken through the
+// reader from the same copy.
+#include "store/paradox/sqlite_module.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFile>
+#include <QSet>
+#include <map>
+
+#include "sample_copy.h"
+#include "store/connection.h"
+#include "store/error.h"
+#include "store/paradox/table.h"
+#include "store/query.h"
+#include "support/scratch_databases.h"
+
+namespace zelvar::test {
+namespace {
+
+using store::DbError;
+using store::paradox::createParadoxTable;
+using store::paradox::Record;
+using store::paradox::registerSqliteModule;
+using store::paradox::Table;
+
+class ParadoxSql : public testing::Test {
+protected:
+    ParadoxSql() : scratch_(Engine::Sqlite), use_(scratch_.confeccao()) {}
+
+    store::Connection& db() { return scratch_.confeccao(); }
+    void attach(const QString& name, const QString& file) {
+        createParadoxTable(db(), name, samples_.path(file));
+    }
+    QList<Record> read(const QString& file) { return Table(samples_.path(file)).readAll(); }
+
+    // Every row of a query, its values as the driver gives them.
+    QList<QVariantList> rows(const QString& sql, const QVariantHash& values = {}) {
+        store::Query query(db(), sql);
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            query.bind(it.key(), it.value());
+        query.exec();
+        QList<QVariantList> result;
+        while (query.next()) {
+            QVariantList row;
+            const QSqlRecord record = query.record().qtRecord();
+            for (int i = 0; i < record.count(); ++i)
+                row << record.value(i);
+            result << row;
+        }
+        return result;
+    }
+    QVariant single(const QString& sql, const QVariantHash& values = {}) {
+        const QList<QVariantList> all = rows(sql, values);
+        if (all.size() != 1 || all.front().size() != 1)
+            return QStringLiteral("<%1 rows>").arg(all.size());
+        return all.front().front();
+    }
+
+    SampleCopy samples_;
+    ScratchDatabases scratch_;
+    store::ConnectionUse use_;
+};
+
+TEST_F(ParadoxSql, EveryRowOfEveryTable) {
+    const struct {
+        const char* name;
+        const char* file;
+        int records;
+        int columns;
+    } cases[] = {
+        {"ORDERS", "db/ORDERS.DB", 224, 11},      {"CUSTOMER", "db/CUSTOMER.DB", 20, 10},
+        {"AREACODES", "db/AREACODES.DB", 370, 3}, {"HERCULES", "db/HERCULES.DB", 20, 2},
+        {"DECIMAL", "db/DECIMAL.DB", 9, 1},       {"GENERAL", "db/GENERAL.DB", 3, 3},
+        {"bcd", "fields/bcd.db", 3, 3},           {"bytes", "fields/bytes.db", 1, 1},
+        {"date4", "fields/date4.db", 3, 1},       {"date7", "fields/date7.db", 5, 2},
+        {"logical", "fields/logical.db", 4, 1},   {"long", "fields/long.db", 3, 2},
+        {"memo", "fields/memo.db", 2, 2},         {"fmemo", "fields/fmemo.db", 2, 2},
+        {"time", "fields/time.db", 3, 1},         {"timestamp", "fields/timestamp.db", 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        attach(QString::fromUtf8(c.name), QString::fromUtf8(c.file));
+        const QList<QVariantList> all =
+            rows(QStringLiteral("SELECT * FROM %1").arg(QString::fromUtf8(c.name)));
+        ASSERT_EQ(all.size(), c.records);
+        EXPECT_EQ(all.front().size(), c.columns);
+    }
+}
+
+TEST_F(ParadoxSql, ColumnsAreTheFieldNames) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    store::Query query(db(), QStringLiteral("SELECT * FROM ORDERS"));
+    query.exec();
+    ASSERT_TRUE(query.next());
+    QStringList names;
+    const QSqlRecord record = query.record().qtRecord();
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    EXPECT_EQ(names,
+              (QStringList{"Order No", "Customer No", "Sale Date", "Ship Date", "Ship VIA", "Total Invoice",
+                           "Amount Paid", "Balance Due", "Terms", "Payment Method", "Month"}));
+}
+
+const QVariant kNull;
+
+// A value of one row, the column named in another letter case than the field.
+struct ValueCase {
+    const char* name;
+    const char* table;  // attached under its file's base name
+    const char* sql;
+    QVariant expected;  // invalid: NULL
+};
+
+const ValueCase kValues[] = {
+    {"number key and alpha", "ORDERS", "SELECT \"ship via\" FROM ORDERS WHERE \"order no\" = 1001", "UPS"},
+    {"date at midnight", "ORDERS", "SELECT \"SALE DATE\" FROM ORDERS WHERE \"Order No\" = 1001",
+     "1988-04-03 00:00:00"},
+    {"money zero is no NULL", "ORDERS",
+     "SELECT typeof(\"Balance Due\") || ' ' || \"Balance Due\" FROM ORDERS WHERE \"Order No\" = 1001",
+     "real 0.0"},
+    {"date after a memo", "CUSTOMER", "SELECT DateEntered FROM CUSTOMER WHERE FirstName = 'Trent'",
+     "1996-04-08 00:00:00"},
+    {"memo in the leader", "CUSTOMER", "SELECT Comments FROM CUSTOMER WHERE rowid = 1",
+     "Small comment (less 100 symbols)"},
+    {"NULL memo", "CUSTOMER", "SELECT Comments FROM CUSTOMER WHERE rowid = 6", kNull},
+    {"memo in a block of its own", "CUSTOMER", "SELECT length(Comments) FROM CUSTOMER WHERE rowid = 4",
+     56864},
+    {"timestamp", "timestamp", "SELECT Timestamp FROM timestamp WHERE Timestamp IS NOT NULL",
+     "2020-02-01 01:00:01"},
+    {"NULL timestamp", "timestamp", "SELECT count(*) FROM timestamp WHERE Timestamp IS NULL", 1},
+    {"time", "time", "SELECT Time FROM time WHERE rowid = 3", "03:00:03"},
+    {"NULL time", "time", "SELECT Time FROM time WHERE rowid = 2", kNull},
+    {"long and NULL long", "long", "SELECT group_concat(coalesce(LONG, 'NULL'), ',') FROM long", "1,2,NULL"},
+    {"autoincrement", "long", "SELECT typeof(Id) || ' ' || max(Id) FROM long", "integer 3"},
+    {"logical", "logical", "SELECT typeof(BOOL) || ' ' || BOOL FROM logical WHERE rowid = 2", "integer 0"},
+    {"BCD", "bcd", "SELECT group_concat(A, ',') FROM bcd", "1.23,-1.23,0.0"},
+    {"BCD without decimals", "bcd", "SELECT typeof(B) || ' ' || B FROM bcd WHERE rowid = 2", "integer -1"},
+    {"number with decimals", "DECIMAL", "SELECT sum(DECIMAL > 200.35 AND DECIMAL < 200.37) FROM DECIMAL", 1},
+    {"bytes", "bytes",
+     "SELECT typeof(BYTES) || ' ' || length(BYTES) || ' ' || hex(substr(BYTES, 1, 5)) FROM bytes",
+     "blob 255 3100320033"},
+    {"code page 936 alpha", "GENERAL", "SELECT NAME FROM GENERAL WHERE ID = 333333333", "Elizabet"},
+};
+
+TEST_F(ParadoxSql, ValuesInTheFormsOfTheSqliteDialect) {
+    const std::map<QString, QString> files = {
+        {"ORDERS", "db/ORDERS.DB"},   {"CUSTOMER", "db/CUSTOMER.DB"}, {"timestamp", "fields/timestamp.db"},
+        {"time", "fields/time.db"},   {"long", "fields/long.db"},     {"logical", "fields/logical.db"},
+        {"bcd", "fields/bcd.db"},     {"DECIMAL", "db/DECIMAL.DB"},   {"bytes", "fields/bytes.db"},
+        {"GENERAL", "db/GENERAL.DB"},
+    };
+    for (const auto& [name, file] : files)
+        attach(name, file);
+    for (const ValueCase& c : kValues) {
+        SCOPED_TRACE(c.name);
+        const QVariant actual = single(QString::fromUtf8(c.sql));
+        if (!c.expected.isValid()) {
+            EXPECT_TRUE(actual.isNull()) << actual.toString().toStdString();
+            continue;
+        }
+        EXPECT_EQ(actual.toString(), c.expected.toString());
+    }
+}
+
+// Sums and counts the reader gives for ORDERS, to hold the SQL's against.
+struct OrdersFigures {
+    int viaUps = 0;
+    int above5000 = 0;
+    std::map<QString, double> invoicedByVia;
+    QDate secondSaleDate;
+    int soldAfterSecond = 0;
+    int soldFromSecond = 0;
+};
+
+OrdersFigures ordersFigures(const QList<Record>& records) {
+    OrdersFigures f;
+    f.secondSaleDate = records.at(1).at(2).toDate();
+    for (const Record& r : records) {
+        const QString via = r.at(4).toString();
+        f.viaUps += via == u"UPS";
+        f.above5000 += r.at(5).toDouble() > 5000.25;
+        f.invoicedByVia[via] += r.at(5).toDouble();
+        const QDate sold = r.at(2).toDate();
+        f.soldAfterSecond += sold > f.secondSaleDate;
+        f.soldFromSecond += sold >= f.secondSaleDate;
+    }
+    return f;
+}
+
+TEST_F(ParadoxSql, WhereOnTextAndOnNumber) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    const OrdersFigures f = ordersFigures(read(QStringLiteral("db/ORDERS.DB")));
+    ASSERT_GT(f.viaUps, 0);
+    ASSERT_LT(f.viaUps, 224);
+    EXPECT_EQ(
+        single(QStringLiteral("SELECT count(*) FROM ORDERS WHERE \"Ship VIA\" = :Via"), {{"Via", "UPS"}}),
+        f.viaUps);
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM ORDERS WHERE \"Total Invoice\" > :Min"),
+                     {{"Min", 5000.25}}),
+              f.above5000);
+}
+
+TEST_F(ParadoxSql, GroupByWithSum) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    const OrdersFigures f = ordersFigures(read(QStringLiteral("db/ORDERS.DB")));
+    const QList<QVariantList> all =
+        rows(QStringLiteral("SELECT \"Ship VIA\", SUM(\"Total Invoice\") FROM ORDERS GROUP BY \"Ship VIA\" "
+                            "ORDER BY \"Ship VIA\""));
+    ASSERT_EQ(all.size(), static_cast<qsizetype>(f.invoicedByVia.size()));
+    ASSERT_GT(all.size(), 1);
+    for (const QVariantList& row : all) {
+        SCOPED_TRACE(row.at(0).toString().toStdString());
+        EXPECT_NEAR(row.at(1).toDouble(), f.invoicedByVia.at(row.at(0).toString()), 0.005);
+    }
+}
+
+// The samples hold no two related tables: ORDERS is joined with a second
+// table over its own file, each order to the next one shipped the same way.
+TEST_F(ParadoxSql, JoinOfTwoTablesAndWithASqliteTable) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    attach(QStringLiteral("LATER"), QStringLiteral("db/ORDERS.DB"));
+    const QList<Record> orders = read(QStringLiteral("db/ORDERS.DB"));
+    int matching = 0;
+    for (const Record& order : orders)
+        for (const Record& later : orders)
+            matching += later.at(0).toDouble() == order.at(0).toDouble() + 1 && later.at(4) == order.at(4);
+    ASSERT_GT(matching, 0);
+    ASSERT_LT(matching, orders.size() - 1);
+    EXPECT_EQ(single(QStringLiteral(
+                  "SELECT count(*) FROM ORDERS o JOIN LATER l ON l.\"Order No\" = o.\"Order No\" + 1 "
+                  "AND l.\"Ship VIA\" = o.\"Ship VIA\"")),
+              matching);
+
+    store::Query::execute(db(), QStringLiteral("CREATE TABLE Carrier (Name VARCHAR(20), Fee REAL)"));
+    store::Query::execute(db(), QStringLiteral("INSERT INTO Carrier VALUES (:Name, :Fee)"),
+                          {{"Name", "UPS"}, {"Fee", 2.75}});
+    const OrdersFigures f = ordersFigures(orders);
+    EXPECT_EQ(
+        single(QStringLiteral("SELECT SUM(Fee) FROM ORDERS JOIN Carrier ON Name = \"Ship VIA\"")).toDouble(),
+        2.75 * f.viaUps);
+}
+
+// The inner table of a join is scanned once per outer row; a run of a
+// statement reads each table once and sees one state of it. Cut after the
+// first row, the file no longer gives the rows after it, but the run goes on
+// with what it read; the next run reads the file again and reports it.
+TEST_F(ParadoxSql, OneRunOfAStatementReadsTheFileOnce) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    attach(QStringLiteral("LATER"), QStringLiteral("db/ORDERS.DB"));
+    QSet<double> numbers;
+    for (const Record& order : read(QStringLiteral("db/ORDERS.DB")))
+        numbers << order.at(0).toDouble();
+    qsizetype followed = 0;
+    for (const double number : numbers)
+        followed += numbers.contains(number + 1);
+    ASSERT_GT(followed, 1);
+    const QString sql = QStringLiteral(
+        "SELECT o.\"Order No\" FROM ORDERS o JOIN LATER l ON l.\"Order No\" = o.\"Order No\" + 1");
+
+    store::Query query(db(), sql);
+    query.exec();
+    ASSERT_TRUE(query.next());
+    samples_.truncate(QStringLiteral("db/ORDERS.DB"), 2048 + 3 * 2048 + 500);
+    qsizetype rows = 1;
+    while (query.next())
+        ++rows;
+    EXPECT_EQ(rows, followed);
+
+    try {
+        query.exec();
+        while (query.next()) {
+        }
+        ADD_FAILURE() << "the cut file was read whole";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(u"truncado")) << e.message().toStdString();
+    }
+}
+
+// The steps bind QDate and QDateTime values; the dialect gives them as
+// "yyyy-MM-dd HH:mm:ss", which the dates of the table must compare with.
+TEST_F(ParadoxSql, DateComparedWithABoundParameter) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    const OrdersFigures f = ordersFigures(read(QStringLiteral("db/ORDERS.DB")));
+    ASSERT_GT(f.soldAfterSecond, 0);
+    ASSERT_GT(f.soldFromSecond, f.soldAfterSecond);
+    const QString after = QStringLiteral("SELECT count(*) FROM ORDERS WHERE \"Sale Date\" > :Since");
+    const QString from = QStringLiteral("SELECT count(*) FROM ORDERS WHERE \"Sale Date\" >= :Since");
+    EXPECT_EQ(single(after, {{"Since", f.secondSaleDate}}), f.soldAfterSecond);
+    EXPECT_EQ(single(from, {{"Since", f.secondSaleDate}}), f.soldFromSecond);
+    EXPECT_EQ(single(from, {{"Since", QDateTime(f.secondSaleDate, QTime(0, 0))}}), f.soldFromSecond);
+    EXPECT_EQ(single(from, {{"Since", QDateTime(f.secondSaleDate, QTime(0, 0, 1))}}), f.soldAfterSecond);
+}
+
+TEST_F(ParadoxSql, AccentedTextsBothWays) {
+    attach(QStringLiteral("AREACODES"), QStringLiteral("db/AREACODES.DB"));
+    EXPECT_EQ(single(QStringLiteral("SELECT Cities FROM AREACODES WHERE AC = '418'")),
+              QStringLiteral("Québec, Gaspé, southeastern"));
+    EXPECT_EQ(single(QStringLiteral("SELECT AC FROM AREACODES WHERE Cities = :City"), {{"City", "San José"}}),
+              "408");
+    EXPECT_EQ(single(QStringLiteral("SELECT Cities FROM AREACODES WHERE AC = '819'")),
+              QStringLiteral("Sherbrooke, Hull, Trois-Rivières, Kuujjuaq, central and northern"));
+}
+
+// A table the reader cannot read fails the statement with the reader's
+// message; the connection goes on working.
+TEST_F(ParadoxSql, DamagedTableGivesTheReadersError) {
+    const auto messageOf = [](const std::function<void()>& work) -> QString {
+        try {
+            work();
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    };
+    const QString missing = messageOf([&] { attach(QStringLiteral("NONE"), QStringLiteral("db/NONE.DB")); });
+    EXPECT_TRUE(missing.contains(u"não pôde ser aberto") && missing.contains(u"NONE.DB"))
+        << missing.toStdString();
+
+    samples_.truncate(QStringLiteral("db/DECIMAL.DB"), 40);
+    const QString header =
+        messageOf([&] { attach(QStringLiteral("DECIMAL"), QStringLiteral("db/DECIMAL.DB")); });
+    EXPECT_TRUE(header.contains(u"menor que o cabeçalho") && header.contains(u"DECIMAL.DB"))
+        << header.toStdString();
+
+    const QString noPath = messageOf(
+        [&] { store::Query::execute(db(), QStringLiteral("CREATE VIRTUAL TABLE temp.X USING paradox()")); });
+    EXPECT_TRUE(noPath.contains(u"caminho do arquivo .DB")) << noPath.toStdString();
+
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    samples_.truncate(QStringLiteral("db/ORDERS.DB"), 2048 + 3 * 2048 + 500);
+    const QString block = messageOf([&] { rows(QStringLiteral("SELECT * FROM ORDERS")); });
+    EXPECT_TRUE(block.contains(u"termina no bloco 4 (truncado)") && block.contains(u"ORDERS.DB"))
+        << block.toStdString();
+    EXPECT_EQ(single(QStringLiteral("SELECT 1 + 1")), 2);
+}
+
+TEST_F(ParadoxSql, WritesAreRefusedAndTheFileIsUntouched) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    const auto hash = [&] {
+        QFile file(samples_.path(QStringLiteral("db/ORDERS.DB")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1);
+    };
+    const QByteArray before = hash();
+    for (const char* sql : {"INSERT INTO ORDERS (\"Order No\") VALUES (:No)",
+                            "UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' WHERE \"Order No\" = :No",
+                            "DELETE FROM ORDERS WHERE \"Order No\" = :No"}) {
+        SCOPED_TRACE(sql);
+        try {
+            store::Query::execute(db(), QString::fromUtf8(sql), {{"No", 1001}});
+            ADD_FAILURE() << "the write ran";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(u"may not be modified")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(hash(), before);
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM ORDERS")), 224);
+}
+
+// Registering again on the same session does nothing; a session opened again
+// needs the module (and its tables) again.
+TEST_F(ParadoxSql, RegistrationOncePerSession) {
+    registerSqliteModule(db());
+    registerSqliteModule(db());
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    registerSqliteModule(db());
+    attach(QStringLiteral("ORDERS2"), QStringLiteral("db/ORDERS.DB"));
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM ORDERS JOIN ORDERS2 USING (\"Order No\")")), 224);
+
+    db().close();
+    db().open();
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM ORDERS")), 224);
+}
+
+}  // namespace
+}  // namespace zelvar::test
