@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-mysql
-  libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev
+  libcurl4-openssl-dev libzip-dev zlib1g-dev libssl-dev libsqlite3-dev
 )
 case ${1:-} in
   --demo) ;;
