@@ -6,13 +6,11 @@
 #include "export/stamps.h"
 #include "store/query.h"
 #include "store/transaction.h"
+#include "store/value_list_query.h"
 
 namespace zelvar::exporting {
 
 namespace {
-
-const QString kPersonByCodeSql =
-    QStringLiteral("SELECT ID, ClienteDorvak FROM Pessoa WHERE ClienteDorvak = :Cliente");
 
 const QStringList kClientColumns{
     QStringLiteral("Cliente"),   QStringLiteral("Nome"),   QStringLiteral("Fantasia"),
@@ -57,20 +55,9 @@ ClientRows::ClientRows(sync::StepContext& context)
       persons_(context.db.balcao, QStringLiteral("Pessoa")),
       pointOfSale_(context.db.paf, QStringLiteral("Cliente")) {}
 
-std::optional<qint64> ClientRows::personOf(const QString& code) {
-    // The engine's equality may ignore letter case and trailing blanks: only
-    // the code itself counts.
-    store::Query query(context_.db.balcao, kPersonByCodeSql);
-    query.bind(QStringLiteral("Cliente"), code);
-    query.exec();
-    std::optional<qint64> found;
-    while (query.next()) {
-        if (query.isNull(QStringLiteral("ID")) || query.text(QStringLiteral("ClienteDorvak")) != code)
-            continue;
-        const qint64 id = query.integer(QStringLiteral("ID"));
-        found = found ? std::min(*found, id) : id;
-    }
-    return found;
+QHash<QString, qint64> ClientRows::personsOf(const QStringList& codes) {
+    return idsHoldingExactly(context_.db.balcao, QStringLiteral("Pessoa"), QStringLiteral("ClienteDorvak"),
+                             codes);
 }
 
 qint64 ClientRows::create(const ClientData& client) {
@@ -94,13 +81,22 @@ QList<qint64> ClientRows::create(const QList<ClientData>& clients) {
     return ids;
 }
 
-bool ClientRows::completePointOfSale(const ClientData& client, qint64 id) {
-    if (pointOfSale_.locate(QStringLiteral("ID"), id))
-        return false;
-    store::Transaction pointOfSale(context_.db.paf);
-    writePointOfSale(client, id);
-    pointOfSale.commit();
-    return true;
+int ClientRows::completePointOfSale(const QHash<QString, qint64>& persons,
+                                    const QHash<QString, ClientData>& clients) {
+    QSet<qint64> present;
+    store::forEachRowIn(context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"),
+                        store::variantsOf(persons.values()),
+                        [&](const store::Record& row) { present.insert(row.integer(QStringLiteral("ID"))); });
+    int written = 0;
+    for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
+        if (present.contains(it.value()))
+            continue;
+        store::Transaction pointOfSale(context_.db.paf);
+        writePointOfSale(clients.value(it.key()), it.value());
+        pointOfSale.commit();
+        ++written;
+    }
+    return written;
 }
 
 void ClientRows::stampPersons(const QList<qint64>& ids, const QDateTime& stamp) {

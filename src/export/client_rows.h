@@ -26,9 +26,9 @@ class ClientRows {
 public:
     explicit ClientRows(sync::StepContext& context);
 
-    // The person's ID of the code, when the counter knows it (the code
-    // compared exactly; the smallest ID when several persons hold it).
-    std::optional<qint64> personOf(const QString& code);
+    // The persons of the codes the counter knows (each code compared exactly;
+    // the smallest ID when several persons hold it), by code.
+    QHash<QString, qint64> personsOf(const QStringList& codes);
     // A new client: its person and its point-of-sale row under an ID free in
     // both tables. Both are written before the counter's commit, then the
     // point of sale's: a failure between the two commits leaves a person
@@ -38,9 +38,10 @@ public:
     // New clients as create() makes one, all in one transaction on each
     // side, under consecutive IDs in the order given.
     QList<qint64> create(const QList<ClientData>& clients);
-    // Writes the point-of-sale row of a known person when it is missing;
-    // whether it did.
-    bool completePointOfSale(const ClientData& client, qint64 id);
+    // Writes the point-of-sale rows that known persons lack (persons: by code;
+    // clients: the data of each code), one look-up for all. Returns the rows
+    // written.
+    int completePointOfSale(const QHash<QString, qint64>& persons, const QHash<QString, ClientData>& clients);
     // Gives persons the stamp.
     void stampPersons(const QList<qint64>& ids, const QDateTime& stamp);
 

@@ -60,14 +60,18 @@ void ClientsExport::run(sync::StepContext& context) {
     const QList<ClientData> clients = changedClients(context.db.confeccao, highWaterMark(context.db.balcao));
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Clientes")), clients.size());
     ClientRows writer(context);
-    QList<qint64> created;
-    int completed = 0;
+    QStringList codes;
+    QHash<QString, ClientData> byCode;
     for (const ClientData& client : clients) {
-        const std::optional<qint64> known = writer.personOf(client[QStringLiteral("Cliente")]);
-        if (!known)
+        codes << client[QStringLiteral("Cliente")];
+        byCode.insert(codes.last(), client);
+    }
+    const QHash<QString, qint64> known = writer.personsOf(codes);
+    const int completed = writer.completePointOfSale(known, byCode);
+    QList<qint64> created;
+    for (const ClientData& client : clients) {
+        if (!known.contains(client[QStringLiteral("Cliente")]))
             created.append(writer.create(client));
-        else if (writer.completePointOfSale(client, *known))
-            ++completed;
     }
     writer.stampPersons(created, stamp);
     if (created.isEmpty() && completed == 0)

@@ -1,10 +1,10 @@
 #include "export/company_export.h"
 
-#include "sync/sonumero.h"
 #include "export/stamps.h"
 #include "store/dates.h"
 #include "store/live_query.h"
 #include "store/table.h"
+#include "sync/sonumero.h"
 
 namespace zelvar::exporting {
 

@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <optional>
 
-#include "sync/step.h"
 #include "store/record.h"
+#include "sync/step.h"
 
 namespace zelvar::exporting {
 

@@ -6,10 +6,10 @@
 #include <QVariantList>
 #include <optional>
 
-#include "sync/step.h"
 #include "store/catalogue.h"
 #include "store/connection.h"
 #include "store/error.h"
+#include "sync/step.h"
 
 namespace zelvar::exporting {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "export/staff_rows.h"
 #include "store/query.h"
 #include "store/value_list_query.h"
 
@@ -12,43 +13,11 @@ namespace zelvar::exporting {
 namespace {
 
 constexpr qint64 kFirstId = 10000;
-// Above this many codes a target's codes are read whole, once.
-constexpr qsizetype kReadWholeTableAbove = 5000;
 
 }  // namespace
 
 QHash<QString, qint64> findProductIds(store::Connection& connection, const QStringList& codes) {
-    // Made at the first row: an empty table (a first export) needs none.
-    std::optional<QSet<QString>> wanted;
-    QHash<QString, qint64> found;
-    // The engine may match regardless of case or trailing blanks: only an
-    // exact match counts.
-    const auto keep = [&](const store::Record& row) {
-        if (!wanted)
-            wanted.emplace(codes.begin(), codes.end());
-        const QSqlRecord& r = row.qtRecord();
-        const QString code = r.value(1).toString();
-        if (!wanted->contains(code))
-            return;
-        const qint64 id = store::asInteger(r.value(0));
-        auto it = found.find(code);
-        if (it == found.end())
-            found.insert(code, id);
-        else
-            *it = std::min(*it, id);
-    };
-    if (codes.size() > kReadWholeTableAbove) {
-        // Many codes: one pass over the table's codes beats many lookups.
-        store::Query all(connection, QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto"));
-        all.exec();
-        while (all.next())
-            keep(all.record());
-        return found;
-    }
-    store::forEachRowIn(connection,
-                        QStringLiteral("SELECT ID, CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO"),
-                        store::variantsOf(codes), keep);
-    return found;
+    return idsHoldingExactly(connection, QStringLiteral("Produto"), QStringLiteral("CODIGO_INTERNO"), codes);
 }
 
 QHash<qint64, QString> findProductsById(store::Connection& connection, const QList<qint64>& ids) {

@@ -26,7 +26,8 @@ public:
     // Starts reading the products of backOffice stamped after threshold.
     // derivation's units are copied: the reader depends on nothing of the
     // caller's.
-    ProductReader(const store::Connection& backOffice, const QDateTime& threshold, const DerivationContext& derivation);
+    ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
+                  const DerivationContext& derivation);
     ~ProductReader();
     ProductReader(const ProductReader&) = delete;
     ProductReader& operator=(const ProductReader&) = delete;
@@ -54,7 +55,7 @@ private:
     bool finished_ = false;  // the thread handed over its last chunk, or failed
     bool stopping_ = false;  // the reader is being destroyed
     std::exception_ptr error_;
-    std::thread thread_;     // last: starts once everything above exists
+    std::thread thread_;  // last: starts once everything above exists
 };
 
 }  // namespace zelvar::exporting

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "sync/step_report.h"
-
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -14,6 +12,7 @@
 #include "export/product_table.h"
 #include "export/product_values.h"
 #include "store/transaction.h"
+#include "sync/step_report.h"
 
 namespace zelvar::exporting {
 

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "store/positional_statement.h"
 #include "store/connection.h"
+#include "store/positional_statement.h"
 
 namespace zelvar::exporting {
 

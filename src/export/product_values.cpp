@@ -1,11 +1,11 @@
 #include "export/product_values.h"
 
-#include "sync/sonumero.h"
 #include "export/stamps.h"
 #include "store/dates.h"
 #include "store/error.h"
 #include "store/record.h"
 #include "store/text_width.h"
+#include "sync/sonumero.h"
 
 namespace zelvar::exporting {
 
@@ -138,7 +138,8 @@ ProductColumns::ProductColumns(const store::PositionalStatement& row)
       st_(columnIndex(row, "ST")),
       sincronizacao_(columnIndex(row, "Sincronizacao")) {}
 
-ProductValues ProductColumns::derive(const store::PositionalStatement& r, const DerivationContext& context) const {
+ProductValues ProductColumns::derive(const store::PositionalStatement& r,
+                                     const DerivationContext& context) const {
     const auto text = [&r](int i) { return store::asText(r.value(i)); };
     const auto number = [&r](int i) { return store::asNumber(r.value(i)); };
 

@@ -167,7 +167,7 @@ void ProductsExport::runProducts(sync::StepContext& context) {
     // The point of sale has the run's changes: the steps after this one run.
     if (catchUpFailure)
         throw sync::ItemsLeftOut(catchUpFailure->kind(), catchUpFailure->message(),
-                                catchUpFailure->statement());
+                                 catchUpFailure->statement());
     counterConflicts_.clear();
     QList<CounterConflict> reported;
     for (const CounterConflict& conflict : std::as_const(conflicts)) {

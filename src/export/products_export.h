@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 
-#include "sync/step.h"
 #include "export/product_run.h"
 #include "export/product_values.h"
 #include "store/connection.h"
+#include "sync/step.h"
 
 namespace zelvar::exporting {
 

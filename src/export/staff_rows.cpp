@@ -1,33 +1,17 @@
 #include "export/staff_rows.h"
 
+#include <QSet>
+#include <QSqlRecord>
+#include <algorithm>
+
 #include "export/stamps.h"
+#include "store/keep_zero_keys.h"
 #include "store/query.h"
+#include "store/value_list_query.h"
 
 namespace zelvar::exporting {
 
 namespace {
-
-// While it lives, the session keeps an explicit 0 in a key numbered by the
-// engine, and gives the session its own mode back when it goes.
-class KeepZeroKeys {
-public:
-    explicit KeepZeroKeys(store::Connection& connection)
-        : restore_(connection.dialect().keepExplicitZeroKeys(connection)) {}
-    ~KeepZeroKeys() {
-        if (!restore_)
-            return;
-        try {
-            restore_();
-        } catch (const store::DbError&) {
-            // The session is lost when this fails; a new one starts in the server's mode.
-        }
-    }
-    KeepZeroKeys(const KeepZeroKeys&) = delete;
-    KeepZeroKeys& operator=(const KeepZeroKeys&) = delete;
-
-private:
-    std::function<void()> restore_;
-};
 
 bool takesZeroForNext(const store::Table& table, const QVariant& id) {
     const store::ColumnInfo* column = table.info().column(QStringLiteral("ID"));
@@ -57,6 +41,42 @@ QList<store::Record> rowsHolding(store::Table& table, const QString& column, con
         if (query.text(column) == value && !query.isNull(column))
             found << query.record();
     }
+    return found;
+}
+
+QHash<QString, qint64> idsHoldingExactly(store::Connection& connection, const QString& table,
+                                         const QString& column, const QStringList& texts) {
+    // Above this many texts one pass over the table beats many look-ups.
+    constexpr qsizetype kReadWholeTableAbove = 5000;
+    // Made at the first row: an empty table needs none.
+    std::optional<QSet<QString>> wanted;
+    QHash<QString, qint64> found;
+    const auto keep = [&](const store::Record& row) {
+        if (!wanted)
+            wanted.emplace(texts.begin(), texts.end());
+        const QSqlRecord& r = row.qtRecord();
+        if (r.isNull(0) || r.isNull(1))
+            return;
+        const QString text = r.value(1).toString();
+        if (!wanted->contains(text))
+            return;
+        const qint64 id = store::asInteger(r.value(0));
+        auto it = found.find(text);
+        if (it == found.end())
+            found.insert(text, id);
+        else
+            *it = std::min(*it, id);
+    };
+    const QString select = QStringLiteral("SELECT ID, %1 FROM %2").arg(column, table);
+    if (texts.size() > kReadWholeTableAbove) {
+        store::Query all(connection, select);
+        all.exec();
+        while (all.next())
+            keep(all.record());
+        return found;
+    }
+    store::forEachRowIn(connection, select + QStringLiteral(" WHERE ") + column, store::variantsOf(texts),
+                        keep);
     return found;
 }
 
@@ -99,7 +119,7 @@ void insertWithId(store::Table& table, const store::Assignments& values) {
         table.insert(values);
         return;
     }
-    KeepZeroKeys keepZero(table.connection());
+    store::KeepZeroKeys keepZero(table.connection());
     table.insert(values);
 }
 

@@ -19,6 +19,13 @@ namespace zelvar::exporting {
 // says. In ID order.
 QList<store::Record> rowsHolding(store::Table& table, const QString& column, const QString& value);
 
+// For each of the texts, the smallest ID of the table's rows whose column
+// holds exactly that text (see rowsHolding); texts no row holds are absent.
+// Reads a few hundred texts per statement, or, for thousands, the table's
+// IDs and texts once.
+QHash<QString, qint64> idsHoldingExactly(store::Connection& connection, const QString& table,
+                                         const QString& column, const QStringList& texts);
+
 // Every login of ECF_Operador with the newest stamp of its rows (invalid
 // when none of them has one), the logins compared exactly.
 QHash<QString, QDateTime> operatorLogins(store::Connection& pointOfSale);

@@ -3,10 +3,10 @@
 #include <QHash>
 #include <utility>
 
-#include "store/positional_statement.h"
 #include "export/product_values.h"
 #include "store/dates.h"
 #include "store/error.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/transaction.h"
 

@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 
-#include "sync/step.h"
 #include "export/stock_throttle.h"
+#include "sync/step.h"
 
 namespace zelvar::exporting {
 

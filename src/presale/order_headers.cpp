@@ -11,7 +11,6 @@
 
 #include "export/client_rows.h"
 #include "export/product_values.h"
-#include "export/staff_rows.h"
 #include "export/stamps.h"
 #include "presale/stamped_rows.h"
 #include "store/batch_insert.h"
@@ -185,10 +184,7 @@ public:
                 rewriteHeader(*order, id, person);
                 ++rewritten;
             } else {
-                if (id == 0)
-                    insertHeaderZero(insertValues(*order, id, person));
-                else
-                    inserts_.add(insertValues(*order, id, person));
+                inserts_.add(insertValues(*order, id, person));
                 queued.insert(id);
                 existing.insert(id);
                 ++inserted;
@@ -219,18 +215,6 @@ private:
         columns.append({QStringLiteral("ID_EMPRESA"), QStringLiteral("1")});
         columns.append({QStringLiteral("SITUACAO"), QStringLiteral("'P'")});
         return columns;
-    }
-
-    // Header 0 (a document without digits) goes on its own: where the key is
-    // numbered by the engine, a 0 in a plain insert takes the next number.
-    void insertHeaderZero(const QVariantList& values) {
-        const QList<store::BatchColumn> columns = insertColumns();
-        store::Assignments row;
-        for (qsizetype i = 0; i < values.size(); ++i)
-            row.append({columns.at(i).name, values.at(i)});
-        row.append({QStringLiteral("ID_EMPRESA"), 1});
-        row.append({QStringLiteral("SITUACAO"), QStringLiteral("P")});
-        exporting::insertWithId(headers_, row);
     }
 
     QVariantList insertValues(const Order& order, qint64 id, qint64 person) const {
@@ -271,9 +255,12 @@ private:
         }
         if (unknown.isEmpty())
             return;
-        QSet<QString> codes(unknown.keyBegin(), unknown.keyEnd());
-        const QHash<QString, qint64> found = personsOf(codes);
-        completePointOfSale(found, unknown);
+        const QStringList codes(unknown.keyBegin(), unknown.keyEnd());
+        const QHash<QString, qint64> found = clients_.personsOf(codes);
+        QHash<QString, exporting::ClientData> clients;
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            clients.insert(it.key(), unknown.value(it.key())->client);
+        clients_.completePointOfSale(found, clients);
         QStringList missing;
         for (auto it = unknown.constBegin(); it != unknown.constEnd(); ++it) {
             if (found.contains(it.key()))
@@ -284,47 +271,13 @@ private:
         if (missing.isEmpty())
             return;
         std::sort(missing.begin(), missing.end());
-        QList<exporting::ClientData> clients;
+        QList<exporting::ClientData> newClients;
         for (const QString& code : missing)
-            clients << unknown.value(code)->client;
-        const QList<qint64> ids = clients_.create(clients);
+            newClients << unknown.value(code)->client;
+        const QList<qint64> ids = clients_.create(newClients);
         for (qsizetype i = 0; i < missing.size(); ++i)
             persons_.insert(missing.at(i), ids.at(i));
         counts_.clientsCreated += static_cast<int>(missing.size());
-    }
-
-    // The persons holding the codes exactly: the smallest ID of each.
-    QHash<QString, qint64> personsOf(const QSet<QString>& codes) {
-        QHash<QString, qint64> found;
-        store::forEachRowIn(context_.db.balcao,
-                            QStringLiteral("SELECT ID, ClienteDorvak FROM Pessoa WHERE ClienteDorvak"),
-                            store::variantsOf(codes), [&](const store::Record& row) {
-                                const QString code = row.text(QStringLiteral("ClienteDorvak"));
-                                if (!codes.contains(code) || row.isNull(QStringLiteral("ID")))
-                                    return;
-                                const qint64 id = row.integer(QStringLiteral("ID"));
-                                auto it = found.find(code);
-                                if (it == found.end())
-                                    found.insert(code, id);
-                                else
-                                    *it = std::min(*it, id);
-                            });
-        return found;
-    }
-
-    void completePointOfSale(const QHash<QString, qint64>& persons,
-                             const QHash<QString, const Order*>& orders) {
-        QSet<qint64> ids;
-        for (const qint64 id : persons)
-            ids.insert(id);
-        QSet<qint64> present;
-        store::forEachRowIn(
-            context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"), store::variantsOf(ids),
-            [&](const store::Record& row) { present.insert(row.integer(QStringLiteral("ID"))); });
-        for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
-            if (!present.contains(it.value()))
-                clients_.completePointOfSale(orders.value(it.key())->client, it.value());
-        }
     }
 
     QSet<qint64> existingHeaders(const QSet<qint64>& ids) {

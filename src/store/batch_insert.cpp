@@ -2,8 +2,10 @@
 
 #include <QScopeGuard>
 #include <algorithm>
+#include <optional>
 
 #include "store/error.h"
+#include "store/keep_zero_keys.h"
 #include "store/text_width.h"
 
 namespace zelvar::store {
@@ -41,6 +43,8 @@ BatchInsert::BatchInsert(Connection& connection, const TableInfo& table, const Q
         names_ << column.name;
         if (given.constant.isEmpty()) {
             literals_ << QStringLiteral("?");
+            if (column.autoIncrement)
+                numberedKey_ = bound_.size();
             bound_ << column.name;
             widths_ << column.width;
         } else {
@@ -93,6 +97,11 @@ void BatchInsert::add(QVariantList values) {
             value.toString().size() > width)
             value = cutToWidth(value.toString(), width);
     }
+    if (numberedKey_ >= 0) {
+        const QVariant& key = values.at(numberedKey_);
+        if (!key.isNull() && key.toLongLong() == 0)
+            holdZeroKey();
+    }
     if (bulk_) {
         bulk_->add(values);
         return;
@@ -103,9 +112,22 @@ void BatchInsert::add(QVariantList values) {
         sendWaiting();
 }
 
+// A row keeps 0 in the key the engine numbers. MariaDB's bulk load numbers
+// such a 0 all the same when the load also sets a constant, whatever the
+// session's mode: the rows gathered for a load so far go now, and the rest
+// of this insert's rows go by statement.
+void BatchInsert::holdZeroKey() {
+    zeroKeyWaiting_ = true;
+    if (bulk_) {
+        bulk_->load();
+        bulk_.reset();
+    }
+    statementsOnly_ = true;
+}
+
 // Moves the waiting rows into a bulk load when the connection has one.
 bool BatchInsert::switchedToBulkLoad() {
-    if (!BulkLoad::available(connection_, tableName_))
+    if (statementsOnly_ || !BulkLoad::available(connection_, tableName_))
         return false;
     bulk_ = std::make_unique<BulkLoad>(connection_, tableName_, bound_, constants_);
     const qsizetype width = bound_.size();
@@ -115,10 +137,22 @@ bool BatchInsert::switchedToBulkLoad() {
     return true;
 }
 
+// Sends the waiting rows (those of a bulk load too), keeping an explicit 0
+// in the key the engine numbers.
+void BatchInsert::sendWaiting() {
+    std::optional<KeepZeroKeys> keepZero;
+    if (zeroKeyWaiting_)
+        keepZero.emplace(connection_);
+    zeroKeyWaiting_ = false;
+    if (bulk_)
+        bulk_->load();
+    sendWaitingRows();
+}
+
 // Sends the waiting rows, a full statement at a time. Whatever happens,
 // nothing waits afterwards: a caller that goes on after a failure never sends
 // these rows twice.
-void BatchInsert::sendWaiting() {
+void BatchInsert::sendWaitingRows() {
     const auto forget = qScopeGuard([this] { pending_.clear(); });
     const qsizetype width = std::max<qsizetype>(1, bound_.size());
     const qsizetype perStatement = rowsPerStatement_ * width;
@@ -132,14 +166,14 @@ void BatchInsert::sendWaiting() {
 }
 
 void BatchInsert::flush() {
-    if (bulk_)
-        bulk_->load();
     sendWaiting();
 }
 
 void BatchInsert::clear() {
     pending_.clear();
     bulk_.reset();
+    zeroKeyWaiting_ = false;
+    statementsOnly_ = false;
 }
 
 }  // namespace zelvar::store

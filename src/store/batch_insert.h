@@ -29,8 +29,9 @@ QList<BatchColumn> boundColumns(std::initializer_list<const char*> names);
 // T(a, b) VALUES(?, 'T'), (?, 'T')"), many rows per round trip, every value
 // bound and every text cut to its column's width in characters, as the table
 // would store it. Columns stand in the statement in the order given, each
-// constant in its place; rows are written in the order they were added. The
-// caller owns the transaction around the writes.
+// constant in its place; rows are written in the order they were added. An
+// explicit 0 in a key the engine numbers is kept as 0. The caller owns the
+// transaction around the writes.
 class BatchInsert {
 public:
     enum class Sending {
@@ -77,15 +78,20 @@ private:
     QString statementText(int rows) const;
     PositionalStatement& statementFor(int rows);
     void sendWaiting();
+    void sendWaitingRows();
     bool switchedToBulkLoad();
+    void holdZeroKey();
 
     Connection& connection_;
     QString tableName_;
     Sending sending_;
-    QStringList names_;     // every column as the table spells it, in statement order
-    QStringList literals_;  // per column: the constant, or "?" for a bound one
-    QStringList bound_;     // the bound columns, in order
-    QList<int> widths_;     // per bound column: characters, 0 when not a sized text
+    QStringList names_;            // every column as the table spells it, in statement order
+    QStringList literals_;         // per column: the constant, or "?" for a bound one
+    QStringList bound_;            // the bound columns, in order
+    QList<int> widths_;            // per bound column: characters, 0 when not a sized text
+    qsizetype numberedKey_ = -1;   // the bound column the engine numbers, if any
+    bool zeroKeyWaiting_ = false;  // a row not sent yet holds 0 in it
+    bool statementsOnly_ = false;  // no bulk load until clear(): a row held 0 in that key
     QList<BulkLoad::Constant> constants_;
     int rowsPerStatement_;
     QVariantList pending_;  // rows not yet sent, flattened

@@ -7,6 +7,7 @@
 #include "store/error.h"
 #include "store/transaction.h"
 #include "store_test_helpers.h"
+#include "support/engines.h"
 #include "support/scratch_databases.h"
 
 namespace zelvar::test {
@@ -111,6 +112,30 @@ TEST_P(BatchInsertTest, AFailureHalfWayLeavesOnlyWhatTheTransactionKeeps) {
     EXPECT_EQ(rowCount(), 1);
     insert.flush();
     EXPECT_EQ(rowCount(), 1);
+}
+
+// Where the engine takes 0 in a key it numbers for "the next number", a row
+// with ID 0 keeps it, whether its rows go by statement or in a bulk load,
+// and the session gets its own mode back.
+TEST_P(BatchInsertTest, AnExplicitZeroInAnEngineNumberedKeyIsKept) {
+    if (!traits(engine()).numbersAnExplicitZero)
+        GTEST_SKIP() << "this engine keeps an explicit 0 in any key";
+    run(db(), QStringLiteral("ALTER TABLE Lote MODIFY ID INTEGER NOT NULL AUTO_INCREMENT"));
+    db().forgetCatalogue();
+    for (const BatchInsert::Sending sending :
+         {BatchInsert::Sending::AtFlush, BatchInsert::Sending::WhenFull}) {
+        SCOPED_TRACE(sending == BatchInsert::Sending::AtFlush ? "at flush" : "when full");
+        run(db(), QStringLiteral("DELETE FROM Lote"));
+        BatchInsert insert = makeInsert(sending);
+        for (int row = 0; row < kRows; ++row)
+            insert.add({row == 1100 ? 0 : row + 100, nameOf(row)});
+        insert.flush();
+        EXPECT_EQ(rowCount(), kRows);
+        EXPECT_EQ(integers(db(), QStringLiteral("SELECT COUNT(*) FROM Lote WHERE ID = 0")).value(0), 1);
+        EXPECT_FALSE(
+            integers(db(), QStringLiteral("SELECT INSTR(@@SESSION.sql_mode, 'NO_AUTO_VALUE_ON_ZERO')"))
+                .value(0));
+    }
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(BatchInsertTest);
