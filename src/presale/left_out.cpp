@@ -1,6 +1,22 @@
 #include "presale/left_out.h"
 
+#include <cstdint>
+#include <limits>
+
+#include "sync/sonumero.h"
+
 namespace zelvar::presale {
+
+std::optional<qint64> headerIdOf(const QString& documento) {
+    const std::optional<qint64> number = sync::preSaleNumber(documento);
+    if (!number || *number > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return number;
+}
+
+void LeftOut::orderWithoutNumber(const QString& chave, const QString& documento) {
+    order(chave, QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
+}
 
 void LeftOut::order(const QString& chave, const QString& reason) {
     if (orders_.contains(chave))

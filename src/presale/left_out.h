@@ -3,8 +3,13 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace zelvar::presale {
+
+// The pre-sale header ID of an order: its document number (see
+// sync::preSaleNumber), when the counter's integer key can hold it.
+std::optional<qint64> headerIdOf(const QString& documento);
 
 // The orders and items a run could not write, with why: reported together
 // at the end of the step, which then fails though it wrote the rest.
@@ -12,6 +17,8 @@ class LeftOut {
 public:
     // An order none of whose rows can be written.
     void order(const QString& chave, const QString& reason);
+    // An order whose document gives no header ID.
+    void orderWithoutNumber(const QString& chave, const QString& documento);
     // Whether the order was left out already (its items go with it).
     bool holdsOrder(const QString& chave) const { return orders_.contains(chave); }
     // One item of an order.

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "export/client_rows.h"
@@ -135,15 +134,6 @@ QList<Order> changedOrders(sync::StepContext& context, const QDateTime& mark) {
     return orders;
 }
 
-// The header ID of an order: its document number, when the counter's
-// integer key can hold it.
-std::optional<qint64> headerId(const QString& documento) {
-    const std::optional<qint64> number = sync::preSaleNumber(documento);
-    if (!number || *number > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return number;
-}
-
 class HeaderWriter {
 public:
     HeaderWriter(sync::StepContext& context, LeftOut& leftOut, HeaderCounts& counts)
@@ -158,7 +148,7 @@ public:
     void write(const QList<Order>& batch) {
         QList<std::pair<const Order*, qint64>> writable;
         for (const Order& order : batch) {
-            if (const std::optional<qint64> id = headerId(order.documento))
+            if (const std::optional<qint64> id = headerIdOf(order.documento))
                 writable.append({&order, *id});
             else
                 leaveOut(order);
@@ -198,9 +188,7 @@ public:
 
 private:
     void leaveOut(const Order& order) {
-        leftOut_.order(
-            order.chave,
-            QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(order.documento));
+        leftOut_.orderWithoutNumber(order.chave, order.documento);
         cap_.leaveOut(order.stamp);
     }
 

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QSet>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "export/product_values.h"
@@ -17,7 +16,6 @@
 #include "store/table.h"
 #include "store/transaction.h"
 #include "store/value_list_query.h"
-#include "sync/sonumero.h"
 
 namespace zelvar::presale {
 
@@ -191,10 +189,9 @@ private:
         const QDateTime orderStamp = exporting::fullStampOf(row.value(c.sincronizacaoPedido));
         item.stamp = exporting::carriedStamp(std::max(itemStamp, orderStamp), runClock_);
         const QString documento = store::asText(row.value(c.documento));
-        const std::optional<qint64> header = sync::preSaleNumber(documento);
-        if (!header || *header > std::numeric_limits<std::int32_t>::max()) {
-            leftOut_.order(item.chave1,
-                           QStringLiteral("o documento \"%1\" não dá um número de pré-venda").arg(documento));
+        const std::optional<qint64> header = headerIdOf(documento);
+        if (!header) {
+            leftOut_.orderWithoutNumber(item.chave1, documento);
             cap_.leaveOut(item.stamp);
             return;
         }
