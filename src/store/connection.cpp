@@ -19,7 +19,9 @@ QString nextQtConnectionName(const QString& databaseName) {
 Connection::Connection(QString databaseName, bool keepConnection)
     : databaseName_(std::move(databaseName)), keep_(keepConnection) {}
 
-Connection::~Connection() { close(); }
+Connection::~Connection() {
+    close();
+}
 
 std::unique_ptr<Connection> Connection::twin() const {
     auto twin = std::make_unique<Connection>(databaseName_, keep_);
@@ -67,8 +69,10 @@ void Connection::open() {
         }
         std::unique_ptr<Dialect> dialect = makeDialect(definition.driver);
         definition.database = dialect->databaseLocation(definition);
-        const QString user = definition.hasUserName ? definition.userName : param(QStringLiteral("USER NAME"));
-        const QString password = definition.hasPassword ? definition.password : param(QStringLiteral("PASSWORD"));
+        const QString user =
+            definition.hasUserName ? definition.userName : param(QStringLiteral("USER NAME"));
+        const QString password =
+            definition.hasPassword ? definition.password : param(QStringLiteral("PASSWORD"));
 
         qtName_ = nextQtConnectionName(databaseName_);
         QSqlDatabase db = QSqlDatabase::addDatabase(dialect->qtDriver(), qtName_);
@@ -132,7 +136,7 @@ DbError Connection::failure(const QSqlError& error, const QString& statement, Er
         return DbError(ErrorKind::Connection,
                        QStringLiteral("%1: %2").arg(lostError().message(), error.text()), statement);
     }
-    return this->error(otherwise, error.text(), statement);
+    return this->error(otherwise, dialect_ ? dialect_->failureText(error) : error.text(), statement);
 }
 
 DbError Connection::error(ErrorKind kind, const QString& message, const QString& statement) const {
@@ -161,7 +165,8 @@ const TableInfo& Connection::table(const QString& name) {
     ConnectionUse use(*this);
     TableInfo info = dialect().readTable(*this, name);
     if (!info.exists())
-        throw DbError(ErrorKind::Statement, QStringLiteral("Tabela %1 não existe em %2").arg(name, describe()));
+        throw DbError(ErrorKind::Statement,
+                      QStringLiteral("Tabela %1 não existe em %2").arg(name, describe()));
     return *catalogue_.insert(key, std::move(info));
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/error.h"
 #include "store/mysql/mysql_dialect.h"
+#include "store/paradox/paradox_dialect.h"
 #include "store/sqlite/sqlite_dialect.h"
 
 namespace zelvar::store {
@@ -49,8 +50,7 @@ std::unique_ptr<Dialect> makeDialect(const QString& driver) {
     else if (driver == u"MYSQL")
         dialect = std::make_unique<MysqlDialect>();
     else if (driver == u"STANDARD")
-        throw DbError(ErrorKind::Connection,
-                      QStringLiteral("tabelas Paradox (tipo Standard) ainda não são suportadas por esta versão do programa"));
+        dialect = std::make_unique<ParadoxDialect>();
     else if (driver.isEmpty())
         throw DbError(ErrorKind::Connection, QStringLiteral("nenhum driver de banco de dados configurado"));
     else

@@ -50,6 +50,8 @@ public:
     // Whether the session of an open connection still lives (a server may end
     // it while it is idle). True where the engine has no sessions.
     virtual bool sessionAlive(const QSqlDatabase& db) const;
+    // The text a failed statement's error gives the user.
+    virtual QString failureText(const QSqlError& error) const { return error.text(); }
 
     // The declared columns of a table; an empty TableInfo when it does not exist.
     virtual TableInfo readTable(Connection& connection, const QString& table) const = 0;

@@ -4,13 +4,12 @@
 
 #include <QSqlDriver>
 #include <QStringList>
-#include <QTime>
 #include <exception>
 #include <memory>
 
 #include "store/connection.h"
-#include "store/dates.h"
 #include "store/error.h"
+#include "store/paradox/snapshot.h"
 #include "store/paradox/table.h"
 #include "store/sql_helpers.h"
 
@@ -19,19 +18,35 @@ namespace {
 
 struct ParadoxVtab : sqlite3_vtab {
     ParadoxVtab() : sqlite3_vtab{} {}
-    std::unique_ptr<Table> table;
+    QString name;
+    QString path;
     QList<Field> declared;  // the fields the columns were made of
+    int keyFields = 0;
+    qint64 recordCount = 0;                   // when the table was declared: the planner's estimate
+    std::shared_ptr<TableSnapshot> snapshot;  // the last state read, while the files keep it
+
+    // The table as it is now: the last snapshot when the files did not
+    // change since, else a new one.
+    std::shared_ptr<TableSnapshot> current() {
+        if (!snapshot || snapshot->signature() != signatureOf(path))
+            snapshot = std::make_shared<TableSnapshot>(path, declared);
+        return snapshot;
+    }
 };
 
-// A cursor lives for one run of a statement. It reads the file at its first
-// scan and keeps the records for the scans after it (the inner table of a
-// join is scanned once per outer row): one run sees one state of the table,
-// and the file is read once per run, not once per outer row.
+// A cursor lives for one run of a statement: its first filter takes the
+// table's current snapshot, which every filter after it (the inner table of
+// a join is filtered once per outer row) uses, so that one run sees one state
+// of the table.
 struct ParadoxCursor : sqlite3_vtab_cursor {
     ParadoxCursor() : sqlite3_vtab_cursor{} {}
-    QList<Record> records;
-    bool read = false;
-    qsizetype row = 0;
+    std::shared_ptr<TableSnapshot> snapshot;
+    bool lookup = false;       // rows come from matches, not from the whole table
+    QList<qsizetype> matches;  // the rows a lookup found
+    qsizetype position = 0;
+
+    qsizetype size() const { return lookup ? matches.size() : snapshot->rows(); }
+    qsizetype row() const { return lookup ? matches.at(position) : position; }
 };
 
 ParadoxVtab* vtabOf(sqlite3_vtab* base) {
@@ -69,28 +84,6 @@ QString unquoted(const char* argument) {
     return text;
 }
 
-const char* sqlType(FieldType type) {
-    switch (type) {
-        case FieldType::Short:
-        case FieldType::Long:
-        case FieldType::AutoIncrement:
-        case FieldType::Logical:
-            return "INTEGER";
-        case FieldType::Money:
-        case FieldType::Number:
-            return "REAL";
-        case FieldType::Bcd:
-            return "NUMERIC";
-        case FieldType::Blob:
-        case FieldType::Ole:
-        case FieldType::Graphic:
-        case FieldType::Bytes:
-            return "BLOB";
-        default:  // alpha, memos, dates and times
-            return "TEXT";
-    }
-}
-
 QString quotedName(const QString& name) {
     return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
@@ -98,7 +91,7 @@ QString quotedName(const QString& name) {
 QString declaration(const QList<Field>& fields) {
     QStringList columns;
     for (const Field& field : fields)
-        columns << quotedName(field.name) + u' ' + QString::fromLatin1(sqlType(field.type));
+        columns << quotedName(field.name) + u' ' + declaredType(field);
     return QStringLiteral("CREATE TABLE x(%1)").arg(columns.join(QStringLiteral(", ")));
 }
 
@@ -109,8 +102,12 @@ int connectTable(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_
     }
     auto vtab = std::make_unique<ParadoxVtab>();
     try {
-        vtab->table = std::make_unique<Table>(unquoted(argv[3]));
-        vtab->declared = vtab->table->fields();
+        const Table table(unquoted(argv[3]));
+        vtab->name = QString::fromUtf8(argv[2]);
+        vtab->path = table.path();
+        vtab->declared = table.fields();
+        vtab->keyFields = table.header().keyed ? table.header().keyFields : 0;
+        vtab->recordCount = table.header().recordCount;
     } catch (const std::exception& e) {
         *error = sqliteText(messageOf(e));
         return SQLITE_ERROR;
@@ -129,11 +126,50 @@ int disconnectTable(sqlite3_vtab* base) {
     return SQLITE_OK;
 }
 
-// Every plan is a whole scan: SQLite applies the conditions itself.
+// Whether SQL's equality on the constraint's column can be answered by a
+// lookup: a column of numbers, or of texts compared byte for byte.
+bool lookupServes(const ParadoxVtab* vtab, sqlite3_index_info* info, int i) {
+    const sqlite3_index_info::sqlite3_index_constraint& c = info->aConstraint[i];
+    if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 ||
+        c.iColumn >= vtab->declared.size())
+        return false;
+    switch (comparisonOf(vtab->declared.at(c.iColumn).type)) {
+        case Comparison::Numeric:
+            return true;
+        case Comparison::Text:
+            return qstricmp(sqlite3_vtab_collation(info, i), "BINARY") == 0;
+        default:
+            return false;
+    }
+}
+
+// An equality on a field is a lookup (the primary key's first field
+// preferred); anything else a whole scan. SQLite checks every condition on
+// the rows it is given, so a lookup only needs to give every row that can
+// match.
 int bestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
-    const qint64 rows = qMax<qint64>(1, vtabOf(base)->table->header().recordCount);
-    info->estimatedRows = rows;
-    info->estimatedCost = static_cast<double>(rows);
+    const ParadoxVtab* vtab = vtabOf(base);
+    const qint64 rows = qMax<qint64>(1, vtab->recordCount);
+    int chosen = -1;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        if (!lookupServes(vtab, info, i))
+            continue;
+        if (chosen < 0 || (info->aConstraint[i].iColumn == 0 && vtab->keyFields > 0))
+            chosen = i;
+    }
+    if (chosen < 0) {
+        info->estimatedRows = rows;
+        info->estimatedCost = static_cast<double>(rows);
+        return SQLITE_OK;
+    }
+    const int column = info->aConstraint[chosen].iColumn;
+    const bool unique = column == 0 && vtab->keyFields == 1;
+    info->aConstraintUsage[chosen].argvIndex = 1;
+    info->idxNum = column + 1;
+    info->estimatedRows = unique ? 1 : qMax<qint64>(1, rows / 10);
+    info->estimatedCost = unique ? 1.0 : static_cast<double>(info->estimatedRows);
+    if (unique)
+        info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     return SQLITE_OK;
 }
 
@@ -147,30 +183,44 @@ int closeCursor(sqlite3_vtab_cursor* base) {
     return SQLITE_OK;
 }
 
-bool sameLayout(const QList<Field>& a, const QList<Field>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].name != b[i].name || a[i].type != b[i].type)
-            return false;
-    return true;
+// The lookup key of a value SQL compares with a column of the comparison's
+// kind; empty when the value cannot be looked up (the row must then be
+// looked for in the whole table).
+QByteArray argumentKey(Comparison comparison, sqlite3_value* argument) {
+    const int type = sqlite3_value_type(argument);
+    SqlValue value;
+    if (comparison == Comparison::Numeric && type == SQLITE_INTEGER)
+        value = {SqlValue::Kind::Integer, sqlite3_value_int64(argument), 0, {}};
+    else if (comparison == Comparison::Numeric && type == SQLITE_FLOAT)
+        value = {SqlValue::Kind::Real, 0, sqlite3_value_double(argument), {}};
+    else if (comparison == Comparison::Text && type == SQLITE_TEXT)
+        value = {SqlValue::Kind::Text, 0, 0,
+                 QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argument)),
+                            sqlite3_value_bytes(argument))};
+    return lookupKey(value);
 }
 
-int filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
+int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
     ParadoxCursor* cursor = cursorOf(base);
     ParadoxVtab* vtab = vtabOf(base->pVtab);
-    cursor->row = 0;
-    if (cursor->read)
-        return SQLITE_OK;
     try {
-        QList<Record> records = vtab->table->readAll();
-        if (!sameLayout(vtab->table->fields(), vtab->declared)) {
-            setError(vtab, QStringLiteral("os campos da tabela %1 mudaram desde que foi aberta")
-                               .arg(vtab->table->path()));
-            return SQLITE_ERROR;
+        if (!cursor->snapshot)
+            cursor->snapshot = vtab->current();
+        cursor->position = 0;
+        cursor->lookup = false;
+        cursor->matches.clear();
+        if (idxNum > 0 && argc == 1) {
+            const int column = idxNum - 1;
+            if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+                cursor->lookup = true;  // nothing equals NULL
+                return SQLITE_OK;
+            }
+            const QByteArray key = argumentKey(comparisonOf(vtab->declared.at(column).type), argv[0]);
+            if (!key.isEmpty()) {
+                cursor->lookup = true;
+                cursor->matches = cursor->snapshot->rowsWith(column, key);
+            }
         }
-        cursor->records = std::move(records);
-        cursor->read = true;
     } catch (const std::exception& e) {
         setError(vtab, messageOf(e));
         return SQLITE_ERROR;
@@ -179,80 +229,60 @@ int filter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value**) {
 }
 
 int next(sqlite3_vtab_cursor* base) {
-    ++cursorOf(base)->row;
+    ++cursorOf(base)->position;
     return SQLITE_OK;
 }
 
 int atEnd(sqlite3_vtab_cursor* base) {
     const ParadoxCursor* cursor = cursorOf(base);
-    return cursor->row >= cursor->records.size() ? 1 : 0;
+    return cursor->position >= cursor->size() ? 1 : 0;
 }
 
-void resultText(sqlite3_context* context, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_result_text64(context, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                          SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-// A BCD's exact digits as a number: an integer when it has no decimals and
-// fits, else the nearest double.
-void resultDecimal(sqlite3_context* context, const QString& digits) {
-    bool whole = false;
-    const qint64 integer = digits.toLongLong(&whole);
-    if (whole)
-        sqlite3_result_int64(context, integer);
-    else
-        sqlite3_result_double(context, digits.toDouble());
-}
-
-void resultValue(sqlite3_context* context, const Field& field, const QVariant& value) {
-    if (!value.isValid() || value.isNull())
-        return sqlite3_result_null(context);
-    if (field.type == FieldType::Bcd)
-        return resultDecimal(context, value.toString());
-    switch (value.typeId()) {
-        case QMetaType::Bool:
-            return sqlite3_result_int(context, value.toBool() ? 1 : 0);
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return sqlite3_result_int64(context, value.toLongLong());
-        case QMetaType::Double:
-            return sqlite3_result_double(context, value.toDouble());
-        case QMetaType::QDate:
-            return resultText(context, dates::storageText(QDateTime(value.toDate(), QTime(0, 0))));
-        case QMetaType::QDateTime:
-            return resultText(context, dates::storageText(value.toDateTime()));
-        case QMetaType::QTime:
-            return resultText(context, value.toTime().toString(QStringLiteral("HH:mm:ss")));
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            return sqlite3_result_blob64(context, bytes.constData(),
-                                         static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
-        }
-        default:
-            return resultText(context, value.toString());
+void resultValue(sqlite3_context* context, const SqlValue& value) {
+    switch (value.kind) {
+        case SqlValue::Kind::Null:
+            return sqlite3_result_null(context);
+        case SqlValue::Kind::Integer:
+            return sqlite3_result_int64(context, value.integer);
+        case SqlValue::Kind::Real:
+            return sqlite3_result_double(context, value.real);
+        case SqlValue::Kind::Text:
+            return sqlite3_result_text64(context, value.bytes.constData(),
+                                         static_cast<sqlite3_uint64>(value.bytes.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+        case SqlValue::Kind::Blob:
+            return sqlite3_result_blob64(context, value.bytes.constData(),
+                                         static_cast<sqlite3_uint64>(value.bytes.size()), SQLITE_TRANSIENT);
     }
 }
 
 int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int index) {
-    const ParadoxCursor* cursor = cursorOf(base);
-    const ParadoxVtab* vtab = vtabOf(base->pVtab);
-    const Record& record = cursor->records.at(cursor->row);
-    if (index < 0 || index >= record.size() || index >= vtab->declared.size()) {
+    ParadoxCursor* cursor = cursorOf(base);
+    if (index < 0 || index >= cursor->snapshot->fields().size()) {
         sqlite3_result_null(context);
         return SQLITE_OK;
     }
-    resultValue(context, vtab->declared.at(index), record.at(index));
+    try {
+        resultValue(context, cursor->snapshot->value(cursor->row(), index));
+    } catch (const std::exception& e) {
+        setError(base->pVtab, messageOf(e));
+        return SQLITE_ERROR;
+    }
     return SQLITE_OK;
 }
 
 int rowId(sqlite3_vtab_cursor* base, sqlite3_int64* result) {
-    *result = cursorOf(base)->row + 1;
+    *result = cursorOf(base)->row() + 1;
     return SQLITE_OK;
 }
 
-// No xUpdate: SQLite refuses every write with "table NAME may not be
-// modified".
+// Every write that would change a row is refused; a statement that changes
+// none (an UPDATE whose WHERE holds for no row) runs.
+int refuseWrite(sqlite3_vtab* base, int, sqlite3_value**, sqlite3_int64*) {
+    setError(base, writeRefusal(vtabOf(base)->name));
+    return SQLITE_READONLY;
+}
+
 const sqlite3_module& paradoxModule() {
     static const sqlite3_module module = [] {
         sqlite3_module m{};
@@ -269,6 +299,7 @@ const sqlite3_module& paradoxModule() {
         m.xEof = atEnd;
         m.xColumn = column;
         m.xRowid = rowId;
+        m.xUpdate = refuseWrite;
         return m;
     }();
     return module;
@@ -300,6 +331,13 @@ bool moduleKnown(sqlite3* db) {
 }
 
 }  // namespace
+
+QString writeRefusal(const QString& table) {
+    return QStringLiteral(
+               "a tabela %1 é uma tabela Paradox, que esta versão do programa só lê: gravar nela ainda "
+               "não é possível")
+        .arg(table);
+}
 
 void registerSqliteModule(Connection& connection) {
     sqlite3* db = sqliteHandle(connection);

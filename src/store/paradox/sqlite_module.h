@@ -21,15 +21,25 @@ void registerSqliteModule(Connection& connection);
 
 // A read-only table temp.name over a Paradox table file: a column per field,
 // named as the field. Values as the SQLite dialect keeps them: alpha and memo
-// TEXT; short, long, autoincrement and logical (0/1) INTEGER; money and number
-// REAL; BCD a number (INTEGER without decimals when it fits, else REAL); dates
-// "yyyy-MM-dd 00:00:00", timestamps "yyyy-MM-dd HH:mm:ss", times "HH:mm:ss"
-// (TEXT); bytes and other blobs BLOB; NULL as NULL. Each run of a statement
-// reads the file again (once, however often it scans the table), so it sees
-// what the back office wrote meanwhile; a file the reader cannot read fails
-// the statement with the reader's message. Registers the
-// module first. Throws the connection's failure() (the reader's message) when
-// the table cannot be created.
+// TEXT (alpha declared VARCHAR(size), so the catalogue knows its width);
+// short, long, autoincrement and logical (0/1) INTEGER; money and number
+// REAL; BCD a number (INTEGER without decimals when it fits, else REAL);
+// dates "yyyy-MM-dd 00:00:00", timestamps "yyyy-MM-dd HH:mm:ss" (with
+// ".zzz" when they hold milliseconds), times "HH:mm:ss" (TEXT); bytes and
+// other blobs BLOB; NULL as NULL.
+//
+// Each run of a statement sees the table as it is when the run begins: the
+// records are read again when the files changed since the last read (their
+// size, time or header), else the last read serves. An equality on a field
+// is a lookup in an index built once per read, not a scan per row. A file
+// the reader cannot read fails the statement with the reader's message.
+// Writes that would change a row fail with writeRefusal(name).
+//
+// Registers the module first. Throws the connection's failure() (the
+// reader's message) when the table cannot be created.
 void createParadoxTable(Connection& connection, const QString& name, const QString& path);
+
+// Why a write to the Paradox table name fails.
+QString writeRefusal(const QString& table);
 
 }  // namespace zelvar::store::paradox

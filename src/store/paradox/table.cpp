@@ -76,7 +76,36 @@ int Table::currentFileBlocks() const {
     return start.size() == kFixedHeaderSize ? static_cast<int>(le16(start.constData() + 0x0C)) : 0;
 }
 
+// A block of the chain as read: its records' bytes and where the chain goes.
+struct Table::StoredBlock {
+    int number = 0;
+    QByteArray bytes;  // the whole block
+    int count = 0;     // records in it
+    int next = 0;
+    qint64 firstRecord = 0;  // records before it in the pass
+};
+
 void Table::forEachRecord(const std::function<void(const Record&)>& visit) {
+    // Values are decoded while the block may still be read again: a value
+    // that cannot be is most often a block caught half-written.
+    QList<Record> decoded;
+    forEachBlock([&](const StoredBlock& block) { decoded = decodeBlock(block); },
+                 [&](const StoredBlock&) {
+                     for (const Record& record : std::as_const(decoded))
+                         visit(record);
+                 });
+}
+
+QByteArray Table::readRecordBytes() {
+    QByteArray records;
+    forEachBlock({}, [&](const StoredBlock& block) {
+        records.append(block.bytes.constData() + kBlockHeaderSize, qint64(block.count) * header_.recordSize);
+    });
+    return records;
+}
+
+void Table::forEachBlock(const std::function<void(const StoredBlock&)>& check,
+                         const std::function<void(const StoredBlock&)>& visit) {
     const TableHeader now = readHeader();
     if (!sameLayout(now, header_))
         throw fileError(path_, QStringLiteral("a estrutura da tabela mudou desde que foi aberta"));
@@ -85,13 +114,11 @@ void Table::forEachRecord(const std::function<void(const Record&)>& visit) {
     Pass pass;
     int block = header_.firstBlock;
     while (block != 0) {
-        int next = 0;
-        const QList<Record> records = readBlock(pass, block, next);
-        for (const Record& record : records)
-            visit(record);
-        pass.records += records.size();
+        const StoredBlock stored = readBlock(pass, block, check);
+        visit(stored);
+        pass.records += stored.count;
         pass.previous = block;
-        block = next;
+        block = stored.next;
     }
     if (chainState() != chainBefore)
         throw fileError(path_,
@@ -117,7 +144,8 @@ QList<Record> Table::readAll() {
 // A block that does not hold together may be one the back office program is
 // writing: it is read again, with the header's count of blocks, a few times
 // before it is reported.
-QList<Record> Table::readBlock(Pass& pass, int block, int& next) {
+Table::StoredBlock Table::readBlock(Pass& pass, int block,
+                                    const std::function<void(const StoredBlock&)>& check) {
     QString fault;
     int fileBlocks = header_.fileBlocks;
     const int attempts = std::max(1, options_.attempts);
@@ -130,9 +158,11 @@ QList<Record> Table::readBlock(Pass& pass, int block, int& next) {
             fileBlocks = std::max(fileBlocks, currentFileBlocks());
         }
         try {
-            QList<Record> records = tryBlock(pass, block, fileBlocks, next);
+            StoredBlock stored = tryBlock(pass, block, fileBlocks);
+            if (check)
+                check(stored);
             pass.visited[block] = true;
-            return records;
+            return stored;
         } catch (const BlockFault& f) {
             fault = f.what;
         }
@@ -140,7 +170,7 @@ QList<Record> Table::readBlock(Pass& pass, int block, int& next) {
     throw fileError(path_, QStringLiteral("%1 (lido %2 vezes)").arg(fault).arg(attempts));
 }
 
-QList<Record> Table::tryBlock(Pass& pass, int block, int fileBlocks, int& next) {
+Table::StoredBlock Table::tryBlock(Pass& pass, int block, int fileBlocks) {
     if (block < 1 || block > fileBlocks)
         throw BlockFault{QStringLiteral("a corrente de blocos aponta o bloco %1, mas o arquivo tem %2")
                              .arg(block)
@@ -150,34 +180,42 @@ QList<Record> Table::tryBlock(Pass& pass, int block, int fileBlocks, int& next) 
     if (pass.visited[block])
         throw BlockFault{QStringLiteral("a corrente de blocos volta ao bloco %1").arg(block)};
     const qint64 offset = header_.headerSize + qint64(block - 1) * header_.blockSize;
-    const QByteArray bytes = readBytes(offset, header_.blockSize);
-    if (bytes.size() < header_.blockSize)
+    StoredBlock stored;
+    stored.number = block;
+    stored.firstRecord = pass.records;
+    stored.bytes = readBytes(offset, header_.blockSize);
+    if (stored.bytes.size() < header_.blockSize)
         throw BlockFault{QStringLiteral("o arquivo termina no bloco %1 (truncado)").arg(block)};
-    const BlockHeader head = parseBlockHeader(bytes);
+    const BlockHeader head = parseBlockHeader(stored.bytes);
     if (head.previous != pass.previous)
         throw BlockFault{QStringLiteral("o bloco %1 diz seguir o bloco %2, mas segue o %3")
                              .arg(block)
                              .arg(head.previous)
                              .arg(pass.previous)};
-    const int count = recordsInBlock(head, header_.recordSize, header_.blockSize);
-    if (count < 0)
+    stored.count = recordsInBlock(head, header_.recordSize, header_.blockSize);
+    if (stored.count < 0)
         throw BlockFault{QStringLiteral("o bloco %1 diz guardar registros até o byte %2, fora do bloco")
                              .arg(block)
                              .arg(head.lastRecordOffset)};
+    stored.next = head.next;
+    return stored;
+}
+
+QList<Record> Table::decodeBlock(const StoredBlock& block) {
     QList<Record> records;
-    records.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const qint64 number = pass.records + i + 1;
-        const QByteArrayView bytesOfRecord(bytes.constData() + kBlockHeaderSize + i * header_.recordSize,
-                                           header_.recordSize);
+    records.reserve(block.count);
+    for (int i = 0; i < block.count; ++i) {
+        const QByteArrayView bytesOfRecord(
+            block.bytes.constData() + kBlockHeaderSize + i * header_.recordSize, header_.recordSize);
         try {
             records.emplaceBack(decodeRecord(bytesOfRecord));
         } catch (const BadValue& bad) {
-            throw BlockFault{
-                QStringLiteral("registro %1 (bloco %2), %3").arg(number).arg(block).arg(bad.what)};
+            throw BlockFault{QStringLiteral("registro %1 (bloco %2), %3")
+                                 .arg(block.firstRecord + i + 1)
+                                 .arg(block.number)
+                                 .arg(bad.what)};
         }
     }
-    next = head.next;
     return records;
 }
 
@@ -186,7 +224,7 @@ Record Table::decodeRecord(QByteArrayView bytes) {
     QVariant* value = record.data();
     for (const Field& field : header_.fields) {
         try {
-            *value++ = decodeField(field, bytes.sliced(field.offset, field.size));
+            *value++ = this->value(field, bytes);
         } catch (const BadValue& bad) {
             throw BadValue{QStringLiteral("campo %1: %2").arg(field.name, bad.what)};
         }
@@ -194,7 +232,8 @@ Record Table::decodeRecord(QByteArrayView bytes) {
     return record;
 }
 
-QVariant Table::decodeField(const Field& field, QByteArrayView bytes) {
+QVariant Table::value(const Field& field, QByteArrayView record) {
+    const QByteArrayView bytes = record.sliced(field.offset, field.size);
     if (!isBlobType(field.type))
         return decodeValue(field, bytes, *decoder_);
     const BlobPointer pointer = blobPointer(field, bytes);

@@ -57,16 +57,29 @@ public:
 
     QList<Record> readAll();
 
+    // The records as stored, one after the other (header().recordSize bytes
+    // each), from a pass like forEachRecord's that checks the blocks' chain
+    // but decodes no value: the caller decodes the fields it needs with
+    // value(). The header is that of the pass.
+    QByteArray readRecordBytes();
+
+    // The value of a field of a record as stored (see Record). Memos and
+    // blobs come from the .MB file as it is now. Throws BadValue.
+    QVariant value(const Field& field, QByteArrayView record);
+
 private:
     struct Pass;
+    struct StoredBlock;
     TableHeader readHeader();
     QByteArray readBytes(qint64 offset, qint64 count) const;
     int currentFileBlocks() const;
     QByteArray chainState() const;
-    QList<Record> readBlock(Pass& pass, int block, int& next);
-    QList<Record> tryBlock(Pass& pass, int block, int fileBlocks, int& next);
+    void forEachBlock(const std::function<void(const StoredBlock&)>& check,
+                      const std::function<void(const StoredBlock&)>& visit);
+    StoredBlock readBlock(Pass& pass, int block, const std::function<void(const StoredBlock&)>& check);
+    StoredBlock tryBlock(Pass& pass, int block, int fileBlocks);
+    QList<Record> decodeBlock(const StoredBlock& block);
     Record decodeRecord(QByteArrayView bytes);
-    QVariant decodeField(const Field& field, QByteArrayView bytes);
     void checkCount(qint64 counted);
 
     QString path_;

@@ -70,7 +70,8 @@ bool SqliteDialect::reachesAs(Connection& connection, const AliasDefinition& oth
 void SqliteDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString&,
                               const QString&) const {
     if (alias.database.isEmpty())
-        throw DbError(ErrorKind::Connection, QStringLiteral("o alias %1 não indica o arquivo (DATABASE)").arg(alias.name));
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("o alias %1 não indica o arquivo (DATABASE)").arg(alias.name));
     db.setDatabaseName(alias.database);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
 }
@@ -79,7 +80,8 @@ void SqliteDialect::prepareSession(Connection& connection) const {
     const QString file = connection.aliasDefinition().database;
     if (!connection.createIfMissing() && QFileInfo(file).size() == 0) {
         // SQLite would create an empty database where the file is missing.
-        throw DbError(ErrorKind::Connection, QStringLiteral("arquivo de banco de dados não encontrado: %1").arg(file));
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("arquivo de banco de dados não encontrado: %1").arg(file));
     }
     runRaw(connection, QStringLiteral("PRAGMA journal_mode=WAL"));
     runRaw(connection, QStringLiteral("PRAGMA synchronous=NORMAL"));
@@ -100,8 +102,9 @@ QVariant SqliteDialect::toBindValue(const QVariant& value) const {
 TableInfo SqliteDialect::readTable(Connection& connection, const QString& table) const {
     QSqlQuery master =
         runRaw(connection,
-               QStringLiteral(
-                   "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+               QStringLiteral("SELECT name, sql FROM (SELECT type, name, sql FROM sqlite_master UNION ALL "
+                              "SELECT type, name, sql FROM sqlite_temp_master) "
+                              "WHERE type = 'table' AND name = ? COLLATE NOCASE"),
                {table});
     if (!master.next())
         return {};

@@ -7,7 +7,7 @@ namespace zelvar::store {
 // SQLite, the embedded engine: one file per database. Widths are not enforced
 // by the engine, so the layer reads them from the declared types. Dates and
 // times are kept as text in one form, "YYYY-MM-DD HH:MM:SS".
-class SqliteDialect final : public Dialect {
+class SqliteDialect : public Dialect {
 public:
     QString name() const override { return QStringLiteral("SQLITE"); }
     QString qtDriver() const override { return QStringLiteral("QSQLITE"); }

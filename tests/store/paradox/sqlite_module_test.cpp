@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 #include "sample_copy.h"
@@ -339,6 +340,8 @@ TEST_F(ParadoxSql, DamagedTableGivesTheReadersError) {
     EXPECT_EQ(single(QStringLiteral("SELECT 1 + 1")), 2);
 }
 
+// A write that would change a row fails with a message that says why; one
+// that changes no row runs, as on any table.
 TEST_F(ParadoxSql, WritesAreRefusedAndTheFileIsUntouched) {
     attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
     const auto hash = [&] {
@@ -355,11 +358,107 @@ TEST_F(ParadoxSql, WritesAreRefusedAndTheFileIsUntouched) {
             store::Query::execute(db(), QString::fromUtf8(sql), {{"No", 1001}});
             ADD_FAILURE() << "the write ran";
         } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(u"may not be modified")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u"ORDERS é uma tabela Paradox") &&
+                        e.message().contains(u"ainda não é possível"))
+                << e.message().toStdString();
         }
     }
+    EXPECT_EQ(store::Query::execute(db(),
+                                    QStringLiteral("UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' WHERE "
+                                                   "\"Order No\" = :No"),
+                                    {{"No", 999}}),
+              0);
     EXPECT_EQ(hash(), before);
     EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM ORDERS")), 224);
+}
+
+// An equality on a field is answered by a lookup. Each case runs on the
+// Paradox tables and on SQLite copies of them (the same column types): both
+// must give the same rows, whatever the value's type or the comparison's
+// collation.
+TEST_F(ParadoxSql, LookupsFindWhatSqliteFinds) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    attach(QStringLiteral("LATER"), QStringLiteral("db/ORDERS.DB"));
+    attach(QStringLiteral("CUSTOMER"), QStringLiteral("db/CUSTOMER.DB"));
+    for (const char* table : {"ORDERS", "LATER", "CUSTOMER"})
+        store::Query::execute(db(),
+                              QStringLiteral("CREATE TEMP TABLE copy_%1 AS SELECT * FROM %1").arg(table));
+    const struct {
+        const char* name;
+        const char* sql;  // %1: ORDERS, %2: LATER, %3: CUSTOMER (or their copies)
+        QVariant value;
+        int atLeast;  // the rows the case must find, so that it proves something
+    } cases[] = {
+        {"key, whole number", "SELECT \"Order No\" FROM %1 WHERE \"Order No\" = :V", 1001, 1},
+        {"key, whole double", "SELECT \"Order No\" FROM %1 WHERE \"Order No\" = :V", 1001.0, 1},
+        {"key, fraction", "SELECT \"Order No\" FROM %1 WHERE \"Order No\" = :V", 1001.5, 0},
+        {"key, as text", "SELECT \"Order No\" FROM %1 WHERE \"Order No\" = :V", "1001", 1},
+        {"key, NULL", "SELECT \"Order No\" FROM %1 WHERE \"Order No\" = :V", QVariant(), 0},
+        {"alpha", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" = :V", "UPS", 2},
+        {"alpha in another case", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" = :V", "ups", 0},
+        {"alpha without case", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" = :V COLLATE NOCASE", "ups",
+         2},
+        {"alpha against a number", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" = :V", 1001, 0},
+        {"alpha in a list", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" IN ('DHL', :V, 'FedEx')", "UPS",
+         2},
+        {"date as text", "SELECT \"Order No\" FROM %1 WHERE \"Sale Date\" = :V", "1988-04-03 00:00:00", 1},
+        {"date bound as a date", "SELECT \"Order No\" FROM %1 WHERE \"Sale Date\" = :V", QDate(1988, 4, 3),
+         1},
+        {"memo", "SELECT FirstName FROM %3 WHERE Comments = :V", "Small comment (less 100 symbols)", 1},
+        {"join on the key",
+         "SELECT o.\"Order No\" FROM %1 o JOIN %2 l ON l.\"Order No\" = o.\"Order No\" + 1", QVariant(), 2},
+        {"join on a number and a text",
+         "SELECT o.\"Order No\" FROM %1 o JOIN %2 l ON l.\"Order No\" = o.\"Ship VIA\"", QVariant(), 0},
+        {"correlated subquery",
+         "SELECT o.\"Order No\" FROM %1 o WHERE o.\"Total Invoice\" = (SELECT max(l.\"Total Invoice\") "
+         "FROM %2 l WHERE l.\"Ship VIA\" = o.\"Ship VIA\")",
+         QVariant(), 2},
+    };
+    const auto sorted = [](QList<QVariantList> all) {
+        std::sort(all.begin(), all.end(), [](const QVariantList& a, const QVariantList& b) {
+            return a.front().toString() < b.front().toString();
+        });
+        return all;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sql = QString::fromUtf8(c.sql);
+        const QVariantHash values = sql.contains(u":V") ? QVariantHash{{"V", c.value}} : QVariantHash{};
+        const auto on = [&](const QString& prefix) {
+            return QString(sql)
+                .replace(QStringLiteral("%1"), prefix + QStringLiteral("ORDERS"))
+                .replace(QStringLiteral("%2"), prefix + QStringLiteral("LATER"))
+                .replace(QStringLiteral("%3"), prefix + QStringLiteral("CUSTOMER"));
+        };
+        const QList<QVariantList> paradox = sorted(rows(on({}), values));
+        const QList<QVariantList> sqlite = sorted(rows(on(QStringLiteral("copy_")), values));
+        EXPECT_EQ(paradox, sqlite);
+        EXPECT_GE(paradox.size(), c.atLeast);
+    }
+}
+
+// A statement run after the back office program changed a record sees the
+// change, in its values and in its lookups.
+TEST_F(ParadoxSql, AStatementAfterAChangeSeesIt) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    const QString via = QStringLiteral("SELECT \"Ship VIA\" FROM ORDERS WHERE \"Order No\" = 1001");
+    const QString count = QStringLiteral("SELECT count(*) FROM ORDERS WHERE \"Ship VIA\" = :Via");
+    ASSERT_EQ(single(via), "UPS");
+    const int ups = single(count, {{"Via", "UPS"}}).toInt();
+    const int dhl = single(count, {{"Via", "DHL"}}).toInt();
+
+    // Order 1001 is the first record of the first block; "Ship VIA" follows
+    // two numbers and two dates.
+    const qint64 shipVia = 2048 + 6 + 8 + 8 + 4 + 4;
+    QFile file(samples_.path(QStringLiteral("db/ORDERS.DB")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(shipVia));
+    ASSERT_EQ(file.read(4), QByteArray("UPS\0", 4));
+    samples_.patch(QStringLiteral("db/ORDERS.DB"), shipVia, QByteArray("DHL"));
+
+    EXPECT_EQ(single(via), "DHL");
+    EXPECT_EQ(single(count, {{"Via", "UPS"}}), ups - 1);
+    EXPECT_EQ(single(count, {{"Via", "DHL"}}), dhl + 1);
 }
 
 // Registering again on the same session does nothing; a session opened again

@@ -1,0 +1,90 @@
+#include "store/paradox/paradox_dialect.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include "store/connection.h"
+#include "store/error.h"
+#include "store/paradox/sqlite_module.h"
+
+namespace zelvar::store {
+
+namespace {
+
+// SQLite's code for a write to a read-only database.
+constexpr int kSqliteReadOnly = 8;
+
+QString readOnlyMessage() {
+    return QStringLiteral(
+        "a retaguarda é uma pasta de tabelas Paradox (tipo Standard), que esta versão do programa só lê: "
+        "gravar nela ainda não é possível");
+}
+
+// The folder's table files, by name as SQL finds them (letter case ignored).
+QHash<QString, QString> tableFiles(const QDir& folder) {
+    QHash<QString, QString> files;
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (file.suffix().compare(QStringLiteral("DB"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString key = file.completeBaseName().toLower();
+        if (files.contains(key))
+            throw DbError(ErrorKind::Connection,
+                          QStringLiteral("a pasta %1 tem duas tabelas de mesmo nome: %2 e %3")
+                              .arg(QDir::toNativeSeparators(folder.path()),
+                                   QFileInfo(files.value(key)).fileName(), file.fileName()));
+        files.insert(key, file.filePath());
+    }
+    return files;
+}
+
+}  // namespace
+
+void ParadoxDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString&,
+                               const QString&) const {
+    if (alias.database.isEmpty())
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("a pasta das tabelas Paradox não foi informada (Caminho)"));
+    folder_ = alias.database;
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+}
+
+void ParadoxDialect::prepareSession(Connection& connection) const {
+    const QFileInfo folder(folder_);
+    if (!folder.isDir())
+        throw DbError(ErrorKind::Connection, QStringLiteral("a pasta das tabelas Paradox %1 não existe")
+                                                 .arg(QDir::toNativeSeparators(folder_)));
+    if (!folder.isReadable() || !folder.isExecutable())
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("a pasta das tabelas Paradox %1 não pode ser lida")
+                          .arg(QDir::toNativeSeparators(folder_)));
+    const QHash<QString, QString> files = tableFiles(QDir(folder_));
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        try {
+            paradox::createParadoxTable(connection, QFileInfo(it.value()).completeBaseName(), it.value());
+        } catch (const DbError& e) {
+            throw DbError(ErrorKind::Connection, e.message(), e.statement());
+        }
+    }
+}
+
+// A folder that went away (a share no longer mounted) ends the session: the
+// next use opens it again, and says why when it cannot.
+bool ParadoxDialect::sessionAlive(const QSqlDatabase&) const {
+    return QFileInfo(folder_).isDir();
+}
+
+QString ParadoxDialect::failureText(const QSqlError& error) const {
+    if (error.nativeErrorCode() == QString::number(kSqliteReadOnly) &&
+        !error.text().contains(u"é uma tabela Paradox"))
+        return QStringLiteral("%1 (%2)").arg(readOnlyMessage(), error.text());
+    return error.text();
+}
+
+LockAttempt ParadoxDialect::lockInstallation(const Connection&) const {
+    throw DbError(ErrorKind::Connection,
+                  QStringLiteral("uma pasta de tabelas Paradox não guarda a trava do sincronizador"));
+}
+
+}  // namespace zelvar::store

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/sqlite/sqlite_dialect.h"
+
+namespace zelvar::store {
+
+// A folder of Paradox tables (the alias's PATH): a SQLite session in memory,
+// read-only, where every .DB file of the folder is a table of the Paradox
+// module under the file's name (SQL finds it in any letter case). Statements
+// are those of the SQLite dialect; the folder's tables are read again when
+// their files change, so a session may stay open while the back office
+// program writes.
+//
+// Nothing is written: a statement that would change a row, or create a
+// table, fails saying that this version only reads Paradox tables.
+class ParadoxDialect final : public SqliteDialect {
+public:
+    QString name() const override { return QStringLiteral("STANDARD"); }
+    QString databaseLocation(const AliasDefinition& alias) const override { return alias.database; }
+    void configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
+                   const QString& password) const override;
+    // Throws DbError(Connection) when the folder is missing or unreadable, or
+    // a table of it cannot be read.
+    void prepareSession(Connection& connection) const override;
+    bool sessionAlive(const QSqlDatabase& db) const override;
+    QString failureText(const QSqlError& error) const override;
+    bool reachesAs(Connection&, const AliasDefinition&, const QString&) const override { return false; }
+    LockAttempt lockInstallation(const Connection& connection) const override;
+
+private:
+    mutable QString folder_;  // set by configure: one dialect serves one connection
+};
+
+}  // namespace zelvar::store

@@ -1,0 +1,94 @@
+#include "store/paradox/snapshot.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+
+#include "store/paradox/blob_file.h"
+#include "store/paradox/bytes.h"
+#include "store/paradox/field_decoding.h"
+
+namespace zelvar::store::paradox {
+
+namespace {
+
+// The header through the data header extension: counts, chain, change
+// counters and the time of the last update.
+constexpr int kSignedHeaderBytes = 0x78;
+
+QByteArray fileState(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QByteArrayLiteral("-");
+    const qint64 words[] = {
+        static_cast<qint64>(status.st_size),         static_cast<qint64>(status.st_mtim.tv_sec),
+        static_cast<qint64>(status.st_mtim.tv_nsec), static_cast<qint64>(status.st_ino),
+        static_cast<qint64>(status.st_ctim.tv_sec),  static_cast<qint64>(status.st_ctim.tv_nsec)};
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words);
+}
+
+bool sameFields(const QList<Field>& a, const QList<Field>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+FileSignature signatureOf(const QString& tablePath) {
+    FileSignature signature;
+    signature.files = fileState(tablePath) + fileState(siblingFile(tablePath, QStringLiteral("MB")));
+    QFile file(tablePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw DbError(ErrorKind::Connection, QStringLiteral("tabela %1: o arquivo não pôde ser aberto: %2")
+                                                 .arg(tablePath, file.errorString()));
+    signature.header = file.read(kSignedHeaderBytes);
+    return signature;
+}
+
+// The signature is taken before the pass: whatever the back office program
+// writes from then on makes the next statement read the table again.
+TableSnapshot::TableSnapshot(const QString& path, const QList<Field>& declared)
+    : signature_(signatureOf(path)), table_(path) {
+    records_ = table_.readRecordBytes();
+    if (!sameFields(table_.fields(), declared))
+        throw fileError(path, QStringLiteral("os campos da tabela mudaram desde que foi aberta"));
+    recordSize_ = table_.header().recordSize;
+    rows_ = recordSize_ > 0 ? records_.size() / recordSize_ : 0;
+}
+
+QByteArrayView TableSnapshot::record(qsizetype row) const {
+    return QByteArrayView(records_.constData() + row * recordSize_, recordSize_);
+}
+
+SqlValue TableSnapshot::value(qsizetype row, int column) {
+    const Field& field = table_.fields().at(column);
+    try {
+        return sqlValueOf(field, table_.value(field, record(row)));
+    } catch (const BadValue& bad) {
+        throw fileError(table_.path(),
+                        QStringLiteral("registro %1, campo %2: %3").arg(row + 1).arg(field.name, bad.what));
+    }
+}
+
+QList<qsizetype> TableSnapshot::rowsWith(int column, const QByteArray& key) {
+    return indexOf(column).value(key);
+}
+
+const QHash<QByteArray, QList<qsizetype>>& TableSnapshot::indexOf(int column) {
+    auto found = indexes_.find(column);
+    if (found != indexes_.end())
+        return found->second;
+    QHash<QByteArray, QList<qsizetype>> index;
+    for (qsizetype row = 0; row < rows_; ++row) {
+        const QByteArray key = lookupKey(value(row, column));
+        if (!key.isEmpty())
+            index[key].append(row);
+    }
+    return indexes_.emplace(column, std::move(index)).first->second;
+}
+
+}  // namespace zelvar::store::paradox

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <unordered_map>
+
+#include "store/paradox/sql_value.h"
+#include "store/paradox/table.h"
+
+namespace zelvar::store::paradox {
+
+// What tells one state of a table's files from another: the .DB's and the
+// .MB's size, modification time (to the nanosecond) and inode, and the
+// .DB's header words the engine changes on every write.
+struct FileSignature {
+    QByteArray files;
+    QByteArray header;
+    bool operator==(const FileSignature&) const = default;
+};
+
+// The signature of the table's files as they are now. Throws DbError
+// (Connection) when the .DB cannot be read.
+FileSignature signatureOf(const QString& tablePath);
+
+// A table's records as one pass read them, kept as stored and decoded field
+// by field when SQL asks (a statement reads few of a wide table's fields).
+// Equality lookups build their index of a field once per snapshot.
+class TableSnapshot {
+public:
+    // Reads the table whole. Throws the reader's DbError; and one when the
+    // fields are no longer those the SQL table was declared with.
+    TableSnapshot(const QString& path, const QList<Field>& declared);
+
+    const FileSignature& signature() const { return signature_; }
+    qsizetype rows() const { return rows_; }
+    const QList<Field>& fields() const { return table_.fields(); }
+
+    // Throws the reader's DbError for a value that cannot be.
+    SqlValue value(qsizetype row, int column);
+
+    // The rows whose field holds a value of the key (see lookupKey).
+    QList<qsizetype> rowsWith(int column, const QByteArray& key);
+
+private:
+    QByteArrayView record(qsizetype row) const;
+    const QHash<QByteArray, QList<qsizetype>>& indexOf(int column);
+
+    FileSignature signature_;
+    Table table_;
+    QByteArray records_;
+    int recordSize_ = 0;
+    qsizetype rows_ = 0;
+    std::unordered_map<int, QHash<QByteArray, QList<qsizetype>>> indexes_;
+};
+
+}  // namespace zelvar::store::paradox

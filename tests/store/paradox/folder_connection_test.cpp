@@ -1,0 +1,137 @@
+// A back office that is a folder of Paradox tables: a connection of the store
+// layer with the STANDARD driver and PATH, over a copy of the samples.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "sample_copy.h"
+#include "store/connection.h"
+#include "store/error.h"
+#include "store/query.h"
+
+namespace zelvar::test {
+namespace {
+
+using store::DbError;
+using store::ErrorKind;
+
+class ParadoxFolder : public testing::Test {
+protected:
+    ParadoxFolder() { connect(samples_.path(QStringLiteral("db"))); }
+
+    void connect(const QString& folder) {
+        backOffice_.setDriver(QStringLiteral("STANDARD"));
+        backOffice_.setParams({QStringLiteral("PATH=") + folder, QStringLiteral("DEFAULT DRIVER=PARADOX")});
+    }
+    QVariant single(const QString& sql) {
+        store::Query query(backOffice_, sql);
+        query.exec();
+        return query.next() ? query.record().qtRecord().value(0) : QVariant(QStringLiteral("<no row>"));
+    }
+    // The message of what work throws; "<no error>" when it throws nothing.
+    static QString failureOf(const std::function<void()>& work, ErrorKind kind) {
+        try {
+            work();
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), kind) << e.message().toStdString();
+            return e.message();
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    SampleCopy samples_;
+    store::Connection backOffice_{QStringLiteral("Confeccao"), true};
+};
+
+TEST_F(ParadoxFolder, EveryTableOfTheFolderInAnyLetterCase) {
+    backOffice_.open();
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM orders")), 224);
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM Orders o JOIN CUSTOMER c ON c.CustNo = "
+                                    "o.\"Customer No\"")),
+              single(QStringLiteral("SELECT count(*) FROM ORDERS WHERE \"Customer No\" IN (SELECT CustNo "
+                                    "FROM Customer)")));
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM AreaCodes")), 370);
+
+    const store::TableInfo& orders = backOffice_.table(QStringLiteral("orders"));
+    EXPECT_EQ(orders.name(), QStringLiteral("ORDERS"));
+    const store::ColumnInfo* via = orders.column(QStringLiteral("ship via"));
+    ASSERT_NE(via, nullptr);
+    EXPECT_TRUE(via->text);
+    EXPECT_EQ(via->width, 7);
+}
+
+// The folder's files are read again when they change: the connection may stay
+// open while the back office program writes.
+TEST_F(ParadoxFolder, AnOpenConnectionSeesTheFilesAsTheyAreNow) {
+    backOffice_.open();
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM DECIMAL")), 9);
+    QFile::remove(samples_.path(QStringLiteral("db/DECIMAL.DB")));
+    QFile::copy(samples_.path(QStringLiteral("db/ORDERS.DB")),
+                samples_.path(QStringLiteral("db/DECIMAL.DB")));
+    const QString changed =
+        failureOf([&] { single(QStringLiteral("SELECT count(*) FROM DECIMAL")); }, ErrorKind::Statement);
+    EXPECT_TRUE(changed.startsWith(u"Confeccao: ") && changed.contains(u"campos da tabela mudaram"))
+        << changed.toStdString();
+
+    backOffice_.close();
+    backOffice_.open();
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM DECIMAL")), 224);
+}
+
+TEST_F(ParadoxFolder, WhatCannotBeReadKeepsTheConnectionClosed) {
+    connect(samples_.path(QStringLiteral("nowhere")));
+    const QString missing = failureOf([&] { backOffice_.open(); }, ErrorKind::Connection);
+    EXPECT_TRUE(missing.contains(u"Falha ao abrir Confeccao") && missing.contains(u"nowhere") &&
+                missing.contains(u"não existe"))
+        << missing.toStdString();
+    EXPECT_FALSE(backOffice_.isOpen());
+
+    connect({});
+    EXPECT_TRUE(failureOf([&] { backOffice_.open(); }, ErrorKind::Connection).contains(u"Caminho"));
+
+    connect(samples_.path(QStringLiteral("db")));
+    samples_.truncate(QStringLiteral("db/HERCULES.DB"), 40);
+    const QString damaged = failureOf([&] { backOffice_.open(); }, ErrorKind::Connection);
+    EXPECT_TRUE(damaged.contains(u"HERCULES.DB") && damaged.contains(u"menor que o cabeçalho"))
+        << damaged.toStdString();
+    EXPECT_FALSE(backOffice_.isOpen());
+
+    samples_.remove(QStringLiteral("db/HERCULES.DB"));
+    QFile::copy(samples_.path(QStringLiteral("db/DECIMAL.DB")),
+                samples_.path(QStringLiteral("db/decimal.db")));
+    const QString twice = failureOf([&] { backOffice_.open(); }, ErrorKind::Connection);
+    EXPECT_TRUE(twice.contains(u"duas tabelas de mesmo nome") && twice.contains(u"decimal.db"))
+        << twice.toStdString();
+}
+
+TEST_F(ParadoxFolder, AFolderThatWentAwayEndsTheSession) {
+    backOffice_.open();
+    ASSERT_TRUE(QDir().rename(samples_.path(QStringLiteral("db")), samples_.path(QStringLiteral("gone"))));
+    backOffice_.closeIfLost();
+    EXPECT_FALSE(backOffice_.isOpen());
+    EXPECT_TRUE(failureOf([&] { backOffice_.open(); }, ErrorKind::Connection).contains(u"não existe"));
+}
+
+// Until this version writes Paradox tables, every write that would change
+// something fails and says so; one that changes nothing runs.
+TEST_F(ParadoxFolder, WritesFailSayingTheTablesAreOnlyRead) {
+    backOffice_.open();
+    for (const char* sql : {"CREATE TABLE Importados (ID INTEGER)",
+                            "UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' WHERE \"Order No\" = 1001",
+                            "INSERT INTO Customer (CustNo) VALUES (99)"}) {
+        SCOPED_TRACE(sql);
+        const QString refused = failureOf([&] { store::Query::execute(backOffice_, QString::fromUtf8(sql)); },
+                                          ErrorKind::Statement);
+        EXPECT_TRUE(refused.startsWith(u"Confeccao: ") && refused.contains(u"só lê") &&
+                    refused.contains(u"ainda não é possível"))
+            << refused.toStdString();
+    }
+    EXPECT_EQ(store::Query::execute(backOffice_, QStringLiteral("UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' "
+                                                                "WHERE \"Order No\" = 999")),
+              0);
+    EXPECT_EQ(single(QStringLiteral("SELECT \"Ship VIA\" FROM ORDERS WHERE \"Order No\" = 1001")), "UPS");
+}
+
+}  // namespace
+}  // namespace zelvar::test
