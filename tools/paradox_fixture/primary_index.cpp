@@ -8,7 +8,10 @@ namespace {
 
 QByteArray flippedShort(int value) {
     const int raw = value + 0x8000;
-    return QByteArray{static_cast<char>(raw >> 8), static_cast<char>(raw & 0xFF)};
+    QByteArray bytes(2, '\0');
+    bytes[0] = static_cast<char>(raw >> 8);
+    bytes[1] = static_cast<char>(raw & 0xFF);
+    return bytes;
 }
 
 int indexBlockSizeKb(const TableLayout& layout, int entries) {
