@@ -67,9 +67,12 @@ QList<FieldSpec> fieldsOf(const Table& table) {
 }
 
 void expectSameBytes(const QByteArray& ours, const QByteArray& engine, int from, int to, const char* what) {
-    EXPECT_EQ(ours.mid(from, to - from).toHex(' ').toStdString(),
-              engine.mid(from, to - from).toHex(' ').toStdString())
-        << what << " at 0x" << QByteArray::number(from, 16).constData();
+    int differs = from;
+    while (differs < to && ours.at(differs) == engine.at(differs))
+        ++differs;
+    EXPECT_EQ(differs, to) << what << " from 0x" << QByteArray::number(from, 16).constData() << ": ours "
+                           << ours.mid(differs, 16).toHex(' ').constData() << ", the engine's "
+                           << engine.mid(differs, 16).toHex(' ').constData();
 }
 
 // The used part of every block: its header and its records.
@@ -106,10 +109,15 @@ TEST_P(EngineHeader, AWrittenTableHasTheSampleHeaderAndRecords) {
     expectSameBlocks(ours, engine);
 }
 
+// Not compared: CUSTOMER (its autoincrement counter and memo slots keep the
+// engine's history of deleted rows), HERCULES and AREACODES (text keys in
+// collations this writer does not reproduce), GENERAL (code page 936) and
+// bcd.db (the engine leaves junk digits past a double's precision).
 INSTANTIATE_TEST_SUITE_P(Samples, EngineHeader,
                          testing::Values("fields/long.db", "fields/date4.db", "fields/date7.db",
                                          "fields/time.db", "fields/timestamp.db", "fields/logical.db",
-                                         "fields/bytes.db", "db/DECIMAL.DB", "db/ORDERS.DB"));
+                                         "fields/bytes.db", "db/DECIMAL.DB", "db/ORDERS.DB", "fields/memo.db",
+                                         "fields/fmemo.db"));
 
 // The index of a keyed sample: the same entries, fields and counts; its block
 // size is the engine's choice (long.px has 4 KB blocks for 2 KB data blocks).

@@ -86,8 +86,8 @@ QByteArray bcd(const QVariant& value, int decimals, const QString& where) {
     QString fraction = unsignedText.section(u'.', 1);
     while (fraction.size() > decimals && fraction.endsWith(u'0'))
         fraction.chop(1);
-    while (integer.size() > 1 && integer.startsWith(u'0'))
-        integer.remove(0, 1);
+    while (integer.startsWith(u'0'))
+        integer.remove(0, 1);  // a field of 32 decimals has no digit for the integer part
     if (fraction.size() > decimals || integer.size() > 32 - decimals)
         throw WriteError(QStringLiteral("%1: o número %2 não cabe num campo BCD de %3 casas decimais")
                              .arg(where, text)
