@@ -148,6 +148,38 @@ TEST_F(CopyTables, BackOfficeRowsReadBackThroughSqlAsTheyWere) {
     EXPECT_TRUE(QFile::exists(QDir(folder_.path()).filePath("Cad_Produtos.PX")));
 }
 
+// A primary key of two columns, not the leading ones, keys the table on them
+// (moved to the front); every other declared type reads back through SQL in
+// the module's forms (dates with a midnight time, times to the second).
+TEST_F(CopyTables, ACompositeKeyAndEveryDeclaredType) {
+    ASSERT_TRUE(QSqlQuery(source()).exec(
+        "CREATE TABLE Grade (Produto VARCHAR(15), Tamanho CHAR(3), Cor INTEGER, Qtd NUMERIC(10,3), Dia DATE, "
+        "Hora TIME, Foto BLOB, Obs TEXT, Longo VARCHAR(300), PRIMARY KEY (Cor, Produto))"));
+    const QString longText = QStringLiteral("Observação comprida; ").repeated(20);
+    for (int i = 0; i < 12; ++i)
+        insert("Grade", {{"Produto", QStringLiteral("P%1").arg(97 - i * 13)},
+                         {"Tamanho", i % 2 ? "GG" : "P"},
+                         {"Cor", (i * 5) % 3 - 1},
+                         {"Qtd", i * 0.125 - 0.5},
+                         {"Dia", QDate(2024, 2, 29).addDays(i)},
+                         {"Hora", QStringLiteral("%1:05:09.250").arg(i + 8, 2, 10, QChar(u'0'))},
+                         {"Foto", i == 3 ? QVariant() : QVariant(QByteArray(i * 700, char(i + 1)))},
+                         {"Obs", i == 5 ? QVariant() : QVariant(QStringLiteral("Nota %1: ação").arg(i))},
+                         {"Longo", longText.left(100 + i * 10)}});
+
+    copyTables(source(), folder_.path(), {"Grade"});
+
+    const store::paradox::Table table(file("Grade"));
+    EXPECT_EQ(table.header().keyFields, 2);
+    EXPECT_EQ(table.fields()[0].name, "Cor");
+    EXPECT_EQ(table.fields()[1].name, "Produto");
+    store::paradox::createParadoxTable(scratch_.confeccao(), "px_Grade", file("Grade"));
+    EXPECT_EQ(rows("SELECT Produto, Tamanho, Cor, Qtd, Dia, Hora, hex(Foto), Obs, Longo FROM px_Grade"),
+              rows("SELECT Produto, Tamanho, Cor, Qtd, Dia || ' 00:00:00', substr(Hora, 1, 8), hex(Foto), "
+                   "Obs, Longo "
+                   "FROM main.Grade ORDER BY Cor, Produto"));
+}
+
 // Every table of the installation's back office has fields for its declared
 // types: a copy of all of them (empty) writes a table for each.
 TEST_F(CopyTables, EveryTableOfTheBackOfficeCanBeCopied) {
