@@ -183,42 +183,56 @@ TEST_F(WrittenTable, AccentedTextsInEachCodePage) {
     }
 }
 
+// Four full blocks and a fifth of 4 records, in the smallest and the largest
+// blocks the format has.
 TEST_F(WrittenTable, RowsChainAcrossBlocksAsTheEngineFillsThem) {
-    // 4 + 30 + 8 = 42 bytes a record: 24 in a 1 KB block, 100 rows in 5 blocks.
     const QList<FieldSpec> fields = {
         {"Id", FieldType::Long, 0, 0}, {"Nome", FieldType::Alpha, 30, 0}, {"Valor", FieldType::Number, 0, 0}};
-    QList<QList<QVariant>> rows;
-    for (int i = 0; i < 100; ++i)
-        rows << QList<QVariant>{(i * 37) % 101 - 50, QStringLiteral("Produto nº %1").arg(i), i * 1.25 - 7.5};
-    WriteOptions options;
-    options.blockSizeKb = 1;
-    writeTable(path("BLOCOS.DB"), fields, rows, options);
+    const int recordSize = 4 + 30 + 8;
+    for (const int kb : {1, 32}) {
+        SCOPED_TRACE(kb);
+        const int perBlock = (kb * 1024 - 6) / recordSize;
+        QList<QList<QVariant>> rows;
+        for (int i = 0; i < 4 * perBlock + 4; ++i)
+            rows << QList<QVariant>{(i * 37) % 101 - 50, QStringLiteral("Produto nº %1").arg(i),
+                                    i * 1.25 - 7.5};
+        WriteOptions options;
+        options.blockSizeKb = kb;
+        const QString file = path(QStringLiteral("BLOCOS%1.DB").arg(kb));
+        writeTable(file, fields, rows, options);
 
-    const QByteArray bytes = fileBytes(path("BLOCOS.DB"));
-    ASSERT_EQ(bytes.size(), 0x800 + 5 * 1024);
-    EXPECT_EQ(u32At(bytes, 0x06), 100);                // records
-    for (const int offset : {0x0A, 0x0C, 0x10, 0x3A})  // next block to use, blocks, last block, most blocks
-        EXPECT_EQ(u16At(bytes, offset), 5) << offset;
-    EXPECT_EQ(u16At(bytes, 0x0E), 1);  // first block
-    for (int block = 1; block <= 5; ++block) {
-        const qint64 at = 0x800 + (block - 1) * 1024;
-        EXPECT_EQ(u16At(bytes, at), block < 5 ? block + 1 : 0) << block;
-        EXPECT_EQ(u16At(bytes, at + 2), block - 1) << block;
-        EXPECT_EQ(u16At(bytes, at + 4), ((block < 5 ? 24 : 4) - 1) * 42) << block;
+        const QByteArray bytes = fileBytes(file);
+        ASSERT_EQ(bytes.size(), 0x800 + 5 * kb * 1024);
+        EXPECT_EQ(u32At(bytes, 0x06), rows.size());  // records
+        for (const int offset :
+             {0x0A, 0x0C, 0x10, 0x3A})  // next block to use, blocks, last block, most blocks
+            EXPECT_EQ(u16At(bytes, offset), 5) << offset;
+        EXPECT_EQ(u16At(bytes, 0x0E), 1);  // first block
+        for (int block = 1; block <= 5; ++block) {
+            const qint64 at = 0x800 + qint64(block - 1) * kb * 1024;
+            EXPECT_EQ(u16At(bytes, at), block < 5 ? block + 1 : 0) << block;
+            EXPECT_EQ(u16At(bytes, at + 2), block - 1) << block;
+            EXPECT_EQ(u16At(bytes, at + 4), ((block < 5 ? perBlock : 4) - 1) * recordSize) << block;
+        }
+        const QList<store::paradox::Record> records = Table(file).readAll();
+        ASSERT_EQ(records.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(records[i], (store::paradox::Record{rows[i][0].toInt(), rows[i][1], rows[i][2]})) << i;
     }
-    const QList<store::paradox::Record> records = Table(path("BLOCOS.DB")).readAll();
-    ASSERT_EQ(records.size(), rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(records[i], (store::paradox::Record{rows[i][0].toInt(), rows[i][1], rows[i][2]})) << i;
 }
 
 TEST_F(WrittenTable, AnEmptyTableHasNoBlocks) {
-    writeTable(path("VAZIA.DB"), {{"Nome", FieldType::Alpha, 10, 0}}, {});
+    WriteOptions keyed;
+    keyed.keyFields = 1;
+    writeTable(path("VAZIA.DB"), {{"Codigo", FieldType::Long, 0, 0}}, {}, keyed);
     const QByteArray bytes = fileBytes(path("VAZIA.DB"));
     EXPECT_EQ(bytes.size(), 0x800);
     EXPECT_EQ(u16At(bytes, 0x0C), 0);
     EXPECT_EQ(u16At(bytes, 0x0E), 0);
     EXPECT_TRUE(Table(path("VAZIA.DB")).readAll().isEmpty());
+    const QByteArray index = fileBytes(path("VAZIA.PX"));
+    EXPECT_EQ(index.size(), 0x800);  // a header, no entries
+    EXPECT_EQ(u32At(index, 0x06), 0);
 }
 
 // Small blobs share 4 KB blocks of 64 slots, taken from slot 63 down; longer

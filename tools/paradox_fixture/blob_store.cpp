@@ -66,7 +66,6 @@ QByteArray BlobStore::addSingle(const QByteArray& blob, bool graphic, const QStr
     putLe16(block, 7, kModification);
     block.replace(kSingleBlobHeader + extra, blob.size(), blob);
     file_.append(block);
-    blocks_ += 1;
     return blobDescriptor(static_cast<std::uint32_t>(offset) | 0xFF, static_cast<std::uint32_t>(length),
                           kModification);
 }
@@ -77,7 +76,6 @@ void BlobStore::startSlotBlock() {
     block[0] = 3;
     putLe16(block, 1, 1);
     file_.append(block);
-    blocks_ += 1;
     nextSlot_ = kSlots - 1;
     nextChunk_ = kFirstDataChunk;
 }

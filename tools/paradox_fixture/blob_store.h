@@ -21,7 +21,6 @@ public:
     // file's 32-bit offsets cannot reach.
     QByteArray add(const QByteArray& blob, bool graphic, const QString& where);
 
-    bool empty() const { return blocks_ == 1; }
     const QByteArray& bytes() const { return file_; }
 
 private:
@@ -30,7 +29,6 @@ private:
     void startSlotBlock();
 
     QByteArray file_;
-    int blocks_ = 1;
     qint64 slotBlock_ = -1;  // offset of the type-3 block being filled; -1: none
     int nextSlot_ = 0;
     int nextChunk_ = 0;  // in 16-byte units from the block's start
