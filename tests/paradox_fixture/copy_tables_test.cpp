@@ -127,12 +127,10 @@ TEST_F(CopyTables, BackOfficeRowsReadBackThroughSqlAsTheyWere) {
               rows(QStringLiteral("SELECT %1 FROM main.Cad_Produtos ORDER BY Produto").arg(kProductColumns)));
     EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM px_Estoque").arg(kStockColumns)),
               rows(QStringLiteral("SELECT %1 FROM main.Estoque ORDER BY rowid").arg(kStockColumns)));
-    // The module gives stamps to the second ("yyyy-MM-dd HH:mm:ss"); the
-    // milliseconds are checked through the reader below.
+    // Stamps come as a SQLite back office keeps them: milliseconds when there are some.
     EXPECT_EQ(rows("SELECT Sincronizacao FROM px_Cad_Produtos"),
-              rows("SELECT substr(Sincronizacao, 1, 19) FROM main.Cad_Produtos ORDER BY Produto"));
-    EXPECT_EQ(rows("SELECT Data FROM px_Estoque"),
-              rows("SELECT substr(Data, 1, 19) FROM main.Estoque ORDER BY rowid"));
+              rows("SELECT Sincronizacao FROM main.Cad_Produtos ORDER BY Produto"));
+    EXPECT_EQ(rows("SELECT Data FROM px_Estoque"), rows("SELECT Data FROM main.Estoque ORDER BY rowid"));
 
     store::paradox::Table stock(file("Estoque"));
     const int data = static_cast<int>(std::find_if(stock.fields().cbegin(), stock.fields().cend(),
