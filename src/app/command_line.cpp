@@ -19,10 +19,12 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (arguments.isEmpty())
         return {Mode::Tray, {}, {}};
     const QString& option = arguments.first();
-    if (option == u"--demo") {
+    if (option == u"--demo" || option == u"--demo-paradox") {
         if (arguments.size() != 2 || arguments.at(1).isEmpty())
-            return invalid(QStringLiteral("--demo pede uma pasta, e só ela"));
-        return {Mode::Demo, arguments.at(1), {}};
+            return invalid(QStringLiteral("%1 pede uma pasta, e só ela").arg(option));
+        CommandLine command{Mode::Demo, arguments.at(1), {}};
+        command.paradoxDemo = option == u"--demo-paradox";
+        return command;
     }
     if (option == u"--table") {
         if (arguments.size() != 2 || arguments.at(1).isEmpty())
@@ -57,9 +59,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString helpText() {
     return QStringLiteral(
-        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | --table "
-        "ARQUIVO.DB "
-        "| --help | --version]\n"
+        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | "
+        "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n"
         "\n"
         "Mantém em sincronia a retaguarda, o PAF e o balcão de uma loja.\n"
         "\n"
@@ -71,6 +72,8 @@ QString helpText() {
         "                 (sem ela, só as etapas que gravaram algo ou falharam)\n"
         "  --update       atualiza o programa pelo servidor FTP configurado, sem área de trabalho\n"
         "  --demo PASTA   cria uma instalação de demonstração na PASTA (nova ou vazia)\n"
+        "  --demo-paradox PASTA\n"
+        "                 a mesma, com a retaguarda em tabelas Paradox (tipo Standard)\n"
         "  --table ARQUIVO.DB\n"
         "                 mostra uma tabela Paradox em CSV (UTF-8) na saída padrão\n"
         "  --help         mostra este texto\n"

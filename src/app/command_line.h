@@ -13,6 +13,7 @@ struct CommandLine {
     QString error;         // Invalid: what is wrong, for standard error
     bool verbose = false;  // Once, Headless: a line for every step, even one that moved nothing
     QString tableFile{};   // Table: the .DB file to print
+    bool paradoxDemo{};    // Demo: the back office a folder of Paradox tables
 };
 
 // Reads the arguments that follow the program's name.

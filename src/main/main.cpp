@@ -20,6 +20,7 @@
 #if defined(ZELVAR_WITH_DEMO) && __has_include("demo/installation.h")
 #define ZELVAR_DEMO_READY 1
 #include "demo/installation.h"
+#include "demo/paradox_installation.h"
 #endif
 
 namespace {
@@ -31,7 +32,7 @@ QTextStream& err() {
     return stream;
 }
 
-int createDemo(const QString& folder) {
+int createDemo(const QString& folder, bool paradox) {
 #ifdef ZELVAR_DEMO_READY
     const QDir dir(folder);
     if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -40,7 +41,10 @@ int createDemo(const QString& folder) {
         return 1;
     }
     try {
-        zelvar::demo::createDemoInstallation(folder);
+        if (paradox)
+            zelvar::demo::createParadoxDemoInstallation(folder);
+        else
+            zelvar::demo::createDemoInstallation(folder);
     } catch (const std::exception& e) {
         err() << "Erro: " << QString::fromUtf8(e.what()) << "\n";
         return 1;
@@ -50,6 +54,7 @@ int createDemo(const QString& folder) {
 #else
     err() << "Erro: esta compilação não traz o gerador de instalações de demonstração\n";
     Q_UNUSED(folder);
+    Q_UNUSED(paradox);
     return 1;
 #endif
 }
@@ -69,7 +74,7 @@ int runWithoutDisplay(int argc, char* argv[], const CommandLine& command,
         case CommandLine::Mode::Update:
             return zelvar::app::runUpdate();
         case CommandLine::Mode::Demo:
-            return createDemo(command.demoFolder);
+            return createDemo(command.demoFolder, command.paradoxDemo);
         default:
             return 2;
     }

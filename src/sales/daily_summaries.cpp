@@ -186,12 +186,22 @@ void copyDay(const Day& day, store::Table& masters, store::Table& analytic, cons
 }
 
 void importSummaries(store::Databases& db, const sync::Reporter& reporter) {
+    store::ConnectionUse backOffice(db.confeccao);
     const QDateTime floor = dateFloor(db.confeccao);
     store::Table masters(db.confeccao, QStringLiteral("PDV60Mestre"));
     store::Table analytic(db.confeccao, QStringLiteral("PDV60Analitico"));
     QMap<QDate, Day> days;
     readMasters(db.paf, floor, masters, heldKeys(db.confeccao, kHeldMastersSql, floor, false), days);
     readAnalytic(db.paf, floor, analytic, heldKeys(db.confeccao, kHeldAnalyticSql, floor, true), days);
+    if (const QString reason = db.confeccao.dialect().readOnlyReason();
+        !reason.isEmpty() && !days.isEmpty()) {
+        // Nothing is written: the days stay in the point of sale for a later start.
+        if (reporter)
+            reporter(QStringLiteral("%1 dias de resumos fiscais (60M/60A) ficaram no PAF: %2")
+                         .arg(days.size())
+                         .arg(reason));
+        return;
+    }
     for (const Day& day : days)
         copyDay(day, masters, analytic, reporter);
 }

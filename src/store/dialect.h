@@ -50,6 +50,9 @@ public:
     // Whether the session of an open connection still lives (a server may end
     // it while it is idle). True where the engine has no sessions.
     virtual bool sessionAlive(const QSqlDatabase& db) const;
+    // Why this version cannot write the database, for a database it only
+    // reads; empty when it writes it.
+    virtual QString readOnlyReason() const { return {}; }
     // The text a failed statement's error gives the user.
     virtual QString failureText(const QSqlError& error) const { return error.text(); }
 

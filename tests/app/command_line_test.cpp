@@ -18,6 +18,7 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"--once"}, Mode::Once, "", ""},
         {{"--headless"}, Mode::Headless, "", ""},
         {{"--demo", "/tmp/loja"}, Mode::Demo, "/tmp/loja", ""},
+        {{"--demo-paradox", "/tmp/loja"}, Mode::Demo, "/tmp/loja", ""},
         {{"--help"}, Mode::Help, "", ""},
         {{"-h"}, Mode::Help, "", ""},
         {{"--version"}, Mode::Version, "", ""},
@@ -25,6 +26,7 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"once"}, Mode::Invalid, "", "opção desconhecida: once"},
         {{"--demo"}, Mode::Invalid, "", "--demo pede uma pasta, e só ela"},
         {{"--demo", "a", "b"}, Mode::Invalid, "", "--demo pede uma pasta, e só ela"},
+        {{"--demo-paradox"}, Mode::Invalid, "", "--demo-paradox pede uma pasta, e só ela"},
         {{"--once", "--headless"}, Mode::Invalid, "", "--once não aceita mais argumentos: --headless"},
         {{"--update"}, Mode::Update, "", ""},
         {{"--update", "--verbose"}, Mode::Invalid, "", "--update não aceita mais argumentos: --verbose"},
@@ -64,9 +66,9 @@ TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
     const QString help = helpText();
     EXPECT_TRUE(help.startsWith(
         QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | "
-                       "--table ARQUIVO.DB | --help | --version]\n")));
+                       "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n")));
     for (const char* option : {"--once", "--headless", "--verbose", "--update", "--demo PASTA",
-                               "--table ARQUIVO.DB", "--help", "--version"})
+                               "--demo-paradox PASTA", "--table ARQUIVO.DB", "--help", "--version"})
         EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + QString::fromUtf8(option))) << option;
 }
 

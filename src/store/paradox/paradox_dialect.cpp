@@ -15,12 +15,6 @@ namespace {
 // SQLite's code for a write to a read-only database.
 constexpr int kSqliteReadOnly = 8;
 
-QString readOnlyMessage() {
-    return QStringLiteral(
-        "a retaguarda é uma pasta de tabelas Paradox (tipo Standard), que esta versão do programa só lê: "
-        "gravar nela ainda não é possível");
-}
-
 // The folder's table files, by name as SQL finds them (letter case ignored).
 QHash<QString, QString> tableFiles(const QDir& folder) {
     QHash<QString, QString> files;
@@ -75,10 +69,16 @@ bool ParadoxDialect::sessionAlive(const QSqlDatabase&) const {
     return QFileInfo(folder_).isDir();
 }
 
+QString ParadoxDialect::readOnlyReason() const {
+    return QStringLiteral(
+        "a retaguarda é uma pasta de tabelas Paradox (tipo Standard), que esta versão do programa só lê: "
+        "gravar nela ainda não é possível");
+}
+
 QString ParadoxDialect::failureText(const QSqlError& error) const {
     if (error.nativeErrorCode() == QString::number(kSqliteReadOnly) &&
         !error.text().contains(u"é uma tabela Paradox"))
-        return QStringLiteral("%1 (%2)").arg(readOnlyMessage(), error.text());
+        return QStringLiteral("%1 (%2)").arg(readOnlyReason(), error.text());
     return error.text();
 }
 

@@ -23,6 +23,7 @@ public:
     // a table of it cannot be read.
     void prepareSession(Connection& connection) const override;
     bool sessionAlive(const QSqlDatabase& db) const override;
+    QString readOnlyReason() const override;
     QString failureText(const QSqlError& error) const override;
     bool reachesAs(Connection&, const AliasDefinition&, const QString&) const override { return false; }
     LockAttempt lockInstallation(const Connection& connection) const override;

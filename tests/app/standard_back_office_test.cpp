@@ -1,0 +1,167 @@
+// A store whose back office is a folder of Paradox tables (type Standard):
+// the steps that only read it write the point of sale and the counter
+// exactly as they do from the same back office on a database engine; the
+// step that must write it leaves everything waiting and says why.
+#include <QTemporaryDir>
+
+#include "app/schema_upgrade.h"
+#include "app/step_registry.h"
+#include "demo/generator.h"
+#include "paradox_fixture/sqlite_copy.h"
+#include "sales/sales_step.h"
+#include "store/query.h"
+#include "support/step_harness.h"
+
+namespace zelvar::app::testing {
+namespace {
+
+using test::Engine;
+
+// The tables the read-only steps write, and each one's key order.
+const struct {
+    bool counter;
+    const char* table;
+    const char* orderBy;
+} kWritten[] = {
+    {false, "ECF_Empresa", "1"},
+    {false, "ECF_Funcionario", "ID"},
+    {false, "ECF_Operador", "ID"},
+    {false, "Produto", "ID"},
+    {false, "Cliente", "ID"},
+    {true, "Empresa", "1"},
+    {true, "Usuario", "ID"},
+    {true, "Produto", "ID"},
+    {true, "Pessoa", "ID"},
+    {true, "Pre_Venda_Cabecalho", "ID"},
+    {true, "Pre_Venda_Detalhe", "ID"},
+};
+
+const StepId kReadingSteps[] = {StepId::Empresa, StepId::Usuarios, StepId::Vendedor, StepId::Produtos,
+                                StepId::Estoque, StepId::Clientes, StepId::Prevendas};
+
+// Table: its rows, each as "column=value ...", sorted. The keys the targets
+// number (ID, ID_...) are left out: rows a selection gives in no stated
+// order (clients) get their numbers in the order the engine gives them.
+using Contents = QMap<QString, QStringList>;
+
+bool numberedKey(const QString& column) {
+    return column.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0 ||
+           column.startsWith(QStringLiteral("ID_"), Qt::CaseInsensitive);
+}
+
+class StandardBackOffice : public test::StepTest {
+protected:
+    StandardBackOffice() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {}
+
+    // A demo installation on the test's engine, its back office's new rows
+    // stamped as the back office program stamps them.
+    void demoInstallation() {
+        freshDatabases();
+        fill(db());
+        upgradePointOfSaleSchema(db());
+        upgradeCounterSchema(db());
+    }
+    void fill(store::Databases& databases) {
+        demo::Scale scale;
+        scale.now = clock.now().addSecs(-3600);  // the same data in every installation of the test
+        demo::generate(demo::Target{databases.confeccao, databases.paf, databases.balcao}, scale);
+        for (const char* table : {"Cad_Empresa", "Cad_Produtos", "Cad_Clientes", "Cad_Vendedor", "Splash"})
+            store::Query::execute(
+                databases.confeccao,
+                QStringLiteral("UPDATE %1 SET Sincronizacao = :Stamp WHERE Sincronizacao IS NULL").arg(table),
+                {{QStringLiteral("Stamp"), clock.now().addDays(-2)}});
+    }
+    // The same demo back office as a folder of Paradox tables.
+    void writeParadoxBackOffice() {
+        test::ScratchDatabases source(Engine::Sqlite, test::ScratchDatabases::Schema::Installation);
+        fill(source.databases());
+        store::ConnectionUse use(source.confeccao());
+        paradoxfixture::copyTables(source.confeccao().database(), folder_.path());
+    }
+    void useParadoxBackOffice() {
+        store::Connection& backOffice = db().confeccao;
+        backOffice.close();
+        backOffice.setAlias({});
+        backOffice.setDriver(QStringLiteral("STANDARD"));
+        backOffice.setParams({QStringLiteral("PATH=") + folder_.path()});
+    }
+    void runReadingSteps() {
+        for (const StepId id : kReadingSteps) {
+            SCOPED_TRACE(stepName(id).toStdString());
+            runStep(*makeStep(id));
+        }
+    }
+    Contents written() {
+        Contents contents;
+        for (const auto& w : kWritten) {
+            store::Connection& connection = w.counter ? db().balcao : db().paf;
+            for (const store::Record& row :
+                 test::rowsOf(connection, QString::fromLatin1(w.table), QString::fromLatin1(w.orderBy))) {
+                QStringList values;
+                for (int i = 0; i < row.qtRecord().count(); ++i)
+                    if (!numberedKey(row.qtRecord().fieldName(i)))
+                        values << row.qtRecord().fieldName(i) + u'=' + row.qtRecord().value(i).toString();
+                contents[QString::fromLatin1(w.counter ? "balcao." : "paf.") + w.table] << values.join(u' ');
+            }
+        }
+        for (QStringList& rows : contents)
+            rows.sort();
+        return contents;
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_P(StandardBackOffice, ReadingStepsWriteWhatTheyWriteFromAnEngine) {
+    demoInstallation();
+    runReadingSteps();
+    const Contents fromEngine = written();
+    ASSERT_GT(fromEngine.value(QStringLiteral("paf.Produto")).size(), 20);
+    ASSERT_GT(fromEngine.value(QStringLiteral("balcao.Pre_Venda_Detalhe")).size(), 5);
+
+    writeParadoxBackOffice();
+    demoInstallation();
+    useParadoxBackOffice();
+    runReadingSteps();
+    const Contents fromFolder = written();
+    for (auto it = fromEngine.constBegin(); it != fromEngine.constEnd(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QStringList folderRows = fromFolder.value(it.key());
+        EXPECT_EQ(folderRows.size(), it.value().size());
+        for (qsizetype i = 0; i < std::min(folderRows.size(), it.value().size()); ++i)
+            EXPECT_EQ(folderRows.at(i).toStdString(), it.value().at(i).toStdString());
+    }
+
+    // A second run finds nothing changed and writes nothing.
+    runReadingSteps();
+    EXPECT_EQ(written(), fromFolder);
+}
+
+TEST_P(StandardBackOffice, TheSalesStepLeavesEveryReceiptWaitingAndSaysWhy) {
+    writeParadoxBackOffice();
+    demoInstallation();
+    useParadoxBackOffice();
+    const auto waiting = [&] {
+        return test::rows(db().paf,
+                          QStringLiteral("SELECT ID FROM ECF_Venda_Cabecalho WHERE Sincronizado IS NULL "
+                                         "ORDER BY ID"))
+            .size();
+    };
+    const qsizetype before = waiting();
+    ASSERT_GT(before, 0);
+    sales::SalesStep step;
+    try {
+        runStep(step);
+        ADD_FAILURE() << "the step wrote nowhere and said nothing";
+    } catch (const sync::ItemsLeftOut& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("%1 cupons e ").arg(before)) &&
+                    e.message().contains(u"ficaram no PAF") && e.message().contains(u"só lê"))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(waiting(), before);
+}
+
+ZELVAR_INSTANTIATE_FOR_ENGINES(StandardBackOffice);
+
+}  // namespace
+}  // namespace zelvar::app::testing
