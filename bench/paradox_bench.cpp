@@ -72,17 +72,27 @@ void compare(BenchContext& context, const QString& what, store::Connection& sqli
 
 }  // namespace
 
+// With ZELVAR_BENCH_PARADOX_DIR the installation is made in that folder and
+// kept there; a later run finds it and uses it as it is.
 ZELVAR_BENCHMARK("paradox") {
-    const QString dir = QDir(context.workFolder).filePath(QStringLiteral("paradox"));
+    const QString kept = qEnvironmentVariable("ZELVAR_BENCH_PARADOX_DIR");
+    const QString dir = kept.isEmpty() ? QDir(context.workFolder).filePath(QStringLiteral("paradox")) : kept;
     const QString folder = QDir(dir).filePath(QStringLiteral("retaguarda"));
-    demo::createDemoInstallation(dir, demo::Scale::benchmark());
+    const bool made = QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Estoque.DB")));
+    if (!made)
+        demo::createDemoInstallation(dir, demo::Scale::benchmark());
     store::Connection sqlite(QStringLiteral("Confeccao"), true);
     sqlite.setAliasFile(store::AliasFile(QDir(dir).filePath(QStringLiteral("aliases.ini"))));
     sqlite.setAlias(QStringLiteral("Retaguarda"));
     sqlite.open();
     QDir().mkpath(folder);
-    const double copied = secondsOf([&] {
-        paradoxfixture::copyTables(sqlite.database(), folder, {QStringLiteral("Cad_Produtos"), QStringLiteral("Estoque")});
+    const double copied = made ? 0 : secondsOf([&] {
+        // Blocks of 32 KB, as large tables have them (and the writer's
+        // one-level index holds their count).
+        paradoxfixture::WriteOptions options;
+        options.blockSizeKb = 32;
+        paradoxfixture::copyTables(sqlite.database(), folder,
+                                   {QStringLiteral("Cad_Produtos"), QStringLiteral("Estoque")}, options);
     });
     context.out << QStringLiteral("tabelas Paradox gravadas em %1 s\n").arg(copied, 0, 'f', 1);
 

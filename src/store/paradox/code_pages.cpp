@@ -93,4 +93,25 @@ QString TextDecoder::decode(QByteArrayView bytes) const {
     return text;
 }
 
+void TextDecoder::appendUtf8(QByteArrayView bytes, QByteArray& out) const {
+    if (!highHalf_) {
+        out.append(decode(bytes).toUtf8());
+        return;
+    }
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        const char16_t c = code < 0x80 ? char16_t(code) : highHalf_[code - 0x80];
+        if (c < 0x80) {
+            out.append(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.append(static_cast<char>(0xC0 | (c >> 6)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.append(static_cast<char>(0xE0 | (c >> 12)));
+            out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
 }  // namespace zelvar::store::paradox

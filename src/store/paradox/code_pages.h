@@ -16,6 +16,8 @@ public:
 
     int codePage() const { return codePage_; }
     QString decode(QByteArrayView bytes) const;
+    // Appends the text of bytes to out in UTF-8.
+    void appendUtf8(QByteArrayView bytes, QByteArray& out) const;
 
 private:
     explicit TextDecoder(int codePage, const char16_t* highHalf) : codePage_(codePage), highHalf_(highHalf) {}

@@ -18,6 +18,8 @@ namespace {
 constexpr qint64 kJulianDayBeforeDayOne = 1721425;
 constexpr qint64 kMsPerDay = 86400000;
 
+}  // namespace
+
 bool allZero(QByteArrayView bytes) {
     for (const char byte : bytes)
         if (byte != 0)
@@ -46,6 +48,8 @@ double flippedDouble(QByteArrayView bytes) {
     return value;
 }
 
+namespace {
+
 QDate dayNumberToDate(qint64 day) {
     const QDate date = day >= 1 ? QDate::fromJulianDay(day + kJulianDayBeforeDayOne) : QDate();
     if (!date.isValid())
@@ -60,9 +64,7 @@ QTime msToTime(qint64 ms) {
 }
 
 QDateTime timestamp(double ms) {
-    if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e17)
-        throw BadValue{QStringLiteral("data e hora fora do calendário")};
-    const auto whole = static_cast<qint64>(std::llround(ms));
+    const qint64 whole = timestampMs(ms);
     return QDateTime(dayNumberToDate(whole / kMsPerDay), msToTime(whole % kMsPerDay), QTimeZone::utc());
 }
 
@@ -111,6 +113,16 @@ QString alpha(QByteArrayView bytes, const TextDecoder& decoder) {
 }
 
 }  // namespace
+
+qint64 timestampMs(double ms) {
+    if (!std::isfinite(ms) || ms < kMsPerDay || ms > 1e17)
+        throw BadValue{QStringLiteral("data e hora fora do calendário")};
+    return static_cast<qint64>(std::llround(ms));
+}
+
+QDate dateOfDay(qint64 day) {
+    return dayNumberToDate(day);
+}
 
 QVariant decodeValue(const Field& field, QByteArrayView bytes, const TextDecoder& decoder) {
     if (allZero(bytes))

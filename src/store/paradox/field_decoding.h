@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -15,6 +16,19 @@ namespace zelvar::store::paradox {
 struct BadValue {
     QString what;
 };
+
+// All-zero bytes: a NULL of any type.
+bool allZero(QByteArrayView bytes);
+// Numbers are stored big-endian, integers with the sign bit flipped and
+// doubles with the sign bit set when positive and every bit inverted when
+// negative, so that the bytes sort as the numbers do.
+qint64 flippedInteger(QByteArrayView bytes);
+double flippedDouble(QByteArrayView bytes);
+// The date of a day number (day 1: 1 January of year 1); the whole
+// milliseconds of a stored timestamp (since the start of day 1). Throw
+// BadValue for what no calendar holds.
+QDate dateOfDay(qint64 day);
+qint64 timestampMs(double ms);
 
 // The value of a field that lives wholly in the record (every type but the
 // blob types), from the field's bytes. All-zero bytes are NULL (an invalid

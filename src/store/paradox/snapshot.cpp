@@ -65,9 +65,17 @@ QByteArrayView TableSnapshot::record(qsizetype row) const {
 }
 
 SqlValue TableSnapshot::value(qsizetype row, int column) {
+    SqlValue result;
+    value(row, column, result);
+    return result;
+}
+
+void TableSnapshot::value(qsizetype row, int column, SqlValue& out) {
     const Field& field = table_.fields().at(column);
+    const QByteArrayView stored = record(row);
     try {
-        return sqlValueOf(field, table_.value(field, record(row)));
+        if (!decodeSqlValue(field, stored.sliced(field.offset, field.size), table_.decoder(), out))
+            out = sqlValueOf(field, table_.value(field, stored));
     } catch (const BadValue& bad) {
         throw fileError(table_.path(),
                         QStringLiteral("registro %1, campo %2: %3").arg(row + 1).arg(field.name, bad.what));

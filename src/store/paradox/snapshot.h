@@ -40,6 +40,8 @@ public:
 
     // Throws the reader's DbError for a value that cannot be.
     SqlValue value(qsizetype row, int column);
+    // The same into out, whose buffer is reused.
+    void value(qsizetype row, int column, SqlValue& out);
 
     // The rows whose field holds a value of the key (see lookupKey).
     QList<qsizetype> rowsWith(int column, const QByteArray& key);

@@ -44,6 +44,7 @@ struct ParadoxCursor : sqlite3_vtab_cursor {
     bool lookup = false;       // rows come from matches, not from the whole table
     QList<qsizetype> matches;  // the rows a lookup found
     qsizetype position = 0;
+    SqlValue value;  // the last column's value, its buffer kept for the next
 
     qsizetype size() const { return lookup ? matches.size() : snapshot->rows(); }
     qsizetype row() const { return lookup ? matches.at(position) : position; }
@@ -263,7 +264,8 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int index) {
         return SQLITE_OK;
     }
     try {
-        resultValue(context, cursor->snapshot->value(cursor->row(), index));
+        cursor->snapshot->value(cursor->row(), index, cursor->value);
+        resultValue(context, cursor->value);
     } catch (const std::exception& e) {
         setError(base->pVtab, messageOf(e));
         return SQLITE_ERROR;

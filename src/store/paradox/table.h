@@ -66,6 +66,8 @@ public:
     // The value of a field of a record as stored (see Record). Memos and
     // blobs come from the .MB file as it is now. Throws BadValue.
     QVariant value(const Field& field, QByteArrayView record);
+    // The decoder of the table's texts.
+    const TextDecoder& decoder() const { return *decoder_; }
 
 private:
     struct Pass;

@@ -16,6 +16,7 @@
 #include "sample_copy.h"
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/sql_value.h"
 #include "store/paradox/table.h"
 #include "store/query.h"
 #include "support/scratch_databases.h"
@@ -475,6 +476,43 @@ TEST_F(ParadoxSql, RegistrationOncePerSession) {
     db().open();
     attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
     EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM ORDERS")), 224);
+}
+
+}  // namespace
+}  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+// SQL takes most values straight from their bytes; every one of them must be
+// what the reader's decoded value gives, in every sample.
+TEST(ParadoxSqlValues, StraightFromTheBytesAsFromTheDecodedValue) {
+    SampleCopy samples;
+    int compared = 0;
+    for (const char* file : {"db/ORDERS.DB", "db/CUSTOMER.DB", "db/AREACODES.DB", "db/HERCULES.DB", "db/DECIMAL.DB",
+                             "db/GENERAL.DB", "fields/date4.db", "fields/date5.db", "fields/date7.db",
+                             "fields/logical.db", "fields/long.db", "fields/time.db", "fields/timestamp.db"}) {
+        SCOPED_TRACE(file);
+        Table table(samples.path(QString::fromUtf8(file)));
+        const QByteArray records = table.readRecordBytes();
+        const int size = table.header().recordSize;
+        for (qsizetype start = 0; start + size <= records.size(); start += size) {
+            const QByteArrayView record(records.constData() + start, size);
+            for (const store::paradox::Field& field : table.fields()) {
+                store::paradox::SqlValue fast;
+                if (!store::paradox::decodeSqlValue(field, record.sliced(field.offset, field.size),
+                                                     table.decoder(), fast))
+                    continue;
+                const store::paradox::SqlValue slow = store::paradox::sqlValueOf(field, table.value(field, record));
+                EXPECT_EQ(fast.kind, slow.kind) << field.name.toStdString();
+                EXPECT_EQ(fast.integer, slow.integer) << field.name.toStdString();
+                EXPECT_EQ(fast.real, slow.real) << field.name.toStdString();
+                EXPECT_EQ(fast.bytes, slow.bytes) << field.name.toStdString();
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 3000);
 }
 
 }  // namespace
