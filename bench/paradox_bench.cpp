@@ -54,12 +54,17 @@ void readRecount(store::Connection& backOffice) {
 // Makes the files look written since the last statement, as the back office
 // program's writes do: the next statement reads the table from its file.
 void touch(const QString& folder) {
-    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
-        QFile(file.filePath()).setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadWrite) ||
+            !file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime))
+            throw std::runtime_error("the table files cannot be touched");
+    }
 }
 
-void compare(BenchContext& context, const QString& what, store::Connection& sqlite, store::Connection& paradox,
-             const QString& folder, const std::function<void(store::Connection&)>& read) {
+void compare(BenchContext& context, const QString& what, store::Connection& sqlite,
+             store::Connection& paradox, const QString& folder,
+             const std::function<void(store::Connection&)>& read) {
     const double anchor = bestOfThree([&] { read(sqlite); });
     const double afresh = bestOfThree([&] {
         touch(folder);

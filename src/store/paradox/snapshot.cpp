@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
+#include <numeric>
 
 #include "store/paradox/blob_file.h"
 #include "store/paradox/bytes.h"
@@ -84,6 +86,29 @@ void TableSnapshot::value(qsizetype row, int column, SqlValue& out) {
 
 QList<qsizetype> TableSnapshot::rowsWith(int column, const QByteArray& key) {
     return indexOf(column).value(key);
+}
+
+QList<qsizetype> TableSnapshot::sortedBy(const std::vector<int>& columns) {
+    auto found = orders_.find(columns);
+    if (found != orders_.end())
+        return found->second;
+    // The values are decoded once, for the sort only.
+    std::vector<SqlValue> values(static_cast<size_t>(rows_) * columns.size());
+    for (qsizetype row = 0; row < rows_; ++row)
+        for (size_t c = 0; c < columns.size(); ++c)
+            value(row, columns[c], values[static_cast<size_t>(row) * columns.size() + c]);
+    QList<qsizetype> order(rows_);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const int byValue = compareSql(values[static_cast<size_t>(a) * columns.size() + c],
+                                           values[static_cast<size_t>(b) * columns.size() + c]);
+            if (byValue != 0)
+                return byValue < 0;
+        }
+        return false;
+    });
+    return orders_.emplace(columns, std::move(order)).first->second;
 }
 
 const QHash<QByteArray, QList<qsizetype>>& TableSnapshot::indexOf(int column) {

@@ -4,8 +4,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "store/paradox/sql_value.h"
 #include "store/paradox/table.h"
@@ -46,6 +48,10 @@ public:
     // The rows whose field holds a value of the key (see lookupKey).
     QList<qsizetype> rowsWith(int column, const QByteArray& key);
 
+    // Every row, in the order SQL sorts the fields' values (compareSql),
+    // the first field first; rows of equal values in table order.
+    QList<qsizetype> sortedBy(const std::vector<int>& columns);
+
 private:
     QByteArrayView record(qsizetype row) const;
     const QHash<QByteArray, QList<qsizetype>>& indexOf(int column);
@@ -56,6 +62,7 @@ private:
     int recordSize_ = 0;
     qsizetype rows_ = 0;
     std::unordered_map<int, QHash<QByteArray, QList<qsizetype>>> indexes_;
+    std::map<std::vector<int>, QList<qsizetype>> orders_;
 };
 
 }  // namespace zelvar::store::paradox

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -230,6 +231,50 @@ SqlValue sqlValueOf(const Field& field, const QVariant& value) {
             return {SqlValue::Kind::Blob, 0, 0, value.toByteArray()};
         default:
             return text(value.toString());
+    }
+}
+
+namespace {
+
+int classOf(SqlValue::Kind kind) {
+    switch (kind) {
+        case SqlValue::Kind::Null:
+            return 0;
+        case SqlValue::Kind::Integer:
+        case SqlValue::Kind::Real:
+            return 1;
+        case SqlValue::Kind::Text:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
+template <typename T>
+int threeWay(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+int compareSql(const SqlValue& a, const SqlValue& b) {
+    const int classA = classOf(a.kind);
+    if (const int byClass = classA - classOf(b.kind); byClass != 0)
+        return byClass;
+    switch (classA) {
+        case 0:
+            return 0;
+        case 1:
+            if (a.kind == SqlValue::Kind::Integer && b.kind == SqlValue::Kind::Integer)
+                return threeWay(a.integer, b.integer);
+            // A long double holds every 64-bit integer exactly.
+            return threeWay(a.kind == SqlValue::Kind::Integer ? static_cast<long double>(a.integer) : a.real,
+                            b.kind == SqlValue::Kind::Integer ? static_cast<long double>(b.integer) : b.real);
+        default: {
+            const int common = std::memcmp(a.bytes.constData(), b.bytes.constData(),
+                                           static_cast<size_t>(std::min(a.bytes.size(), b.bytes.size())));
+            return common != 0 ? common : threeWay(a.bytes.size(), b.bytes.size());
+        }
     }
 }
 

@@ -37,6 +37,11 @@ SqlValue sqlValueOf(const Field& field, const QVariant& value);
 // out's buffer is reused. Throws BadValue.
 bool decodeSqlValue(const Field& field, QByteArrayView bytes, const TextDecoder& decoder, SqlValue& out);
 
+// The order SQL sorts values in (ORDER BY, BINARY collation): NULL first,
+// then numbers by value, then texts byte by byte, then blobs. Negative when
+// a comes first, 0 when they are equal, positive when b does.
+int compareSql(const SqlValue& a, const SqlValue& b);
+
 // A key under which equal values (as SQL compares them in a column of their
 // kind) are found together: 5 and 5.0 share one. Empty for NULL and blobs,
 // which lookups never find.

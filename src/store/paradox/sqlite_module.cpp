@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/read_plan.h"
 #include "store/paradox/snapshot.h"
 #include "store/paradox/table.h"
 #include "store/sql_helpers.h"
@@ -41,13 +43,25 @@ struct ParadoxVtab : sqlite3_vtab {
 struct ParadoxCursor : sqlite3_vtab_cursor {
     ParadoxCursor() : sqlite3_vtab_cursor{} {}
     std::shared_ptr<TableSnapshot> snapshot;
-    bool lookup = false;       // rows come from matches, not from the whole table
-    QList<qsizetype> matches;  // the rows a lookup found
+    bool listed = false;    // rows come from `rows`, not from the whole table in its order
+    QList<qsizetype> rows;  // the rows a lookup found, or every row in an order
     qsizetype position = 0;
+    qsizetype end = 0;
     SqlValue value;  // the last column's value, its buffer kept for the next
 
-    qsizetype size() const { return lookup ? matches.size() : snapshot->rows(); }
-    qsizetype row() const { return lookup ? matches.at(position) : position; }
+    qsizetype row() const { return listed ? rows.at(position) : position; }
+    void readAll() {
+        listed = false;
+        rows.clear();
+        position = 0;
+        end = snapshot->rows();
+    }
+    void readListed(QList<qsizetype> list, qsizetype from, qsizetype to) {
+        listed = true;
+        rows = std::move(list);
+        position = from;
+        end = to;
+    }
 };
 
 ParadoxVtab* vtabOf(sqlite3_vtab* base) {
@@ -127,50 +141,9 @@ int disconnectTable(sqlite3_vtab* base) {
     return SQLITE_OK;
 }
 
-// Whether SQL's equality on the constraint's column can be answered by a
-// lookup: a column of numbers, or of texts compared byte for byte.
-bool lookupServes(const ParadoxVtab* vtab, sqlite3_index_info* info, int i) {
-    const sqlite3_index_info::sqlite3_index_constraint& c = info->aConstraint[i];
-    if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_EQ || c.iColumn < 0 ||
-        c.iColumn >= vtab->declared.size())
-        return false;
-    switch (comparisonOf(vtab->declared.at(c.iColumn).type)) {
-        case Comparison::Numeric:
-            return true;
-        case Comparison::Text:
-            return qstricmp(sqlite3_vtab_collation(info, i), "BINARY") == 0;
-        default:
-            return false;
-    }
-}
-
-// An equality on a field is a lookup (the primary key's first field
-// preferred); anything else a whole scan. SQLite checks every condition on
-// the rows it is given, so a lookup only needs to give every row that can
-// match.
 int bestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
     const ParadoxVtab* vtab = vtabOf(base);
-    const qint64 rows = qMax<qint64>(1, vtab->recordCount);
-    int chosen = -1;
-    for (int i = 0; i < info->nConstraint; ++i) {
-        if (!lookupServes(vtab, info, i))
-            continue;
-        if (chosen < 0 || (info->aConstraint[i].iColumn == 0 && vtab->keyFields > 0))
-            chosen = i;
-    }
-    if (chosen < 0) {
-        info->estimatedRows = rows;
-        info->estimatedCost = static_cast<double>(rows);
-        return SQLITE_OK;
-    }
-    const int column = info->aConstraint[chosen].iColumn;
-    const bool unique = column == 0 && vtab->keyFields == 1;
-    info->aConstraintUsage[chosen].argvIndex = 1;
-    info->idxNum = column + 1;
-    info->estimatedRows = unique ? 1 : qMax<qint64>(1, rows / 10);
-    info->estimatedCost = unique ? 1.0 : static_cast<double>(info->estimatedRows);
-    if (unique)
-        info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+    choosePlan(vtab->declared, vtab->keyFields, qMax<qint64>(1, vtab->recordCount), info);
     return SQLITE_OK;
 }
 
@@ -184,44 +157,106 @@ int closeCursor(sqlite3_vtab_cursor* base) {
     return SQLITE_OK;
 }
 
-// The lookup key of a value SQL compares with a column of the comparison's
-// kind; empty when the value cannot be looked up (the row must then be
-// looked for in the whole table).
-QByteArray argumentKey(Comparison comparison, sqlite3_value* argument) {
+// A value SQL compares with a column of the comparison's kind, as the
+// column holds such values; nothing when SQL would first convert one of them
+// (the rows must then be looked for in the whole table).
+std::optional<SqlValue> comparableArgument(Comparison comparison, sqlite3_value* argument) {
     const int type = sqlite3_value_type(argument);
-    SqlValue value;
     if (comparison == Comparison::Numeric && type == SQLITE_INTEGER)
-        value = {SqlValue::Kind::Integer, sqlite3_value_int64(argument), 0, {}};
-    else if (comparison == Comparison::Numeric && type == SQLITE_FLOAT)
-        value = {SqlValue::Kind::Real, 0, sqlite3_value_double(argument), {}};
-    else if (comparison == Comparison::Text && type == SQLITE_TEXT)
-        value = {SqlValue::Kind::Text, 0, 0,
-                 QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argument)),
-                            sqlite3_value_bytes(argument))};
-    return lookupKey(value);
+        return SqlValue{SqlValue::Kind::Integer, sqlite3_value_int64(argument), 0, {}};
+    if (comparison == Comparison::Numeric && type == SQLITE_FLOAT)
+        return SqlValue{SqlValue::Kind::Real, 0, sqlite3_value_double(argument), {}};
+    if (comparison == Comparison::Text && type == SQLITE_TEXT)
+        return SqlValue{SqlValue::Kind::Text, 0, 0,
+                        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argument)),
+                                   sqlite3_value_bytes(argument))};
+    return std::nullopt;
 }
 
-int filter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+void filterLookup(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Field>& fields,
+                  sqlite3_value* value) {
+    const int column = plan.columns.front();
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return cursor->readListed({}, 0, 0);  // nothing equals NULL
+    const std::optional<SqlValue> argument = comparableArgument(comparisonOf(fields.at(column).type), value);
+    if (!argument)
+        return cursor->readAll();
+    QList<qsizetype> matches = cursor->snapshot->rowsWith(column, lookupKey(*argument));
+    const qsizetype count = matches.size();
+    cursor->readListed(std::move(matches), 0, count);
+}
+
+// The first position of order whose first field's value is not below the
+// bound (after: not at or below it).
+qsizetype boundPosition(ParadoxCursor* cursor, const QList<qsizetype>& order, int column,
+                        const SqlValue& bound, bool after) {
+    qsizetype low = 0;
+    qsizetype high = order.size();
+    SqlValue probe;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        cursor->snapshot->value(order.at(middle), column, probe);
+        const int byValue = compareSql(probe, bound);
+        if (byValue < 0 || (after && byValue == 0))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// The rows in order; those outside the bounds of the first field left out
+// when SQL compares its values with the bounds as they stand. NULLs sort
+// first, so a lower bound leaves them out as SQL does.
+void filterOrdered(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Field>& fields, int argc,
+                   sqlite3_value** argv) {
+    QList<qsizetype> order = cursor->snapshot->sortedBy(plan.columns);
+    const int column = plan.columns.front();
+    const Comparison comparison = comparisonOf(fields.at(column).type);
+    qsizetype from = 0;
+    qsizetype to = order.size();
+    int next = 0;
+    const auto bound = [&]() -> std::optional<SqlValue> {
+        if (next >= argc)
+            return std::nullopt;
+        sqlite3_value* value = argv[next++];
+        if (sqlite3_value_type(value) == SQLITE_NULL)
+            return SqlValue{};  // compared with NULL, nothing holds
+        return comparableArgument(comparison, value);
+    };
+    if (plan.lowOp != 0) {
+        if (const std::optional<SqlValue> low = bound()) {
+            if (low->kind == SqlValue::Kind::Null)
+                return cursor->readListed({}, 0, 0);
+            from = boundPosition(cursor, order, column, *low, plan.lowOp == SQLITE_INDEX_CONSTRAINT_GT);
+            if (plan.lowOp == SQLITE_INDEX_CONSTRAINT_EQ)
+                to = boundPosition(cursor, order, column, *low, true);
+        }
+    }
+    if (plan.highOp != 0) {
+        if (const std::optional<SqlValue> high = bound()) {
+            if (high->kind == SqlValue::Kind::Null)
+                return cursor->readListed({}, 0, 0);
+            to = std::min(
+                to, boundPosition(cursor, order, column, *high, plan.highOp == SQLITE_INDEX_CONSTRAINT_LE));
+        }
+    }
+    cursor->readListed(std::move(order), from, std::max(from, to));
+}
+
+int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
     ParadoxCursor* cursor = cursorOf(base);
     ParadoxVtab* vtab = vtabOf(base->pVtab);
     try {
         if (!cursor->snapshot)
             cursor->snapshot = vtab->current();
-        cursor->position = 0;
-        cursor->lookup = false;
-        cursor->matches.clear();
-        if (idxNum > 0 && argc == 1) {
-            const int column = idxNum - 1;
-            if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-                cursor->lookup = true;  // nothing equals NULL
-                return SQLITE_OK;
-            }
-            const QByteArray key = argumentKey(comparisonOf(vtab->declared.at(column).type), argv[0]);
-            if (!key.isEmpty()) {
-                cursor->lookup = true;
-                cursor->matches = cursor->snapshot->rowsWith(column, key);
-            }
-        }
+        const ReadPlan plan = ReadPlan::from(idxNum, idxStr);
+        if (plan.kind == ReadPlan::Kind::Lookup && argc == 1)
+            filterLookup(cursor, plan, vtab->declared, argv[0]);
+        else if (plan.kind == ReadPlan::Kind::Ordered)
+            filterOrdered(cursor, plan, vtab->declared, argc, argv);
+        else
+            cursor->readAll();
     } catch (const std::exception& e) {
         setError(vtab, messageOf(e));
         return SQLITE_ERROR;
@@ -236,7 +271,7 @@ int next(sqlite3_vtab_cursor* base) {
 
 int atEnd(sqlite3_vtab_cursor* base) {
     const ParadoxCursor* cursor = cursorOf(base);
-    return cursor->position >= cursor->size() ? 1 : 0;
+    return cursor->position >= cursor->end ? 1 : 0;
 }
 
 void resultValue(sqlite3_context* context, const SqlValue& value) {

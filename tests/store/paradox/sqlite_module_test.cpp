@@ -410,6 +410,36 @@ TEST_F(ParadoxSql, LookupsFindWhatSqliteFinds) {
          "SELECT o.\"Order No\" FROM %1 o JOIN %2 l ON l.\"Order No\" = o.\"Order No\" + 1", QVariant(), 2},
         {"join on a number and a text",
          "SELECT o.\"Order No\" FROM %1 o JOIN %2 l ON l.\"Order No\" = o.\"Ship VIA\"", QVariant(), 0},
+        {"order by two fields", "SELECT \"Order No\" FROM %1 ORDER BY \"Ship VIA\", \"Order No\"", QVariant(),
+         200},
+        {"order by a memo", "SELECT FirstName, Comments FROM %3 ORDER BY Comments, FirstName", QVariant(),
+         20},
+        {"order by with NULLs", "SELECT \"Order No\", \"Ship Date\" FROM %1 ORDER BY \"Ship Date\", 1",
+         QVariant(), 200},
+        {"date from", "SELECT \"Order No\" FROM %1 WHERE \"Sale Date\" >= :V", "1988-04-03 00:00:00", 2},
+        {"date after", "SELECT \"Order No\" FROM %1 WHERE \"Sale Date\" > :V", QDate(1989, 1, 1), 2},
+        {"date before", "SELECT \"Order No\" FROM %1 WHERE \"Sale Date\" < :V", QDate(1989, 1, 1), 2},
+        {"number between", "SELECT \"Order No\" FROM %1 WHERE \"Total Invoice\" BETWEEN :V AND 9000.5",
+         3000.25, 2},
+        {"number up to",
+         "SELECT \"Order No\" FROM %1 WHERE \"Total Invoice\" <= :V ORDER BY \"Total Invoice\", 1", 1000, 2},
+        {"range against NULL", "SELECT \"Order No\" FROM %1 WHERE \"Total Invoice\" > :V", QVariant(), 0},
+        {"number range against a text", "SELECT \"Order No\" FROM %1 WHERE \"Order No\" > :V", "1200", 2},
+        {"text range against a number", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" >= :V", 5, 2},
+        {"text range in order",
+         "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" > :V ORDER BY \"Ship VIA\", 1", "FedEx", 2},
+        {"equality in order", "SELECT \"Order No\" FROM %1 WHERE \"Ship VIA\" = :V ORDER BY \"Ship VIA\", 1",
+         "UPS", 2},
+        {"page after a stamp",
+         "SELECT \"Order No\" FROM %1 WHERE \"Sale Date\" >= :V AND (\"Sale Date\" > :V OR \"Order No\" > "
+         "1100) "
+         "ORDER BY \"Sale Date\", \"Order No\" LIMIT 7",
+         "1988-04-03 00:00:00", 7},
+        {"group by with a list",
+         "SELECT \"Ship VIA\", count(*), sum(\"Total Invoice\") FROM %1 WHERE \"Ship VIA\" IN (SELECT \"Ship "
+         "VIA\" "
+         "FROM %2 WHERE \"Sale Date\" >= :V) GROUP BY \"Ship VIA\"",
+         "1989-01-01 00:00:00", 2},
         {"correlated subquery",
          "SELECT o.\"Order No\" FROM %1 o WHERE o.\"Total Invoice\" = (SELECT max(l.\"Total Invoice\") "
          "FROM %2 l WHERE l.\"Ship VIA\" = o.\"Ship VIA\")",
@@ -431,10 +461,33 @@ TEST_F(ParadoxSql, LookupsFindWhatSqliteFinds) {
                 .replace(QStringLiteral("%2"), prefix + QStringLiteral("LATER"))
                 .replace(QStringLiteral("%3"), prefix + QStringLiteral("CUSTOMER"));
         };
-        const QList<QVariantList> paradox = sorted(rows(on({}), values));
-        const QList<QVariantList> sqlite = sorted(rows(on(QStringLiteral("copy_")), values));
+        // Statements with an order give their rows in it.
+        const bool ordered = sql.contains(u"ORDER BY");
+        const QList<QVariantList> paradox = ordered ? rows(on({}), values) : sorted(rows(on({}), values));
+        const QList<QVariantList> sqlite = ordered ? rows(on(QStringLiteral("copy_")), values)
+                                                   : sorted(rows(on(QStringLiteral("copy_")), values));
         EXPECT_EQ(paradox, sqlite);
         EXPECT_GE(paradox.size(), c.atLeast);
+    }
+}
+
+// Orders and ranges are read from a sorted index of the table: no sort of
+// SQL's own, and only the rows in range.
+TEST_F(ParadoxSql, OrdersAndRangesNeedNoSortOfTheirOwn) {
+    attach(QStringLiteral("ORDERS"), QStringLiteral("db/ORDERS.DB"));
+    const auto plan = [&](const QString& sql) {
+        QStringList steps;
+        for (const QVariantList& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, {{"V", "x"}}))
+            steps << row.last().toString();
+        return steps.join(u" | ");
+    };
+    for (const char* sql :
+         {"SELECT * FROM ORDERS WHERE \"Sale Date\" >= :V ORDER BY \"Sale Date\", \"Order No\"",
+          "SELECT \"Ship VIA\", sum(\"Total Invoice\") FROM ORDERS GROUP BY \"Ship VIA\"",
+          "SELECT \"Order No\" FROM ORDERS WHERE \"Sale Date\" >= :V"}) {
+        const QString steps = plan(QString::fromUtf8(sql));
+        EXPECT_TRUE(steps.contains(u"VIRTUAL TABLE INDEX 2:") && !steps.contains(u"TEMP B-TREE"))
+            << sql << " -> " << steps.toStdString();
     }
 }
 
@@ -489,9 +542,10 @@ namespace {
 TEST(ParadoxSqlValues, StraightFromTheBytesAsFromTheDecodedValue) {
     SampleCopy samples;
     int compared = 0;
-    for (const char* file : {"db/ORDERS.DB", "db/CUSTOMER.DB", "db/AREACODES.DB", "db/HERCULES.DB", "db/DECIMAL.DB",
-                             "db/GENERAL.DB", "fields/date4.db", "fields/date5.db", "fields/date7.db",
-                             "fields/logical.db", "fields/long.db", "fields/time.db", "fields/timestamp.db"}) {
+    for (const char* file :
+         {"db/ORDERS.DB", "db/CUSTOMER.DB", "db/AREACODES.DB", "db/HERCULES.DB", "db/DECIMAL.DB",
+          "db/GENERAL.DB", "fields/date4.db", "fields/date5.db", "fields/date7.db", "fields/logical.db",
+          "fields/long.db", "fields/time.db", "fields/timestamp.db"}) {
         SCOPED_TRACE(file);
         Table table(samples.path(QString::fromUtf8(file)));
         const QByteArray records = table.readRecordBytes();
@@ -501,9 +555,10 @@ TEST(ParadoxSqlValues, StraightFromTheBytesAsFromTheDecodedValue) {
             for (const store::paradox::Field& field : table.fields()) {
                 store::paradox::SqlValue fast;
                 if (!store::paradox::decodeSqlValue(field, record.sliced(field.offset, field.size),
-                                                     table.decoder(), fast))
+                                                    table.decoder(), fast))
                     continue;
-                const store::paradox::SqlValue slow = store::paradox::sqlValueOf(field, table.value(field, record));
+                const store::paradox::SqlValue slow =
+                    store::paradox::sqlValueOf(field, table.value(field, record));
                 EXPECT_EQ(fast.kind, slow.kind) << field.name.toStdString();
                 EXPECT_EQ(fast.integer, slow.integer) << field.name.toStdString();
                 EXPECT_EQ(fast.real, slow.real) << field.name.toStdString();
