@@ -21,10 +21,9 @@ constexpr qint64 kMsPerDay = 86400000;
 }  // namespace
 
 bool allZero(QByteArrayView bytes) {
-    for (const char byte : bytes)
-        if (byte != 0)
-            return false;
-    return true;
+    // Every byte equal to the first, which is 0.
+    return bytes.isEmpty() || (bytes.front() == 0 && std::memcmp(bytes.data(), bytes.data() + 1,
+                                                                 static_cast<size_t>(bytes.size() - 1)) == 0);
 }
 
 // Integers are stored big-endian with the sign bit flipped, so that the bytes

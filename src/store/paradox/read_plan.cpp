@@ -119,6 +119,7 @@ Candidate orderedCandidate(const QList<Field>& fields, qint64 rows, sqlite3_inde
     }
     candidate.plan.kind = ReadPlan::Kind::Ordered;
     candidate.plan.columns = columns;
+    candidate.plan.inOrder = candidate.ordered;
     double share = 1.0;
     if (low >= 0) {
         candidate.plan.lowOp = info->aConstraint[low].op;
@@ -141,7 +142,8 @@ QByteArray ReadPlan::text() const {
     QByteArrayList fields;
     for (const int column : columns)
         fields << QByteArray::number(column);
-    return fields.join(',') + ';' + QByteArray::number(lowOp) + ';' + QByteArray::number(highOp);
+    return fields.join(',') + ';' + QByteArray::number(lowOp) + ';' + QByteArray::number(highOp) + ';' +
+           (inOrder ? '1' : '0');
 }
 
 ReadPlan ReadPlan::from(int number, const char* text) {
@@ -155,6 +157,7 @@ ReadPlan ReadPlan::from(int number, const char* text) {
             plan.columns.push_back(column.toInt());
     plan.lowOp = parts.value(1).toInt();
     plan.highOp = parts.value(2).toInt();
+    plan.inOrder = parts.value(3) == "1";
     return plan;
 }
 

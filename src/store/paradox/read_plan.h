@@ -27,8 +27,9 @@ struct ReadPlan {
     enum class Kind { Scan = 0, Lookup = 1, Ordered = 2 };
     Kind kind = Kind::Scan;
     std::vector<int> columns;
-    int lowOp = 0;   // on columns[0]: SQLITE_INDEX_CONSTRAINT_EQ, _GT or _GE; 0: none
-    int highOp = 0;  // SQLITE_INDEX_CONSTRAINT_LT or _LE; 0: none
+    int lowOp = 0;         // on columns[0]: SQLITE_INDEX_CONSTRAINT_EQ, _GT or _GE; 0: none
+    int highOp = 0;        // SQLITE_INDEX_CONSTRAINT_LT or _LE; 0: none
+    bool inOrder = false;  // Ordered: SQL takes the rows as ordered (else the order serves the bounds only)
 
     // idxNum and idxStr of the plan, and back.
     int number() const { return static_cast<int>(kind); }

@@ -92,13 +92,43 @@ QList<qsizetype> TableSnapshot::sortedBy(const std::vector<int>& columns) {
     auto found = orders_.find(columns);
     if (found != orders_.end())
         return found->second;
-    // The values are decoded once, for the sort only.
+    // Every row's values as one key that sorts byte by byte as SQL sorts the
+    // values, all keys in one buffer.
+    QByteArray keys;
+    std::vector<qsizetype> starts;
+    starts.reserve(static_cast<size_t>(rows_) + 1);
+    SqlValue decoded;
+    bool exact = true;
+    for (qsizetype row = 0; row < rows_ && exact; ++row) {
+        starts.push_back(keys.size());
+        for (const int column : columns) {
+            value(row, column, decoded);
+            exact = appendSortKey(decoded, keys);
+        }
+    }
+    starts.push_back(keys.size());
+    QList<qsizetype> order(rows_);
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    if (exact) {
+        const auto keyOf = [&](qsizetype row) {
+            return QByteArrayView(keys.constData() + starts[row], starts[row + 1] - starts[row]);
+        };
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int byKey = keyOf(a).compare(keyOf(b));  // byte by byte
+            return byKey != 0 ? byKey < 0 : a < b;
+        });
+    } else {
+        sortByValues(columns, order);
+    }
+    return orders_.emplace(columns, std::move(order)).first->second;
+}
+
+// The rows by their decoded values: for numbers a key cannot hold exactly.
+void TableSnapshot::sortByValues(const std::vector<int>& columns, QList<qsizetype>& order) {
     std::vector<SqlValue> values(static_cast<size_t>(rows_) * columns.size());
     for (qsizetype row = 0; row < rows_; ++row)
         for (size_t c = 0; c < columns.size(); ++c)
             value(row, columns[c], values[static_cast<size_t>(row) * columns.size() + c]);
-    QList<qsizetype> order(rows_);
-    std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         for (size_t c = 0; c < columns.size(); ++c) {
             const int byValue = compareSql(values[static_cast<size_t>(a) * columns.size() + c],
@@ -108,7 +138,6 @@ QList<qsizetype> TableSnapshot::sortedBy(const std::vector<int>& columns) {
         }
         return false;
     });
-    return orders_.emplace(columns, std::move(order)).first->second;
 }
 
 const QHash<QByteArray, QList<qsizetype>>& TableSnapshot::indexOf(int column) {

@@ -55,6 +55,7 @@ public:
 private:
     QByteArrayView record(qsizetype row) const;
     const QHash<QByteArray, QList<qsizetype>>& indexOf(int column);
+    void sortByValues(const std::vector<int>& columns, QList<qsizetype>& order);
 
     FileSignature signature_;
     Table table_;

@@ -278,6 +278,62 @@ int compareSql(const SqlValue& a, const SqlValue& b) {
     }
 }
 
+namespace {
+
+// A double's bytes, big-endian, made to sort as the numbers do: the sign bit
+// set on positive numbers, every bit inverted on negative ones.
+void appendNumberKey(double number, QByteArray& keys) {
+    if (number == 0)
+        number = 0;  // -0.0 sorts with 0.0
+    quint64 bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    bits = (bits & 0x8000000000000000ULL) ? ~bits : bits | 0x8000000000000000ULL;
+    for (int shift = 56; shift >= 0; shift -= 8)
+        keys.append(static_cast<char>((bits >> shift) & 0xFF));
+}
+
+// Bytes 0 and 1 escaped (0 as 1 1, 1 as 1 2), then a 0: a text sorts before
+// every longer text it starts.
+void appendBytesKey(const QByteArray& bytes, QByteArray& keys) {
+    for (const char byte : bytes) {
+        if (byte == 0 || byte == 1) {
+            keys.append('\1');
+            keys.append(static_cast<char>(byte + 1));
+        } else {
+            keys.append(byte);
+        }
+    }
+    keys.append('\0');
+}
+
+}  // namespace
+
+bool appendSortKey(const SqlValue& value, QByteArray& keys) {
+    switch (value.kind) {
+        case SqlValue::Kind::Null:
+            keys.append('\0');
+            return true;
+        case SqlValue::Kind::Integer:
+            if (value.integer >= kExactWholes || value.integer <= -kExactWholes)
+                return false;
+            keys.append('\1');
+            appendNumberKey(static_cast<double>(value.integer), keys);
+            return true;
+        case SqlValue::Kind::Real:
+            keys.append('\1');
+            appendNumberKey(value.real, keys);
+            return true;
+        case SqlValue::Kind::Text:
+            keys.append('\2');
+            appendBytesKey(value.bytes, keys);
+            return true;
+        default:
+            keys.append('\3');
+            appendBytesKey(value.bytes, keys);
+            return true;
+    }
+}
+
 QByteArray lookupKey(const SqlValue& value) {
     switch (value.kind) {
         case SqlValue::Kind::Integer: {

@@ -42,6 +42,12 @@ bool decodeSqlValue(const Field& field, QByteArrayView bytes, const TextDecoder&
 // a comes first, 0 when they are equal, positive when b does.
 int compareSql(const SqlValue& a, const SqlValue& b);
 
+// Appends to keys the value's sort key: keys of values (and of lists of
+// values, appended one after the other) sort byte by byte as compareSql
+// sorts the values. False, for a whole number past 2^53, when a key cannot
+// hold the value exactly.
+bool appendSortKey(const SqlValue& value, QByteArray& keys);
+
 // A key under which equal values (as SQL compares them in a column of their
 // kind) are found together: 5 and 5.0 share one. Empty for NULL and blobs,
 // which lookups never find.

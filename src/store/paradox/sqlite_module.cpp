@@ -208,13 +208,17 @@ qsizetype boundPosition(ParadoxCursor* cursor, const QList<qsizetype>& order, in
 // The rows in order; those outside the bounds of the first field left out
 // when SQL compares its values with the bounds as they stand. NULLs sort
 // first, so a lower bound leaves them out as SQL does.
-void filterOrdered(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Field>& fields, int argc,
-                   sqlite3_value** argv) {
-    QList<qsizetype> order = cursor->snapshot->sortedBy(plan.columns);
-    const int column = plan.columns.front();
-    const Comparison comparison = comparisonOf(fields.at(column).type);
-    qsizetype from = 0;
-    qsizetype to = order.size();
+// The bounds a run gives an ordered read of the first field: none that SQL
+// would compare after a conversion; a NULL one, which no value meets.
+struct Bounds {
+    std::optional<SqlValue> low;
+    std::optional<SqlValue> high;
+    bool none() const {
+        return (low && low->kind == SqlValue::Kind::Null) || (high && high->kind == SqlValue::Kind::Null);
+    }
+};
+
+Bounds boundsOf(const ReadPlan& plan, Comparison comparison, int argc, sqlite3_value** argv) {
     int next = 0;
     const auto bound = [&]() -> std::optional<SqlValue> {
         if (next >= argc)
@@ -224,23 +228,67 @@ void filterOrdered(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Fiel
             return SqlValue{};  // compared with NULL, nothing holds
         return comparableArgument(comparison, value);
     };
-    if (plan.lowOp != 0) {
-        if (const std::optional<SqlValue> low = bound()) {
-            if (low->kind == SqlValue::Kind::Null)
-                return cursor->readListed({}, 0, 0);
-            from = boundPosition(cursor, order, column, *low, plan.lowOp == SQLITE_INDEX_CONSTRAINT_GT);
-            if (plan.lowOp == SQLITE_INDEX_CONSTRAINT_EQ)
-                to = boundPosition(cursor, order, column, *low, true);
-        }
+    Bounds bounds;
+    if (plan.lowOp != 0)
+        bounds.low = bound();
+    if (plan.highOp != 0)
+        bounds.high = bound();
+    return bounds;
+}
+
+bool within(const SqlValue& value, const ReadPlan& plan, const Bounds& bounds) {
+    if (value.kind == SqlValue::Kind::Null)
+        return false;
+    if (bounds.low) {
+        const int byLow = compareSql(value, *bounds.low);
+        if (byLow < 0 || (byLow == 0 && plan.lowOp == SQLITE_INDEX_CONSTRAINT_GT) ||
+            (byLow > 0 && plan.lowOp == SQLITE_INDEX_CONSTRAINT_EQ))
+            return false;
     }
-    if (plan.highOp != 0) {
-        if (const std::optional<SqlValue> high = bound()) {
-            if (high->kind == SqlValue::Kind::Null)
-                return cursor->readListed({}, 0, 0);
-            to = std::min(
-                to, boundPosition(cursor, order, column, *high, plan.highOp == SQLITE_INDEX_CONSTRAINT_LE));
-        }
+    if (bounds.high) {
+        const int byHigh = compareSql(value, *bounds.high);
+        if (byHigh > 0 || (byHigh == 0 && plan.highOp == SQLITE_INDEX_CONSTRAINT_LT))
+            return false;
     }
+    return true;
+}
+
+// Whether most rows fall within the bounds, by a sample of rows spread over
+// the table: then a read in file order (SQL checks the bounds itself) beats
+// one in the order of the field, whose rows lie all over memory.
+bool mostRowsWithin(ParadoxCursor* cursor, const ReadPlan& plan, const Bounds& bounds) {
+    constexpr qsizetype kSample = 256;
+    const qsizetype rows = cursor->snapshot->rows();
+    if (rows < 4 * kSample)
+        return false;
+    qsizetype inside = 0;
+    SqlValue probe;
+    for (qsizetype i = 0; i < kSample; ++i) {
+        cursor->snapshot->value(i * rows / kSample, plan.columns.front(), probe);
+        inside += within(probe, plan, bounds) ? 1 : 0;
+    }
+    return inside * 2 > kSample;
+}
+
+void filterOrdered(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Field>& fields, int argc,
+                   sqlite3_value** argv) {
+    const int column = plan.columns.front();
+    const Bounds bounds = boundsOf(plan, comparisonOf(fields.at(column).type), argc, argv);
+    if (bounds.none())
+        return cursor->readListed({}, 0, 0);
+    if (!plan.inOrder && mostRowsWithin(cursor, plan, bounds))
+        return cursor->readAll();
+    QList<qsizetype> order = cursor->snapshot->sortedBy(plan.columns);
+    qsizetype from = 0;
+    qsizetype to = order.size();
+    if (bounds.low) {
+        from = boundPosition(cursor, order, column, *bounds.low, plan.lowOp == SQLITE_INDEX_CONSTRAINT_GT);
+        if (plan.lowOp == SQLITE_INDEX_CONSTRAINT_EQ)
+            to = boundPosition(cursor, order, column, *bounds.low, true);
+    }
+    if (bounds.high)
+        to = std::min(to, boundPosition(cursor, order, column, *bounds.high,
+                                        plan.highOp == SQLITE_INDEX_CONSTRAINT_LE));
     cursor->readListed(std::move(order), from, std::max(from, to));
 }
 

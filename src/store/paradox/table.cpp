@@ -98,6 +98,7 @@ void Table::forEachRecord(const std::function<void(const Record&)>& visit) {
 
 QByteArray Table::readRecordBytes() {
     QByteArray records;
+    records.reserve(header_.recordCount * header_.recordSize);
     forEachBlock({}, [&](const StoredBlock& block) {
         records.append(block.bytes.constData() + kBlockHeaderSize, qint64(block.count) * header_.recordSize);
     });

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 
+#include "paradox_fixture/table_writer.h"
 #include "sample_copy.h"
 #include "store/connection.h"
 #include "store/error.h"
@@ -568,6 +569,88 @@ TEST(ParadoxSqlValues, StraightFromTheBytesAsFromTheDecodedValue) {
         }
     }
     EXPECT_GT(compared, 3000);
+}
+
+}  // namespace
+}  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+// Sorted indexes sort rows by keys of their values: every pair of values must
+// sort by its keys as SQL sorts the values.
+TEST(ParadoxSqlValues, SortKeysSortAsSqlSortsTheValues) {
+    using store::paradox::SqlValue;
+    using Kind = SqlValue::Kind;
+    const auto text = [](const char* bytes, int size) {
+        return SqlValue{Kind::Text, 0, 0, QByteArray(bytes, size)};
+    };
+    const QList<SqlValue> values = {
+        {},
+        {Kind::Integer, -5, 0, {}},
+        {Kind::Real, 0, -0.5, {}},
+        {Kind::Real, 0, -0.0, {}},
+        {Kind::Integer, 0, 0, {}},
+        {Kind::Real, 0, 0.25, {}},
+        {Kind::Integer, 5, 0, {}},
+        {Kind::Real, 0, 5.0, {}},
+        {Kind::Integer, (qint64(1) << 53) - 1, 0, {}},
+        {Kind::Real, 0, 1e300, {}},
+        text("", 0),
+        text("\0", 1),
+        text("\x01", 1),
+        text("\x01\x01", 2),
+        text("a", 1),
+        text("a\0", 2),
+        text("ab", 2),
+        text("\xc3\xa9", 2),
+        {Kind::Blob, 0, 0, QByteArray("a")},
+    };
+    const auto sign = [](int n) { return (n > 0) - (n < 0); };
+    for (const SqlValue& a : values) {
+        for (const SqlValue& b : values) {
+            QByteArray keyA, keyB;
+            ASSERT_TRUE(store::paradox::appendSortKey(a, keyA) && store::paradox::appendSortKey(b, keyB));
+            EXPECT_EQ(sign(QByteArrayView(keyA).compare(QByteArrayView(keyB))),
+                      sign(store::paradox::compareSql(a, b)))
+                << keyA.toHex().toStdString() << " " << keyB.toHex().toStdString();
+        }
+    }
+    QByteArray beyond;
+    EXPECT_FALSE(store::paradox::appendSortKey({Kind::Integer, qint64(1) << 53, 0, {}}, beyond));
+}
+
+}  // namespace
+}  // namespace zelvar::test
+
+namespace zelvar::test {
+namespace {
+
+// A range over most of a large table is read in file order, over a few of its
+// rows in the order of the field: both give what SQLite gives.
+TEST_F(ParadoxSql, RangesOverManyRowsAndOverFew) {
+    using store::paradox::FieldType;
+    QList<QList<QVariant>> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.append({QStringLiteral("P%1").arg((i * 7919) % 3000, 5, 10, QLatin1Char('0')),
+                     i % 13 == 0 ? QVariant()
+                                 : QVariant(QDateTime(QDate(2026, 1, 1).addDays(i % 300), QTime(9, 30)))});
+    const QString file = samples_.path(QStringLiteral("db/MOVES.DB"));
+    paradoxfixture::writeTable(
+        file, {{"Produto", FieldType::Alpha, 6, 0}, {"Data", FieldType::Timestamp, 8, 0}}, rows);
+    attach(QStringLiteral("MOVES"), QStringLiteral("db/MOVES.DB"));
+    store::Query::execute(db(), QStringLiteral("CREATE TEMP TABLE copy_MOVES AS SELECT * FROM MOVES"));
+    for (const char* since : {"2026-01-05 00:00:00", "2026-10-20 00:00:00", "2027-01-01 00:00:00"}) {
+        for (const char* sql : {"SELECT Produto FROM %1 WHERE Data >= :V ORDER BY rowid",
+                                "SELECT Produto, count(*) FROM %1 WHERE Data < :V GROUP BY Produto",
+                                "SELECT Produto FROM %1 WHERE Data > :V ORDER BY Data, Produto"}) {
+            SCOPED_TRACE(std::string(sql) + " " + since);
+            const QString text = QString::fromUtf8(sql);
+            const QVariantHash values{{"V", QString::fromUtf8(since)}};
+            EXPECT_EQ(this->rows(text.arg(QStringLiteral("MOVES")), values),
+                      this->rows(text.arg(QStringLiteral("copy_MOVES")), values));
+        }
+    }
 }
 
 }  // namespace
