@@ -9,6 +9,7 @@
 #include "store/paradox/blob_file.h"
 #include "store/paradox/bytes.h"
 #include "store/paradox/field_decoding.h"
+#include "store/paradox/sql_decoding.h"
 
 namespace zelvar::store::paradox {
 

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QVariant>
 
-#include "store/paradox/code_pages.h"
 #include "store/paradox/field.h"
 
 namespace zelvar::store::paradox {
@@ -30,12 +29,6 @@ QString declaredType(const Field& field);
 
 // value: as the reader decodes it (NULL an invalid QVariant).
 SqlValue sqlValueOf(const Field& field, const QVariant& value);
-
-// The same straight from the bytes of a field that lives wholly in the
-// record, without the detour through the reader's value: false, out
-// untouched, for the types it leaves to that detour (BCD, bytes, blobs).
-// out's buffer is reused. Throws BadValue.
-bool decodeSqlValue(const Field& field, QByteArrayView bytes, const TextDecoder& decoder, SqlValue& out);
 
 // The order SQL sorts values in (ORDER BY, BINARY collation): NULL first,
 // then numbers by value, then texts byte by byte, then blobs. Negative when

@@ -11,6 +11,7 @@
 #include "store/connection.h"
 #include "store/error.h"
 #include "store/paradox/read_plan.h"
+#include "store/paradox/row_selection.h"
 #include "store/paradox/snapshot.h"
 #include "store/paradox/table.h"
 #include "store/sql_helpers.h"
@@ -43,24 +44,14 @@ struct ParadoxVtab : sqlite3_vtab {
 struct ParadoxCursor : sqlite3_vtab_cursor {
     ParadoxCursor() : sqlite3_vtab_cursor{} {}
     std::shared_ptr<TableSnapshot> snapshot;
-    bool listed = false;    // rows come from `rows`, not from the whole table in its order
-    QList<qsizetype> rows;  // the rows a lookup found, or every row in an order
+    RowSelection selection;
     qsizetype position = 0;
-    qsizetype end = 0;
     SqlValue value;  // the last column's value, its buffer kept for the next
 
-    qsizetype row() const { return listed ? rows.at(position) : position; }
-    void readAll() {
-        listed = false;
-        rows.clear();
-        position = 0;
-        end = snapshot->rows();
-    }
-    void readListed(QList<qsizetype> list, qsizetype from, qsizetype to) {
-        listed = true;
-        rows = std::move(list);
-        position = from;
-        end = to;
+    qsizetype row() const { return selection.listed ? selection.rows.at(position) : position; }
+    void read(RowSelection rows) {
+        selection = std::move(rows);
+        position = selection.from;
     }
 };
 
@@ -157,141 +148,6 @@ int closeCursor(sqlite3_vtab_cursor* base) {
     return SQLITE_OK;
 }
 
-// A value SQL compares with a column of the comparison's kind, as the
-// column holds such values; nothing when SQL would first convert one of them
-// (the rows must then be looked for in the whole table).
-std::optional<SqlValue> comparableArgument(Comparison comparison, sqlite3_value* argument) {
-    const int type = sqlite3_value_type(argument);
-    if (comparison == Comparison::Numeric && type == SQLITE_INTEGER)
-        return SqlValue{SqlValue::Kind::Integer, sqlite3_value_int64(argument), 0, {}};
-    if (comparison == Comparison::Numeric && type == SQLITE_FLOAT)
-        return SqlValue{SqlValue::Kind::Real, 0, sqlite3_value_double(argument), {}};
-    if (comparison == Comparison::Text && type == SQLITE_TEXT)
-        return SqlValue{SqlValue::Kind::Text, 0, 0,
-                        QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argument)),
-                                   sqlite3_value_bytes(argument))};
-    return std::nullopt;
-}
-
-void filterLookup(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Field>& fields,
-                  sqlite3_value* value) {
-    const int column = plan.columns.front();
-    if (sqlite3_value_type(value) == SQLITE_NULL)
-        return cursor->readListed({}, 0, 0);  // nothing equals NULL
-    const std::optional<SqlValue> argument = comparableArgument(comparisonOf(fields.at(column).type), value);
-    if (!argument)
-        return cursor->readAll();
-    QList<qsizetype> matches = cursor->snapshot->rowsWith(column, lookupKey(*argument));
-    const qsizetype count = matches.size();
-    cursor->readListed(std::move(matches), 0, count);
-}
-
-// The first position of order whose first field's value is not below the
-// bound (after: not at or below it).
-qsizetype boundPosition(ParadoxCursor* cursor, const QList<qsizetype>& order, int column,
-                        const SqlValue& bound, bool after) {
-    qsizetype low = 0;
-    qsizetype high = order.size();
-    SqlValue probe;
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        cursor->snapshot->value(order.at(middle), column, probe);
-        const int byValue = compareSql(probe, bound);
-        if (byValue < 0 || (after && byValue == 0))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-// The rows in order; those outside the bounds of the first field left out
-// when SQL compares its values with the bounds as they stand. NULLs sort
-// first, so a lower bound leaves them out as SQL does.
-// The bounds a run gives an ordered read of the first field: none that SQL
-// would compare after a conversion; a NULL one, which no value meets.
-struct Bounds {
-    std::optional<SqlValue> low;
-    std::optional<SqlValue> high;
-    bool none() const {
-        return (low && low->kind == SqlValue::Kind::Null) || (high && high->kind == SqlValue::Kind::Null);
-    }
-};
-
-Bounds boundsOf(const ReadPlan& plan, Comparison comparison, int argc, sqlite3_value** argv) {
-    int next = 0;
-    const auto bound = [&]() -> std::optional<SqlValue> {
-        if (next >= argc)
-            return std::nullopt;
-        sqlite3_value* value = argv[next++];
-        if (sqlite3_value_type(value) == SQLITE_NULL)
-            return SqlValue{};  // compared with NULL, nothing holds
-        return comparableArgument(comparison, value);
-    };
-    Bounds bounds;
-    if (plan.lowOp != 0)
-        bounds.low = bound();
-    if (plan.highOp != 0)
-        bounds.high = bound();
-    return bounds;
-}
-
-bool within(const SqlValue& value, const ReadPlan& plan, const Bounds& bounds) {
-    if (value.kind == SqlValue::Kind::Null)
-        return false;
-    if (bounds.low) {
-        const int byLow = compareSql(value, *bounds.low);
-        if (byLow < 0 || (byLow == 0 && plan.lowOp == SQLITE_INDEX_CONSTRAINT_GT) ||
-            (byLow > 0 && plan.lowOp == SQLITE_INDEX_CONSTRAINT_EQ))
-            return false;
-    }
-    if (bounds.high) {
-        const int byHigh = compareSql(value, *bounds.high);
-        if (byHigh > 0 || (byHigh == 0 && plan.highOp == SQLITE_INDEX_CONSTRAINT_LT))
-            return false;
-    }
-    return true;
-}
-
-// Whether most rows fall within the bounds, by a sample of rows spread over
-// the table: then a read in file order (SQL checks the bounds itself) beats
-// one in the order of the field, whose rows lie all over memory.
-bool mostRowsWithin(ParadoxCursor* cursor, const ReadPlan& plan, const Bounds& bounds) {
-    constexpr qsizetype kSample = 256;
-    const qsizetype rows = cursor->snapshot->rows();
-    if (rows < 4 * kSample)
-        return false;
-    qsizetype inside = 0;
-    SqlValue probe;
-    for (qsizetype i = 0; i < kSample; ++i) {
-        cursor->snapshot->value(i * rows / kSample, plan.columns.front(), probe);
-        inside += within(probe, plan, bounds) ? 1 : 0;
-    }
-    return inside * 2 > kSample;
-}
-
-void filterOrdered(ParadoxCursor* cursor, const ReadPlan& plan, const QList<Field>& fields, int argc,
-                   sqlite3_value** argv) {
-    const int column = plan.columns.front();
-    const Bounds bounds = boundsOf(plan, comparisonOf(fields.at(column).type), argc, argv);
-    if (bounds.none())
-        return cursor->readListed({}, 0, 0);
-    if (!plan.inOrder && mostRowsWithin(cursor, plan, bounds))
-        return cursor->readAll();
-    QList<qsizetype> order = cursor->snapshot->sortedBy(plan.columns);
-    qsizetype from = 0;
-    qsizetype to = order.size();
-    if (bounds.low) {
-        from = boundPosition(cursor, order, column, *bounds.low, plan.lowOp == SQLITE_INDEX_CONSTRAINT_GT);
-        if (plan.lowOp == SQLITE_INDEX_CONSTRAINT_EQ)
-            to = boundPosition(cursor, order, column, *bounds.low, true);
-    }
-    if (bounds.high)
-        to = std::min(to, boundPosition(cursor, order, column, *bounds.high,
-                                        plan.highOp == SQLITE_INDEX_CONSTRAINT_LE));
-    cursor->readListed(std::move(order), from, std::max(from, to));
-}
-
 int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc, sqlite3_value** argv) {
     ParadoxCursor* cursor = cursorOf(base);
     ParadoxVtab* vtab = vtabOf(base->pVtab);
@@ -299,12 +155,13 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc, 
         if (!cursor->snapshot)
             cursor->snapshot = vtab->current();
         const ReadPlan plan = ReadPlan::from(idxNum, idxStr);
+        TableSnapshot& table = *cursor->snapshot;
         if (plan.kind == ReadPlan::Kind::Lookup && argc == 1)
-            filterLookup(cursor, plan, vtab->declared, argv[0]);
+            cursor->read(lookupRows(table, plan, vtab->declared, argv[0]));
         else if (plan.kind == ReadPlan::Kind::Ordered)
-            filterOrdered(cursor, plan, vtab->declared, argc, argv);
+            cursor->read(orderedRows(table, plan, vtab->declared, argc, argv));
         else
-            cursor->readAll();
+            cursor->read(allRows(table));
     } catch (const std::exception& e) {
         setError(vtab, messageOf(e));
         return SQLITE_ERROR;
@@ -319,7 +176,7 @@ int next(sqlite3_vtab_cursor* base) {
 
 int atEnd(sqlite3_vtab_cursor* base) {
     const ParadoxCursor* cursor = cursorOf(base);
-    return cursor->position >= cursor->end ? 1 : 0;
+    return cursor->position >= cursor->selection.to ? 1 : 0;
 }
 
 void resultValue(sqlite3_context* context, const SqlValue& value) {

@@ -17,6 +17,7 @@
 #include "sample_copy.h"
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/sql_decoding.h"
 #include "store/paradox/sql_value.h"
 #include "store/paradox/table.h"
 #include "store/query.h"
