@@ -41,6 +41,14 @@ bool sameFields(const QList<Field>& a, const QList<Field>& b) {
 
 }  // namespace
 
+std::shared_ptr<TableSnapshot> currentSnapshot(const QString& path, const QList<Field>& declared) {
+    thread_local std::map<QString, std::shared_ptr<TableSnapshot>> lastRead;
+    std::shared_ptr<TableSnapshot>& kept = lastRead[path];
+    if (!kept || kept->signature() != signatureOf(path) || !sameFields(kept->fields(), declared))
+        kept = std::make_shared<TableSnapshot>(path, declared);
+    return kept;
+}
+
 FileSignature signatureOf(const QString& tablePath) {
     FileSignature signature;
     signature.files = fileState(tablePath) + fileState(siblingFile(tablePath, QStringLiteral("MB")));

@@ -66,4 +66,11 @@ private:
     std::map<std::vector<int>, QList<qsizetype>> orders_;
 };
 
+// The table as it is now: the snapshot this thread read last of the file
+// when the files did not change since, else a new one. The back office
+// connection closes between steps; the snapshots outlive it, so that a table
+// nobody wrote is not read again at every tick. Each thread keeps its own
+// (a snapshot builds its indexes without locks). Throws as TableSnapshot.
+std::shared_ptr<TableSnapshot> currentSnapshot(const QString& path, const QList<Field>& declared);
+
 }  // namespace zelvar::store::paradox

@@ -25,16 +25,10 @@ struct ParadoxVtab : sqlite3_vtab {
     QString path;
     QList<Field> declared;  // the fields the columns were made of
     int keyFields = 0;
-    qint64 recordCount = 0;                   // when the table was declared: the planner's estimate
-    std::shared_ptr<TableSnapshot> snapshot;  // the last state read, while the files keep it
+    qint64 recordCount = 0;  // when the table was declared: the planner's estimate
 
-    // The table as it is now: the last snapshot when the files did not
-    // change since, else a new one.
-    std::shared_ptr<TableSnapshot> current() {
-        if (!snapshot || snapshot->signature() != signatureOf(path))
-            snapshot = std::make_shared<TableSnapshot>(path, declared);
-        return snapshot;
-    }
+    // The table as it is now (see currentSnapshot).
+    std::shared_ptr<TableSnapshot> current() const { return currentSnapshot(path, declared); }
 };
 
 // A cursor lives for one run of a statement: its first filter takes the
