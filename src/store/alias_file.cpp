@@ -67,6 +67,7 @@ AliasDefinition AliasFile::find(const QString& alias) const {
     def.database = ini.value(alias, QStringLiteral("DATABASE"));
     def.host = ini.value(alias, QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
     def.port = ini.value(alias, QStringLiteral("PORT")).toInt();
+    def.serverName = ini.value(alias, QStringLiteral("SERVER NAME")).trimmed();
     if (auto user = ini.find(alias, QStringLiteral("USER NAME"))) {
         def.userName = *user;
         def.hasUserName = true;
