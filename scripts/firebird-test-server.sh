@@ -108,17 +108,22 @@ create() {
   [[ $file == /* ]] || die "the database file must be an absolute path: $file"
   dir=$(cd "$dir" && pwd)
   use_root "$dir"
-  if ! isql-fb -quiet >"$dir/create.log" 2>&1 <<EOF; then
+  local log
+  log=$(mktemp "$dir/create.XXXXXX")
+  if ! isql-fb -quiet >"$log" 2>&1 <<EOF; then
 CREATE DATABASE '127.0.0.1/$port:$file' USER 'SYSDBA' PASSWORD '$password' DEFAULT CHARACTER SET UTF8;
 EOF
-    cat "$dir/create.log" >&2
+    cat "$log" >&2
+    rm -f "$log"
     die "the database $file could not be created"
   fi
   # isql-fb reports some failures on its output only.
-  if grep -q -e 'Statement failed' -e 'SQLSTATE' "$dir/create.log"; then
-    cat "$dir/create.log" >&2
+  if grep -q -e 'Statement failed' -e 'SQLSTATE' "$log"; then
+    cat "$log" >&2
+    rm -f "$log"
     die "the database $file could not be created"
   fi
+  rm -f "$log"
 }
 
 stop() {

@@ -48,6 +48,11 @@ QString AliasFile::locate() const {
     return {};
 }
 
+bool AliasFile::defines(const QString& alias) const {
+    const QString path = locate();
+    return !path.isEmpty() && IniFile::load(path).hasSection(alias);
+}
+
 AliasDefinition AliasFile::find(const QString& alias) const {
     const QString path = locate();
     if (path.isEmpty()) {

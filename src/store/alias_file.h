@@ -52,6 +52,8 @@ public:
     // The alias of that name. Throws DbError(Connection) naming the alias and
     // the files looked at when no file exists or the file lacks the alias.
     AliasDefinition find(const QString& alias) const;
+    // Whether the file in use defines the alias.
+    bool defines(const QString& alias) const;
 
 private:
     QStringList paths_;

@@ -8,11 +8,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <memory>
+#include <optional>
 
 #include "../store_test_helpers.h"
 #include "store/connection.h"
@@ -22,6 +21,7 @@
 #include "store/table.h"
 #include "store/transaction.h"
 #include "support/engines.h"
+#include "support/firebird_database.h"
 
 namespace zelvar::test {
 namespace {
@@ -86,43 +86,33 @@ TEST(FirebirdLocation, ServerNameWithoutADatabaseOrWithABadPortIsRefused) {
 class FirebirdDialectTest : public testing::Test {
 protected:
     void SetUp() override {
-        port_ = qEnvironmentVariable("ZELVAR_TEST_FIREBIRD_PORT");
-        const QString serverDir = qEnvironmentVariable("ZELVAR_TEST_FIREBIRD_DIR");
-        if (port_.isEmpty() || serverDir.isEmpty())
-            GTEST_SKIP()
-                << "ZELVAR_TEST_FIREBIRD_PORT or ZELVAR_TEST_FIREBIRD_DIR is not set: no Firebird server";
+        if (const QString why = FirebirdDatabase::unavailable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        database_.emplace();
         ASSERT_TRUE(folder_.isValid());
-        file_ =
-            QStringLiteral("%1/t-%2.fdb").arg(serverDir, QUuid::createUuid().toString(QUuid::Id128).left(12));
-        QProcess create;
-        create.start(QStringLiteral(ZELVAR_FIREBIRD_SERVER_SCRIPT),
-                     {QStringLiteral("create"), serverDir, port_, file_});
-        ASSERT_TRUE(create.waitForFinished(60000));
-        ASSERT_EQ(create.exitCode(), 0) << create.readAllStandardError().toStdString();
-
         const QString aliases = folder_.filePath(QStringLiteral("aliases.ini"));
         QFile out(aliases);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("[Dorvak]\nDRIVER=INTERBASE\nPASSWORD=masterkey\n");
+        out.write(QStringLiteral("[Dorvak]\nDRIVER=INTERBASE\nPASSWORD=%1\n")
+                      .arg(FirebirdDatabase::password())
+                      .toUtf8());
         out.close();
         db_ = std::make_unique<store::Connection>(QStringLiteral("Confeccao"), true);
         db_->setAliasFile(store::AliasFile(aliases));
         db_->setAlias(QStringLiteral("Dorvak"));
-        db_->setParams({QStringLiteral("SERVER NAME=127.0.0.1/%1:%2").arg(port_, file_),
+        db_->setParams({QStringLiteral("SERVER NAME=") + database_->serverName(),
                         QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("password=tollbrisk")});
         db_->open();
     }
 
     void TearDown() override {
         db_.reset();
-        if (!file_.isEmpty())
-            QFile::remove(file_);
+        database_.reset();
     }
 
     store::Connection& db() { return *db_; }
 
-    QString port_;
-    QString file_;
+    std::optional<FirebirdDatabase> database_;
     QTemporaryDir folder_;
     std::unique_ptr<store::Connection> db_;
 };
