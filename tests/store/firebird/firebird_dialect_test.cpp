@@ -284,6 +284,27 @@ TEST_F(FirebirdDialectTest, FirstRowLockedReadAndNoInstallationLock) {
     EXPECT_THROW(dialect.lockInstallation(db()), store::DbError);
 }
 
+// The server ends the attachment (as an administrator or a restart would): the
+// next statement fails as a lost connection, which the next tick opens again.
+TEST_F(FirebirdDialectTest, AnAttachmentTheServerEndedIsALostConnection) {
+    const QList<qint64> own = integers(db(), QStringLiteral("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"));
+    ASSERT_EQ(own.size(), 1);
+    {
+        std::unique_ptr<store::Connection> administrator = db().twin();
+        run(*administrator, QStringLiteral("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = :ID"),
+            {{QStringLiteral("ID"), own.front()}});
+    }
+    try {
+        integers(db(), QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+        FAIL() << "a statement ran on an attachment the server ended";
+    } catch (const store::DbError& e) {
+        EXPECT_EQ(e.kind(), store::ErrorKind::Connection) << e.what();
+    }
+    EXPECT_TRUE(db().isLost());
+    db().closeIfLost();
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT 7 FROM RDB$DATABASE")), QList<qint64>{7});
+}
+
 TEST_F(FirebirdDialectTest, ClosedConnectionLeavesNoQtConnectionBehind) {
     const QStringList before = QSqlDatabase::connectionNames();
     EXPECT_EQ(integers(db(), QStringLiteral("SELECT 5 FROM RDB$DATABASE")), QList<qint64>{5});
