@@ -2,8 +2,9 @@
 # The test command: installs what is missing, builds into build/, runs every
 # test against SQLite and against private MariaDB servers, then the MariaDB
 # tests again with Debian 12's release client library (downloaded; its absence
-# fails the run), and exits with ctest's status. The servers live in a
-# temporary folder and are stopped on every way out.
+# fails the run), and exits with ctest's status. A private Firebird server runs
+# beside them for the Firebird tests. The servers live in a temporary folder
+# and are stopped on every way out.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,12 +21,16 @@ cmake --build "$build_dir" --parallel
 # In /tmp, not $TMPDIR: the server's socket path must stay short.
 server_root=$(mktemp -d /tmp/zelvar-mariadb.XXXXXX)
 started=()
+firebird_dir=
 # shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   local dir
   for dir in "${started[@]}"; do
     scripts/mariadb-test-server.sh stop "$dir" || true
   done
+  if [[ -n $firebird_dir ]]; then
+    scripts/firebird-test-server.sh stop "$firebird_dir" || true
+  fi
   rm -rf "$server_root"
 }
 trap cleanup EXIT
@@ -65,6 +70,31 @@ start_server 0 >"$server_root/port" || {
 }
 ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT=$(<"$server_root/port")
 export ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT
+
+# The Firebird server; the tests create their databases in its folder
+# (scripts/firebird-test-server.sh create).
+start_firebird() {
+  local attempt port
+  for attempt in 1 2 3; do
+    port=$((20000 + RANDOM % 40000))
+    port_is_free "$port" || continue
+    firebird_dir="$server_root/firebird-$attempt"
+    if scripts/firebird-test-server.sh start "$firebird_dir" "$port" >&2; then
+      echo "$port"
+      return 0
+    fi
+    scripts/firebird-test-server.sh stop "$firebird_dir" >&2 || true
+    firebird_dir=
+  done
+  return 1
+}
+start_firebird >"$server_root/port" || {
+  echo "test.sh: the private Firebird server could not start; see above" >&2
+  exit 1
+}
+ZELVAR_TEST_FIREBIRD_PORT=$(<"$server_root/port")
+ZELVAR_TEST_FIREBIRD_DIR=$firebird_dir
+export ZELVAR_TEST_FIREBIRD_PORT ZELVAR_TEST_FIREBIRD_DIR
 
 # Debian 12 ships two MariaDB client libraries: the release's and the security
 # suite's (installed above). The release's reads dates back differently, so the

@@ -87,7 +87,8 @@ void StartUp::readConfiguration() {
 
 void StartUp::warnOfExposedSecrets(const QString& configurationPath) {
     const std::pair<QString, SecretKey> files[] = {
-        {configurationPath, {QStringLiteral("BDados"), QStringLiteral("SenhaCriptografada"), QStringLiteral("Vazio")}},
+        {configurationPath,
+         {QStringLiteral("BDados"), QStringLiteral("SenhaCriptografada"), QStringLiteral("Vazio")}},
         {state_.databases.paf.aliasFile().locate(), {{}, QStringLiteral("PASSWORD"), {}}},
     };
     for (const auto& [path, key] : files) {
@@ -138,14 +139,24 @@ void StartUp::openOrClear(store::Connection& connection, bool& flag, const QStri
 }
 
 // A back office that fails to open with the default settings is most often a
-// program started outside its installation's folder: say so first.
+// program started outside its installation's folder: say so first. A Firebird
+// back office needs an alias the installer may not have written: say which.
 QString StartUp::explained(const store::Connection& connection, const QString& error) const {
-    if (missingConfiguration_.isEmpty() || &connection != &state_.databases.confeccao)
+    if (&connection != &state_.databases.confeccao)
         return error;
+    QString text = error;
+    if (state_.config.Tipo == u"Interbase" && !connection.aliasFile().defines(connection.alias())) {
+        text += QStringLiteral(
+                    ": para Tipo=Interbase, acrescente [%1] com DRIVER=INTERBASE ao arquivo de "
+                    "aliases (o banco vem de Caminho: servidor:/caminho/arquivo.fdb)")
+                    .arg(connection.alias());
+    }
+    if (missingConfiguration_.isEmpty())
+        return text;
     return QStringLiteral(
                "Tamborel.ini não foi encontrado na pasta atual (procurado em %1); usadas as "
                "configurações padrão. %2")
-        .arg(missingConfiguration_, error);
+        .arg(missingConfiguration_, text);
 }
 
 bool StartUp::lockedOutByAnotherSynchronizer() {

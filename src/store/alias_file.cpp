@@ -48,6 +48,11 @@ QString AliasFile::locate() const {
     return {};
 }
 
+bool AliasFile::defines(const QString& alias) const {
+    const QString path = locate();
+    return !path.isEmpty() && IniFile::load(path).hasSection(alias);
+}
+
 AliasDefinition AliasFile::find(const QString& alias) const {
     const QString path = locate();
     if (path.isEmpty()) {
@@ -67,6 +72,7 @@ AliasDefinition AliasFile::find(const QString& alias) const {
     def.database = ini.value(alias, QStringLiteral("DATABASE"));
     def.host = ini.value(alias, QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
     def.port = ini.value(alias, QStringLiteral("PORT")).toInt();
+    def.serverName = ini.value(alias, QStringLiteral("SERVER NAME")).trimmed();
     if (auto user = ini.find(alias, QStringLiteral("USER NAME"))) {
         def.userName = *user;
         def.hasUserName = true;

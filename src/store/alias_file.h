@@ -10,9 +10,12 @@ namespace zelvar::store {
 // configure it per machine.
 struct AliasDefinition {
     QString name;
-    QString driver;    // SQLITE or MYSQL (upper case)
+    QString driver;    // SQLITE, MYSQL or INTERBASE (upper case)
     QString database;  // as the file gives it (a file engine's dialect resolves a relative path)
     QString host;      // default 127.0.0.1
+    // Where a server finds the database, as SERVER NAME gives it (the
+    // connection's own parameter first, else the alias's); see the dialect.
+    QString serverName;
     int port = 0;      // 0: the engine's default
     QString userName;  // empty unless the alias sets USER NAME
     QString password;  // empty unless the alias sets PASSWORD
@@ -49,6 +52,8 @@ public:
     // The alias of that name. Throws DbError(Connection) naming the alias and
     // the files looked at when no file exists or the file lacks the alias.
     AliasDefinition find(const QString& alias) const;
+    // Whether the file in use defines the alias.
+    bool defines(const QString& alias) const;
 
 private:
     QStringList paths_;

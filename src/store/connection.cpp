@@ -67,6 +67,9 @@ void Connection::open() {
         } else {
             definition = aliasFile_.find(alias_);
         }
+        const QString serverName = param(QStringLiteral("SERVER NAME")).trimmed();
+        if (!serverName.isEmpty())
+            definition.serverName = serverName;
         std::unique_ptr<Dialect> dialect = makeDialect(definition.driver);
         definition.database = dialect->databaseLocation(definition);
         const QString user =

@@ -1,6 +1,7 @@
 #include "store/dialect.h"
 
 #include "store/error.h"
+#include "store/firebird/firebird_dialect.h"
 #include "store/mysql/mysql_dialect.h"
 #include "store/paradox/paradox_dialect.h"
 #include "store/sqlite/sqlite_dialect.h"
@@ -49,6 +50,8 @@ std::unique_ptr<Dialect> makeDialect(const QString& driver) {
         dialect = std::make_unique<SqliteDialect>();
     else if (driver == u"MYSQL")
         dialect = std::make_unique<MysqlDialect>();
+    else if (driver == u"INTERBASE")
+        dialect = std::make_unique<FirebirdDialect>();
     else if (driver == u"STANDARD")
         dialect = std::make_unique<ParadoxDialect>();
     else if (driver.isEmpty())

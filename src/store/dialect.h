@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -22,7 +23,7 @@ class Dialect {
 public:
     virtual ~Dialect() = default;
 
-    // The alias file's driver name: SQLITE, MYSQL.
+    // The alias file's driver name: SQLITE, MYSQL, INTERBASE.
     virtual QString name() const = 0;
     // The Qt driver that serves the engine.
     virtual QString qtDriver() const = 0;
@@ -43,6 +44,10 @@ public:
     // The value as the engine should receive it (dates and times in the
     // engine's one form; everything else unchanged).
     virtual QVariant toBindValue(const QVariant& value) const = 0;
+
+    // A fetched row as the program reads it (a fixed-width text without the
+    // blanks the engine pads it with); unchanged by default.
+    virtual QSqlRecord fetched(QSqlRecord row) const { return row; }
 
     // Whether the error says the connection itself broke (killed, timed out,
     // server gone), so that nothing more can run on it.

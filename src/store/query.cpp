@@ -83,7 +83,7 @@ Query& Query::exec() {
 
 bool Query::next() {
     if (query_.next()) {
-        current_ = Record(query_.record());
+        current_ = Record(connection_->dialect().fetched(query_.record()));
         return true;
     }
     current_ = Record();

@@ -6,10 +6,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "app/app_state.h"
 #include "app/autostart.h"
 #include "store/query.h"
+#include "support/firebird_database.h"
 #include "support/scoped_environment.h"
 #include "support/scratch_databases.h"
 
@@ -251,6 +253,135 @@ TEST_P(StartUpTest, AnExistingAutostartEntryIsLeftAsItIs) {
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(StartUpTest);
+
+// A Firebird back office (Tipo=Interbase) beside a SQLite point of sale and
+// counter: alias Dorvak, the database from Caminho.
+class InterbaseStartUpTest : public StartUpTest {
+protected:
+    // Adds [Dorvak] with these lines to the scratch alias file.
+    void addDorvakAlias(const QString& lines) {
+        QFile aliases(scratch_.aliasFile());
+        ASSERT_TRUE(aliases.open(QIODevice::Append));
+        aliases.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // it holds a password
+        aliases.write((QStringLiteral("\n[Dorvak]\n") + lines).toUtf8());
+    }
+    void writeInterbaseIni(const QString& caminho) {
+        writeIni(
+            QStringLiteral("[BDados]\nTipo=Interbase\nCaminho=%1\n[Dorvak]\nManterOS=Sim\n").arg(caminho));
+    }
+    static QString firebirdAlias(bool withPassword) {
+        return QStringLiteral("DRIVER=INTERBASE\n") +
+               (withPassword ? QStringLiteral("PASSWORD=%1\n").arg(test::FirebirdDatabase::password())
+                             : QString());
+    }
+};
+
+TEST_P(InterbaseStartUpTest, OpensTheFirebirdBackOfficeNamedByCaminho) {
+    if (const QString why = test::FirebirdDatabase::unavailable(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    test::FirebirdDatabase backOffice;
+    // The test server's SYSDBA has its own password: the alias overrides the fixed one.
+    addDorvakAlias(firebirdAlias(true));
+    {
+        store::Connection setUp(QStringLiteral("Confeccao"), false);
+        setUp.setAliasFile(scratch_.aliases());
+        setUp.setAlias(QStringLiteral("Dorvak"));
+        setUp.setParams(
+            {QStringLiteral("SERVER NAME=") + backOffice.serverName(), QStringLiteral("USER NAME=SYSDBA")});
+        store::Query::execute(setUp, QStringLiteral("CREATE TABLE ECF (NF INTEGER)"));
+        store::Query::execute(setUp, QStringLiteral("INSERT INTO ECF (NF) VALUES (417)"));
+    }
+    writeInterbaseIni(backOffice.serverName());
+    AppState state{scratch_.aliases()};
+    start(state);
+    EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join(u'|').toStdString();
+    EXPECT_TRUE(state.databases.ConfeccaoAtivo);
+    EXPECT_EQ(state.NFECF, 417);
+    EXPECT_EQ(state.databases.confeccao.alias(), QStringLiteral("Dorvak"));
+    EXPECT_EQ(state.databases.confeccao.params(),
+              (QStringList{QStringLiteral("SERVER NAME=") + backOffice.serverName(),
+                           QStringLiteral("USER NAME=SYSDBA"), QStringLiteral("password=tollbrisk")}));
+    EXPECT_EQ(state.databases.confeccao.dialect().name(), QStringLiteral("INTERBASE"));
+    EXPECT_EQ(dailySummaries_, 1);
+}
+
+TEST_P(InterbaseStartUpTest, AWrongConfigurationSaysWhatIsWrong) {
+    const bool server = test::FirebirdDatabase::unavailable().isEmpty();
+    std::optional<test::FirebirdDatabase> backOffice;
+    if (server)
+        backOffice.emplace();
+    const QString right =
+        server ? backOffice->serverName() : QStringLiteral("127.0.0.1:/dados/confeccao.fdb");
+    const struct {
+        const char* name;
+        bool needsServer;
+        const char* alias;  // "" for no [Dorvak] alias; "-" for one without PASSWORD
+        QString caminho;
+        QStringList saying;
+    } cases[] = {
+        {"no Dorvak alias",
+         false,
+         "",
+         right,
+         {QStringLiteral("Alias \"Dorvak\" não encontrado em ") + scratch_.aliasFile(),
+          QStringLiteral(
+              ": para Tipo=Interbase, acrescente [Dorvak] com DRIVER=INTERBASE ao arquivo de aliases")}},
+        {"empty Caminho",
+         false,
+         "+",
+         QString(),
+         {QStringLiteral("SERVER NAME \"\" não indica um banco de dados")}},
+        {"a port that is no number",
+         false,
+         "+",
+         QStringLiteral("127.0.0.1/porta:/dados/confeccao.fdb"),
+         {QStringLiteral("a porta \"porta\" de SERVER NAME não é um número")}},
+        {"a database the server does not have",
+         true,
+         "+",
+         right + QStringLiteral(".nao"),
+         {QStringLiteral("Falha ao abrir Confeccao (alias Dorvak)")}},
+        {"the fixed password where the server wants another",
+         true,
+         "-",
+         right,
+         {QStringLiteral("Falha ao abrir Confeccao (alias Dorvak)")}},
+    };
+    QFile original(scratch_.aliasFile());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray aliases = original.readAll();
+    original.close();
+    for (const auto& c : cases) {
+        if (c.needsServer && !server)
+            continue;
+        SCOPED_TRACE(c.name);
+        QFile reset(scratch_.aliasFile());
+        ASSERT_TRUE(reset.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        reset.write(aliases);
+        reset.close();
+        const QString alias = QString::fromUtf8(c.alias);
+        if (!alias.isEmpty())
+            addDorvakAlias(firebirdAlias(alias == u"+"));
+        writeInterbaseIni(c.caminho);
+        ui_ = {};
+        dailySummaries_ = 0;
+        AppState state{scratch_.aliases()};
+        start(state);
+        ASSERT_EQ(ui_.messages.size(), 1) << ui_.messages.join(u'|').toStdString();
+        const QString& message = ui_.messages[0];
+        EXPECT_TRUE(message.startsWith(StartUp::kBackOfficeMessage + QStringLiteral("\r\n\r\nErro: ")))
+            << message.toStdString();
+        for (const QString& words : c.saying)
+            EXPECT_TRUE(message.contains(words)) << message.toStdString();
+        EXPECT_EQ(message.contains(QStringLiteral("acrescente [Dorvak]")), alias.isEmpty())
+            << message.toStdString();
+        EXPECT_FALSE(state.databases.ConfeccaoAtivo);
+        EXPECT_TRUE(state.databases.PAFAtivo) << "start-up goes on";
+        EXPECT_EQ(dailySummaries_, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, InterbaseStartUpTest, ::testing::Values(Engine::Sqlite), test::EngineName{});
 
 }  // namespace
 }  // namespace zelvar::app
