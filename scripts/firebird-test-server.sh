@@ -12,24 +12,13 @@
 # cannot. stop ends the server and waits for it.
 set -euo pipefail
 
+script_name=firebird-test-server
+# shellcheck source=test-server-process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test-server-process.sh"
+
 readonly password=masterkey
 readonly system_dir=/usr/lib/x86_64-linux-gnu/firebird/3.0
 readonly server=/usr/sbin/firebird
-
-die() {
-  echo "firebird-test-server: $*" >&2
-  exit 1
-}
-
-# True while the process runs; a zombie counts as gone.
-running() {
-  local stat state
-  [[ $1 =~ ^[0-9]+$ ]] || return 1
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
-  state=${stat##*) }
-  state=${state%% *}
-  [[ -n $state && $state != Z && $state != X ]]
-}
 
 # The server and isql-fb read their configuration and lock files from here.
 use_root() {
@@ -127,26 +116,7 @@ EOF
 }
 
 stop() {
-  local dir=$1
-  [[ -f $dir/server.pid ]] || die "no server.pid in $dir"
-  local pid
-  pid=$(cat "$dir/server.pid")
-  if ! running "$pid"; then
-    echo "firebird-test-server: no server ran in $dir (pid $pid); removing its server.pid" >&2
-  else
-    kill "$pid"
-    local attempt
-    for ((attempt = 0; attempt < 300; attempt++)); do
-      running "$pid" || break
-      sleep 0.1
-    done
-    if running "$pid"; then
-      echo "firebird-test-server: pid $pid ignored SIGTERM for 30 s; killing it" >&2
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-  fi
-  wait "$pid" 2>/dev/null || true
-  rm -f "$dir/server.pid"
+  stop_server "$1" 30
 }
 
 case "${1:-}" in

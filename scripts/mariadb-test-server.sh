@@ -11,23 +11,10 @@
 # test that such a server is refused). stop ends the server and waits for it.
 set -euo pipefail
 
-die() {
-  echo "mariadb-test-server: $*" >&2
-  exit 1
-}
+script_name=mariadb-test-server
+# shellcheck source=test-server-process.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test-server-process.sh"
 
-# True while the process runs; a zombie (exited, not yet reaped by a parent
-# that never waits for it) counts as gone.
-running() {
-  local stat state
-  [[ $1 =~ ^[0-9]+$ ]] || return 1
-  # Not $(<file): under set -e a failed read there ends the whole script.
-  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
-  # The state follows the command name, which is in parentheses.
-  state=${stat##*) }
-  state=${state%% *}
-  [[ -n $state && $state != Z && $state != X ]]
-}
 
 start() {
   local dir=$1 port=$2 lower_case=${3:-1}
@@ -76,27 +63,7 @@ start() {
 }
 
 stop() {
-  local dir=$1
-  [[ -f $dir/server.pid ]] || die "no server.pid in $dir"
-  local pid
-  pid=$(cat "$dir/server.pid")
-  if ! running "$pid"; then
-    echo "mariadb-test-server: no server ran in $dir (pid $pid); removing its server.pid" >&2
-  else
-    kill "$pid"
-    local attempt
-    for ((attempt = 0; attempt < 600; attempt++)); do
-      running "$pid" || break
-      sleep 0.1
-    done
-    if running "$pid"; then
-      echo "mariadb-test-server: pid $pid ignored SIGTERM for 60 s; killing it" >&2
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-  fi
-  # Reaps the server when this shell happens to be its parent.
-  wait "$pid" 2>/dev/null || true
-  rm -f "$dir/server.pid"
+  stop_server "$1" 60
 }
 
 case "${1:-}" in
