@@ -6,15 +6,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <memory>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
-#include "sync/clock.h"
-#include "sync/step.h"
 #include "bench.h"
 #include "demo/installation.h"
 #include "store/databases.h"
 #include "store/query.h"
+#include "sync/clock.h"
+#include "sync/step.h"
 
 namespace zelvar::bench::exporting {
 
@@ -36,7 +37,8 @@ inline void ensureInstallation(BenchContext& context) {
     QElapsedTimer timer;
     timer.start();
     demo::createServerInstallation(context.server, aliases, demo::Scale::benchmark());
-    context.out << QStringLiteral("instalação de teste gerada em %1 s\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
+    context.out
+        << QStringLiteral("instalação de teste gerada em %1 s\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     store::Connection pointOfSale(QStringLiteral("PAF"), true);
     pointOfSale.setAliasFile(store::AliasFile(aliases));
     pointOfSale.setAlias(QStringLiteral("PAF"));
@@ -69,10 +71,19 @@ inline double secondsOf(const std::function<void()>& work) {
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The best of three timings.
+inline double bestOfThree(const std::function<void()>& work) {
+    double best = secondsOf(work);
+    for (int i = 0; i < 2; ++i)
+        best = std::min(best, secondsOf(work));
+    return best;
+}
+
 // A server-wide status counter ("Questions", "Com_update", "Innodb_rows_read").
 inline qint64 serverCounter(store::Connection& connection, const QString& name) {
-    store::Query query(connection, QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-                                                  "WHERE VARIABLE_NAME = :Nome"));
+    store::Query query(connection,
+                       QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                      "WHERE VARIABLE_NAME = :Nome"));
     query.bind(QStringLiteral("Nome"), name.toUpper()).exec();
     return query.next() ? query.integer(QStringLiteral("VARIABLE_VALUE")) : -1;
 }

@@ -6,13 +6,12 @@
 // changed since (the last read serves).
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <algorithm>
 
 #include "bench.h"
 #include "demo/installation.h"
 #include "export/product_selection.h"
 #include "export/stock_export.h"
+#include "export_bench.h"
 #include "paradox_fixture/sqlite_copy.h"
 #include "store/connection.h"
 #include "store/query.h"
@@ -20,22 +19,12 @@
 namespace zelvar::bench {
 namespace {
 
-double secondsOf(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-double bestOfThree(const std::function<void()>& work) {
-    double best = secondsOf(work);
-    for (int i = 0; i < 2; ++i)
-        best = std::min(best, secondsOf(work));
-    return best;
-}
+using exporting::bestOfThree;
+using exporting::secondsOf;
 
 void readSelection(store::Connection& backOffice) {
-    const exporting::ProductSelection selection(backOffice, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    const zelvar::exporting::ProductSelection selection(backOffice,
+                                                        QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     qsizetype seen = selection.codes().size();
     selection.forEach([&seen](const store::PositionalStatement&) { ++seen; });
     if (seen == 0)
@@ -43,8 +32,8 @@ void readSelection(store::Connection& backOffice) {
 }
 
 void readRecount(store::Connection& backOffice) {
-    store::Query recount(backOffice, exporting::stockRecountSql());
-    recount.bind(QStringLiteral("Data"), exporting::stockRecountDate()).exec();
+    store::Query recount(backOffice, zelvar::exporting::stockRecountSql());
+    recount.bind(QStringLiteral("Data"), zelvar::exporting::stockRecountDate()).exec();
     double total = 0;
     while (recount.next())
         total += recount.record().qtRecord().value(1).toDouble();

@@ -321,16 +321,7 @@ std::pair<std::unique_ptr<TsvFile>, QStringList> dumpTable(RawConnection& connec
     auto file = std::make_unique<TsvFile>(path);
     QSqlQuery rows = connection.run(QStringLiteral("SELECT * FROM %1").arg(table));
     rows.setForwardOnly(true);
-    QStringList columns;
-    for (int i = 0; i < rows.record().count(); ++i)
-        columns << rows.record().fieldName(i);
-    while (rows.next()) {
-        QVariantList values;
-        for (int i = 0; i < columns.size(); ++i)
-            values << rows.value(i);
-        file->add(values);
-    }
-    file->close();
+    const QStringList columns = writeRows(rows, *file);
     return {std::move(file), columns};
 }
 

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QTextStream>
 #include <QVariant>
@@ -63,6 +64,22 @@ private:
     QTextStream out_;
     qint64 rows_ = 0;
 };
+
+// Writes every row of an executed query into file, and closes it; returns
+// the query's column names.
+inline QStringList writeRows(QSqlQuery& rows, TsvFile& file) {
+    QStringList columns;
+    for (int i = 0; i < rows.record().count(); ++i)
+        columns << rows.record().fieldName(i);
+    while (rows.next()) {
+        QVariantList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << rows.value(i);
+        file.add(values);
+    }
+    file.close();
+    return columns;
+}
 
 // A raw connection, for loading files (the client library sends local files
 // by default) and for the benchmark's own statements.

@@ -17,11 +17,11 @@
 #include <stdexcept>
 
 #include "app/schema_upgrade.h"
-#include "sync/step.h"
 #include "bench.h"
-#include "raw_load.h"
 #include "demo/installation.h"
+#include "raw_load.h"
 #include "sales/sales_step.h"
+#include "sync/step.h"
 
 namespace zelvar::bench {
 
@@ -160,7 +160,7 @@ double runStep(store::Databases& db, int& statements, QString& note) {
     BenchClock clock;
     const QString manterOS = QStringLiteral("Não");
     sync::StepContext context{db,          0, manterOS, clock, [&note](const QString& text) { note = text; },
-                             std::nullopt};
+                              std::nullopt};
     QElapsedTimer timer;
     timer.start();
     sales::SalesStep().run(context);
@@ -182,16 +182,7 @@ QList<std::pair<std::shared_ptr<TsvFile>, QString>> exportWritten(const QString&
         QSqlQuery rows =
             bo.run(QStringLiteral("SELECT * FROM %1 WHERE %2 >= '%3'")
                        .arg(QString::fromLatin1(table), QString::fromLatin1(keyColumn), firstKey));
-        QStringList columns;
-        for (int i = 0; i < rows.record().count(); ++i)
-            columns << rows.record().fieldName(i);
-        while (rows.next()) {
-            QVariantList values;
-            for (int i = 0; i < columns.size(); ++i)
-                values << rows.value(i);
-            file->add(values);
-        }
-        file->close();
+        const QStringList columns = writeRows(rows, *file);
         files.append({std::move(file), columns.join(u',')});
     }
     return files;

@@ -29,14 +29,6 @@ void stockRun(store::Databases& db) {
     exporting::runStep(step, db);
 }
 
-// The best of three timings.
-double bestOfThree(const std::function<void()>& work) {
-    double best = exporting::secondsOf(work);
-    for (int i = 0; i < 2; ++i)
-        best = std::min(best, exporting::secondsOf(work));
-    return best;
-}
-
 }  // namespace
 
 ZELVAR_BENCHMARK("stock") {
@@ -51,15 +43,16 @@ ZELVAR_BENCHMARK("stock") {
     store::ConnectionUse backOffice(db->confeccao);
 
     const double first = exporting::secondsOf([&] { stockRun(*db); });
-    const double anchorFirst = bestOfThree([&] { recountAlone(*db); });
+    const double anchorFirst = exporting::bestOfThree([&] { recountAlone(*db); });
     report(context.out, QStringLiteral("primeira recontagem (grava os estoques)"), first,
            QStringLiteral("recontagem"), anchorFirst);
 
     double idle = 0;
     const exporting::CounterDelta counters =
-        exporting::countersAcross(db->paf, [&] { idle = bestOfThree([&] { stockRun(*db); }); });
-    const double anchor = bestOfThree([&] { recountAlone(*db); });
-    report(context.out, QStringLiteral("recontagem sem alterações"), idle, QStringLiteral("recontagem"), anchor);
+        exporting::countersAcross(db->paf, [&] { idle = exporting::bestOfThree([&] { stockRun(*db); }); });
+    const double anchor = exporting::bestOfThree([&] { recountAlone(*db); });
+    report(context.out, QStringLiteral("recontagem sem alterações"), idle, QStringLiteral("recontagem"),
+           anchor);
     context.out << QStringLiteral("  UPDATE enviados nas 3 execuções: %1\n").arg(counters.updates);
     context.out << QStringLiteral("  pico de memória até aqui: %1 MB\n").arg(peakMemoryMb(), 0, 'f', 1);
     return 0;

@@ -30,7 +30,8 @@ void StepTest::freshDatabases() {
 
 void StepTest::runStep(sync::Step& step, store::Databases& databases) {
     sync::StepContext context{
-        databases, NFECF, ManterOS, clock, [this](const QString& text) { notes << text; }, std::nullopt, {}};
+        databases,    NFECF, ManterOS, clock, [this](const QString& text) { notes << text; },
+        std::nullopt, {},    {}};
     step.run(context);
 }
 

@@ -76,8 +76,7 @@ QString ParadoxDialect::readOnlyReason() const {
 }
 
 QString ParadoxDialect::failureText(const QSqlError& error) const {
-    if (error.nativeErrorCode() == QString::number(kSqliteReadOnly) &&
-        !error.text().contains(u"é uma tabela Paradox"))
+    if (error.nativeErrorCode() == QString::number(kSqliteReadOnly))
         return QStringLiteral("%1 (%2)").arg(readOnlyReason(), error.text());
     return error.text();
 }

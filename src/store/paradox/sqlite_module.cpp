@@ -212,11 +212,12 @@ int rowId(sqlite3_vtab_cursor* base, sqlite3_int64* result) {
     return SQLITE_OK;
 }
 
-// Every write that would change a row is refused; a statement that changes
-// none (an UPDATE whose WHERE holds for no row) runs.
+// Every write that would change a row is refused with the table's own
+// message (an error, not SQLite's read-only database, which names no table);
+// a statement that changes none (an UPDATE whose WHERE holds for no row) runs.
 int refuseWrite(sqlite3_vtab* base, int, sqlite3_value**, sqlite3_int64*) {
     setError(base, writeRefusal(vtabOf(base)->name));
-    return SQLITE_READONLY;
+    return SQLITE_ERROR;
 }
 
 const sqlite3_module& paradoxModule() {
