@@ -249,7 +249,7 @@ CREATE TABLE MovimentoPedidos (
   Sincronizacao DATETIME
 ) {{TABLE_OPTIONS}};
 CREATE INDEX IX_MovimentoPedidos_Chave1 ON MovimentoPedidos (Chave1);
-CREATE INDEX IX_MovimentoPedidos_Sincronizacao ON MovimentoPedidos (Sincronizacao);
+CREATE INDEX IX_MovimentoPedidos_Sinc ON MovimentoPedidos (Sincronizacao);
 
 CREATE TABLE CARPedidos (
   Chave VARCHAR(5),

@@ -8,8 +8,8 @@
 # start makes DIR the server's root (its configuration, its security database
 # with SYSDBA, password "masterkey", its lock folder), runs the server in the
 # background on 127.0.0.1:PORT and returns once it answers. create makes an
-# empty UTF8 database FILE (an absolute path) on that server: Qt's driver
-# cannot. stop ends the server and waits for it.
+# empty UTF8 database FILE (an absolute path) on that server, without forced
+# writes: Qt's driver cannot. stop ends the server and waits for it.
 set -euo pipefail
 
 script_name=firebird-test-server
@@ -113,6 +113,9 @@ EOF
     die "the database $file could not be created"
   fi
   rm -f "$log"
+  # A test database needs no flush to disk at every commit.
+  gfix -user SYSDBA -password "$password" -write async "127.0.0.1/$port:$file" >&2 ||
+    die "cannot turn off forced writes on $file"
 }
 
 stop() {

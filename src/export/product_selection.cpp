@@ -18,13 +18,14 @@ const QString kConditions = QStringLiteral(
 
 // Pages follow the stamp order: the point of sale's largest stamp, the next
 // run's threshold, then never passes a product this run has not written yet.
-const QString kPage = QStringLiteral("SELECT * \n") + kConditions +
-                      QStringLiteral(
-                          "  AND Sincronizacao >= :UltimaSincronizacao\n"
-                          "  AND (Sincronizacao > :UltimaSincronizacao OR Produto > :UltimoProduto)\n"
-                          "ORDER BY Sincronizacao, Produto\n"
-                          "LIMIT %1")
-                          .arg(ProductSelection::kPageRows);
+QString pageStatement(const store::Dialect& dialect) {
+    return QStringLiteral("SELECT * \n") + kConditions +
+           QStringLiteral(
+               "  AND Sincronizacao >= :UltimaSincronizacao\n"
+               "  AND (Sincronizacao > :UltimaSincronizacao OR Produto > :UltimoProduto)\n"
+               "ORDER BY Sincronizacao, Produto\n") +
+           dialect.rowLimit(ProductSelection::kPageRows);
+}
 
 }  // namespace
 
@@ -43,7 +44,9 @@ QStringList ProductSelection::codes() const {
 }
 
 void ProductSelection::forEach(const std::function<void(const store::PositionalStatement&)>& visit) const {
-    store::PositionalStatement page(backOffice_, kPage);
+    const store::ConnectionUse use(backOffice_);
+    const QString statement = pageStatement(backOffice_.dialect());
+    store::PositionalStatement page(backOffice_, statement);
     const QList<int> threshold = page.positions(QStringLiteral("SincronizacaoMaxima"));
     const QList<int> stampKey = page.positions(QStringLiteral("UltimaSincronizacao"));
     const QList<int> codeKey = page.positions(QStringLiteral("UltimoProduto"));
@@ -76,7 +79,7 @@ void ProductSelection::forEach(const std::function<void(const store::PositionalS
             return;
         if (lastStamp == pageStamp && lastCode == pageCode)
             throw store::DbError(store::ErrorKind::Data,
-                                 QStringLiteral("a leitura de Cad_Produtos não avança"), kPage);
+                                 QStringLiteral("a leitura de Cad_Produtos não avança"), statement);
     }
 }
 

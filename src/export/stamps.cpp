@@ -41,9 +41,7 @@ bool keepsFractions(const store::Connection& connection) {
 QVariant stampBinding(const store::Connection& connection, const QDateTime& stamp) {
     if (!stamp.isValid() || stamp.time().msec() == 0)
         return stamp;
-    if (keepsFractions(connection))
-        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    return store::dates::toSecond(stamp);
+    return connection.dialect().stampValue(stamp);
 }
 
 QDateTime secondBeforeRun(const QDateTime& runClock) {

@@ -20,11 +20,11 @@ QString tableName() {
 QString createStatement(const store::Dialect& dialect) {
     return QStringLiteral(
                "CREATE TABLE %1 (ID_ECF_Venda_Cabecalho BIGINT NOT NULL, SerialECF VARCHAR(%2) NOT NULL, "
-               "COO BIGINT NOT NULL, Chave VARCHAR(6) NOT NULL, Importacao DATETIME NOT NULL, "
-               "PRIMARY KEY (ID_ECF_Venda_Cabecalho, SerialECF))%3")
+               "COO BIGINT NOT NULL, Chave VARCHAR(6) NOT NULL, Importacao %3 NOT NULL, "
+               "PRIMARY KEY (ID_ECF_Venda_Cabecalho, SerialECF))%4")
         .arg(tableName())
         .arg(serialWidth)
-        .arg(dialect.tableOptions());
+        .arg(dialect.dateTimeType(), dialect.tableOptions());
 }
 
 QString headerMarkers(qsizetype count) {
@@ -44,7 +44,7 @@ void ensureImportRecord(store::Connection& backOffice) {
     store::ConnectionUse use(backOffice);
     if (backOffice.dialect().readTable(backOffice, tableName()).exists())
         return;
-    store::Query::execute(backOffice, createStatement(backOffice.dialect()));
+    store::Query(backOffice, createStatement(backOffice.dialect())).exec();
     backOffice.forgetCatalogue();
 }
 

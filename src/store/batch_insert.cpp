@@ -22,7 +22,6 @@ namespace {
 // Well inside what both engines accept per statement, and large enough that
 // the round trips stop mattering.
 constexpr int kValuesPerStatement = 20000;
-constexpr int kMaxRowsPerStatement = 1000;
 
 const ColumnInfo& columnOf(const TableInfo& table, const QString& name) {
     const ColumnInfo* column = table.column(name);
@@ -53,7 +52,8 @@ BatchInsert::BatchInsert(Connection& connection, const TableInfo& table, const Q
         }
     }
     const int width = std::max<int>(1, static_cast<int>(bound_.size()));
-    rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, kMaxRowsPerStatement);
+    const ConnectionUse use(connection_);
+    rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, connection_.dialect().maxRowsPerInsert());
     if (sending_ == Sending::WhenFull)
         pending_.reserve(rowsPerStatement_ * width);
 }

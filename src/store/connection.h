@@ -116,6 +116,12 @@ public:
     std::optional<bool> bulkLoads() const { return bulkLoads_; }
     void setBulkLoads(bool works) { bulkLoads_ = works; }
 
+    // How many transactions of this connection have ended (committed or
+    // rolled back). Where the dialect says that a prepared statement is tied
+    // to the transaction it last ran in, statements prepare again once it grows.
+    quint64 transactionsEnded() const { return transactionsEnded_; }
+    void noteTransactionEnded() { ++transactionsEnded_; }
+
     // Users keep a connection open; see the class comment.
     void acquire();
     void release();
@@ -140,6 +146,7 @@ private:
     std::optional<bool> bulkLoads_;
     int users_ = 0;
     bool lost_ = false;
+    quint64 transactionsEnded_ = 0;
 };
 
 // Keeps a connection open for its lifetime, opening it when needed.

@@ -1,5 +1,6 @@
 #include "store/dialect.h"
 
+#include "store/dates.h"
 #include "store/error.h"
 #include "store/firebird/firebird_dialect.h"
 #include "store/mysql/mysql_dialect.h"
@@ -7,6 +8,14 @@
 #include "store/sqlite/sqlite_dialect.h"
 
 namespace zelvar::store {
+
+QString withoutPadding(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
 
 bool Dialect::connectionLost(const QSqlError&) const {
     return false;
@@ -24,7 +33,8 @@ QString Dialect::exactEquals(const QString& column, const QString& parameter) co
     return QStringLiteral("%1 = :%2").arg(column, parameter);
 }
 
-QString Dialect::bulkLoadStatement(const QString&, const QString&, const QStringList&, const QStringList&) const {
+QString Dialect::bulkLoadStatement(const QString&, const QString&, const QStringList&,
+                                   const QStringList&) const {
     return {};
 }
 
@@ -38,6 +48,10 @@ QString Dialect::lastWarning(Connection&) const {
 
 bool Dialect::reachesAs(Connection&, const AliasDefinition&, const QString&) const {
     return false;
+}
+
+QVariant Dialect::stampValue(const QDateTime& stamp) const {
+    return dates::toSecond(stamp);
 }
 
 QString Dialect::writerLockStatement(const QString&, const QString&) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -15,6 +16,9 @@
 namespace zelvar::store {
 
 class Connection;
+
+// A fixed-width text without the blanks the engine padded it with.
+QString withoutPadding(QString text);
 
 // What differs between engines: how a connection is configured and checked,
 // how values bind, how the catalogue is read. One implementation per engine
@@ -48,6 +52,9 @@ public:
     // A fetched row as the program reads it (a fixed-width text without the
     // blanks the engine pads it with); unchanged by default.
     virtual QSqlRecord fetched(QSqlRecord row) const { return row; }
+    // Which columns of a result come back padded with blanks (fixed-width
+    // texts), for readers that take values one by one; none by default.
+    virtual QList<bool> paddedColumns(const QSqlRecord&) const { return {}; }
 
     // Whether the error says the connection itself broke (killed, timed out,
     // server gone), so that nothing more can run on it.
@@ -66,6 +73,20 @@ public:
 
     // SELECT text returning the first row of a table in the given order.
     virtual QString selectFirst(const QString& table, const QString& orderBy) const;
+    // The clause that ends a SELECT after its ORDER BY so that it returns at
+    // most rows rows.
+    virtual QString rowLimit(int rows) const { return QStringLiteral("LIMIT %1").arg(rows); }
+    // Whether a prepared statement may run again after the transaction it
+    // last ran in ended; if not, it is prepared again.
+    virtual bool statementsOutliveTransactions() const { return true; }
+    // The marker a statement sends for a parameter bound to value: "?" unless
+    // the engine must be told more of it.
+    virtual QString parameterMarker(const QVariant&) const { return QStringLiteral("?"); }
+    // The most rows one INSERT may give in its VALUES list.
+    virtual int maxRowsPerInsert() const { return 1000; }
+    // The column type of a date with its time, for the tables the program
+    // creates itself.
+    virtual QString dateTimeType() const { return QStringLiteral("DATETIME"); }
 
     // A condition true when column equals the parameter exactly: letter case,
     // accents and trailing blanks count. The parameter may appear twice.
@@ -90,6 +111,9 @@ public:
 
     // Whether a date-and-time column keeps the milliseconds of what is stored.
     virtual bool keepsMilliseconds() const { return false; }
+    // A stamp with its milliseconds as this engine binds it to compare or
+    // store it exactly; whole seconds where the engine keeps no more.
+    virtual QVariant stampValue(const QDateTime& stamp) const;
     // What follows the column list of a CREATE TABLE of the program's own
     // tables (storage engine, character set); empty by default.
     virtual QString tableOptions() const { return {}; }

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include "store/dialect.h"
 #include "store/error.h"
 #include "store/markers.h"
 
@@ -11,8 +12,14 @@ namespace zelvar::store {
 PositionalStatement::PositionalStatement(Connection& connection, const QString& sql)
     : connection_(connection), use_(connection), sql_(sql), query_(connection.database()) {
     query_.setForwardOnly(true);
-    if (!query_.prepare(translate()))
+    translated_ = translate();
+    prepare();
+}
+
+void PositionalStatement::prepare() {
+    if (!query_.prepare(translated_))
         throw connection_.failure(query_.lastError(), sql_);
+    transactionsEnded_ = connection_.transactionsEnded();
 }
 
 PositionalStatement::~PositionalStatement() {
@@ -53,8 +60,25 @@ void PositionalStatement::bind(const QList<int>& positions, const QVariant& valu
 
 void PositionalStatement::exec() {
     connection_.beforeStatement(sql_);
+    if (!connection_.dialect().statementsOutliveTransactions() &&
+        transactionsEnded_ != connection_.transactionsEnded()) {
+        // Prepared again, with the values bound before.
+        const QVariantList bound = query_.boundValues();
+        prepare();
+        for (qsizetype i = 0; i < bound.size(); ++i)
+            query_.bindValue(static_cast<int>(i), bound.at(i));
+    }
     if (!query_.exec())
         throw connection_.failure(query_.lastError(), sql_);
+    transactionsEnded_ = connection_.transactionsEnded();
+    padded_ = connection_.dialect().paddedColumns(query_.record());
+}
+
+QVariant PositionalStatement::value(int column) const {
+    QVariant value = query_.value(column);
+    if (column < padded_.size() && padded_.at(column) && !value.isNull())
+        return withoutPadding(value.toString());
+    return value;
 }
 
 bool PositionalStatement::next() {

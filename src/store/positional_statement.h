@@ -41,8 +41,9 @@ public:
     int rowsAffected() const { return query_.numRowsAffected(); }
     // Moves to the next row; false at the end. Throws on a fetch error.
     bool next();
-    // The value of a column of the current row, by position.
-    QVariant value(int column) const { return query_.value(column); }
+    // The value of a column of the current row, by position (a fixed-width
+    // text without the engine's padding).
+    QVariant value(int column) const;
     // The column's position in the result, or -1.
     int columnIndex(const QString& name) const;
     // The same, for a column the caller cannot do without: throws
@@ -53,13 +54,17 @@ public:
 
 private:
     QString translate();
+    void prepare();
 
     Connection& connection_;
     ConnectionUse use_;
     QString sql_;
+    QString translated_;        // sql_ as sent to the engine
     QStringList markerNames_;   // per marker position: the lower-case name, or empty for "?"
     QStringList placeholders_;  // per marker position: the marker sent to the engine
     QSqlQuery query_;
+    QList<bool> padded_;             // per result column, after exec()
+    quint64 transactionsEnded_ = 0;  // the connection's count when last prepared or run
 };
 
 }  // namespace zelvar::store

@@ -32,6 +32,7 @@ void Query::translate() {
     MarkedSql marked = replaceMarkers(sql_, false, [](int) { return QStringLiteral("?"); });
     positionalSql_ = std::move(marked.text);
     positionalNames_ = std::move(marked.names);
+    preparedMarkers_ = QStringList(positionalNames_.size(), QStringLiteral("?"));
 }
 
 QStringList Query::parameterNames() const {
@@ -49,6 +50,45 @@ Query& Query::bind(const QString& name, const QVariant& value) {
     return *this;
 }
 
+// The bound values in marker order. Throws DbError(Data) for a marker
+// without a value.
+QVariantList Query::positionalValues() const {
+    QVariantList values;
+    values.reserve(positionalNames_.size());
+    for (const QString& name : positionalNames_) {
+        const auto found = values_.constFind(name);
+        if (found == values_.constEnd())
+            throw connection_->error(ErrorKind::Data, QStringLiteral("parâmetro %1 sem valor").arg(name),
+                                     sql_);
+        values << *found;
+    }
+    return values;
+}
+
+// Prepares the statement unless it is ready for these values: the markers
+// the dialect wants for them are those prepared, and no transaction ended
+// since the last run where the engine ties a statement to its transaction.
+void Query::prepareFor(const QVariantList& values) {
+    const Dialect& dialect = connection_->dialect();
+    QStringList markers;
+    markers.reserve(values.size());
+    for (const QVariant& value : values)
+        markers << dialect.parameterMarker(value);
+    const bool stale =
+        !dialect.statementsOutliveTransactions() && preparedBeforeEnd_ != connection_->transactionsEnded();
+    if (prepared_ && !stale && markers == preparedMarkers_)
+        return;
+    if (markers != preparedMarkers_) {
+        positionalSql_ =
+            replaceMarkers(sql_, false, [&markers](int position) { return markers.at(position); }).text;
+        preparedMarkers_ = markers;
+    }
+    prepared_ = false;
+    if (!query_.prepare(positionalSql_))
+        throw connection_->failure(query_.lastError(), sql_);
+    prepared_ = true;
+}
+
 Query& Query::exec() {
     current_ = Record();
     connection_->beforeStatement(sql_);
@@ -56,21 +96,12 @@ Query& Query::exec() {
     if (positionalNames_.isEmpty()) {
         ok = query_.exec(positionalSql_);
     } else {
-        if (!prepared_) {
-            if (!query_.prepare(positionalSql_))
-                throw connection_->failure(query_.lastError(), sql_);
-            prepared_ = true;
-        }
-        for (int i = 0; i < positionalNames_.size(); ++i) {
-            const auto found = values_.constFind(positionalNames_.at(i));
-            if (found == values_.constEnd()) {
-                throw connection_->error(ErrorKind::Data,
-                                         QStringLiteral("parâmetro %1 sem valor").arg(positionalNames_.at(i)),
-                                         sql_);
-            }
-            query_.bindValue(i, *found);
-        }
+        const QVariantList values = positionalValues();
+        prepareFor(values);
+        for (int i = 0; i < values.size(); ++i)
+            query_.bindValue(i, values.at(i));
         ok = query_.exec();
+        preparedBeforeEnd_ = connection_->transactionsEnded();
     }
     if (!ok) {
         // Only the engine's own word makes a failed statement a lost

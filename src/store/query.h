@@ -60,15 +60,19 @@ public:
 
 private:
     void translate();
+    QVariantList positionalValues() const;
+    void prepareFor(const QVariantList& values);
 
     Connection* connection_;
     QString sql_;
     QString positionalSql_;
     QStringList positionalNames_;  // lower-case name per marker
+    QStringList preparedMarkers_;  // what the prepared text sends per marker
     QVariantHash values_;          // by lower-case name
     QSqlQuery query_;
     Record current_;
     bool prepared_ = false;
+    quint64 preparedBeforeEnd_ = 0;  // transactions ended when last run
 };
 
 }  // namespace zelvar::store

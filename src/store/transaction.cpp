@@ -17,6 +17,8 @@ Transaction::Transaction(Connection& connection) : connection_(&connection), use
 Transaction::~Transaction() {
     if (open_ && connection_->isOpen())
         connection_->database().rollback();
+    if (open_)
+        connection_->noteTransactionEnded();
 }
 
 void Transaction::commit() {
@@ -27,9 +29,11 @@ void Transaction::commit() {
         if (connection_->isOpen())
             db.rollback();
         open_ = false;
+        connection_->noteTransactionEnded();
         throw error;
     }
     open_ = false;
+    connection_->noteTransactionEnded();
 }
 
 }  // namespace zelvar::store

@@ -198,7 +198,7 @@ TEST_P(ClientsExportTest, AFailedClientIsWrittenByTheNextRun) {
               tillClientOf(QStringLiteral("D0002")).integer(QStringLiteral("ID")));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ClientsExportTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ClientsExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

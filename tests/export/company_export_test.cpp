@@ -269,7 +269,7 @@ TEST_P(CompanyExportTest, ACounterFailureLeavesThePointOfSaleStampForTheNextRun)
     EXPECT_EQ(counterCompany().text(QStringLiteral("RAZAO_SOCIAL")), QStringLiteral("Malharia D'Ávila Ltda"));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(CompanyExportTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(CompanyExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

@@ -176,7 +176,7 @@ TEST_P(ProductsConnectionLossTest,
     }
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ProductsConnectionLossTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductsConnectionLossTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

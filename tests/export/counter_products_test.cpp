@@ -165,9 +165,10 @@ TEST_P(CounterProductsTest, ACounterThatRefusesTheCatchUpNeverHoldsBackTheRunsCh
     addProduct(QStringLiteral("A"), {{QStringLiteral("Preco_Tabela"), 10.25}});
     runProducts();
     addFrontRow(pointOfSale(), 700, QStringLiteral("X"));
-    run(counter(), test::refusingTrigger(
-                       engine(), QStringLiteral("TR_Recusa"), QStringLiteral("INSERT ON Produto"),
-                       QStringLiteral("NEW.CODIGO_INTERNO = 'X'"), QStringLiteral("produto recusado")));
+    for (const QString& statement : test::refusingTrigger(
+             counter(), QStringLiteral("TR_Recusa"), QStringLiteral("INSERT ON Produto"),
+             QStringLiteral("NEW.CODIGO_INTERNO = 'X'"), QStringLiteral("produto recusado")))
+        run(counter(), statement);
     changeProduct(QStringLiteral("A"),
                   {{QStringLiteral("Preco_Tabela"), 10.85}, {QStringLiteral("Sincronizacao"), at(8, 40)}});
     restartProgram();
@@ -202,7 +203,7 @@ TEST_P(CounterProductsTest, CodesAreMatchedExactly) {
     }
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(CounterProductsTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(CounterProductsTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

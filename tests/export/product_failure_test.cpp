@@ -11,14 +11,16 @@ protected:
     void SetUp() override {
         ProductsTest::SetUp();
         for (int i = 1; i <= 6; ++i)
-            addProduct(code(i), {{QStringLiteral("Sincronizacao"), at(8, 7 - i)}, {QStringLiteral("Preco_Tabela"), 10.0 * i}});
+            addProduct(code(i), {{QStringLiteral("Sincronizacao"), at(8, 7 - i)},
+                                 {QStringLiteral("Preco_Tabela"), 10.0 * i}});
     }
 
     static QString code(int i) { return QStringLiteral("P%1").arg(i); }
 
     QStringList codesIn(store::Connection& target) {
         QStringList codes;
-        for (const store::Record& row : rows(target, QStringLiteral("SELECT CODIGO_INTERNO FROM Produto ORDER BY CODIGO_INTERNO")))
+        for (const store::Record& row :
+             rows(target, QStringLiteral("SELECT CODIGO_INTERNO FROM Produto ORDER BY CODIGO_INTERNO")))
             codes << row.text(QStringLiteral("CODIGO_INTERNO"));
         return codes;
     }
@@ -42,7 +44,8 @@ protected:
 
 TEST_P(ProductFailureTest, FailureMidRunKeepsWholeBatchesAndTheNextRunCompletesTheRest) {
     for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
-        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale" : "over the counter's connection");
+        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
+                                                      : "over the counter's connection");
         run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
         run(counter(), QStringLiteral("DELETE FROM Produto"));
         StatementLog log;
@@ -144,7 +147,7 @@ TEST_P(ProductFailureTest, ThroughThePointOfSaleTheCountersOwnConnectionOnlyRead
     expectEveryProductWhole();
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ProductFailureTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductFailureTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

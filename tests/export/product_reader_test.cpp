@@ -1,9 +1,8 @@
 // The products are read on a thread of their own while the targets are
 // written: a failure on either side ends the run with whole batches written,
 // and the next run completes it.
-#include "products_fixture.h"
-
 #include "export/product_selection.h"
+#include "products_fixture.h"
 #include "store/transaction.h"
 
 namespace zelvar::exporting::testing {
@@ -33,10 +32,11 @@ protected:
     // Both targets hold the same products under the same IDs.
     void expectTargetsAlike() {
         EXPECT_EQ(countIn(counter()), countIn(pointOfSale()));
-        EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto p JOIN mini.Produto b "
-                                                       "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO"))
-                      .toInt(),
-                  countIn(pointOfSale()));
+        EXPECT_EQ(
+            scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto p JOIN mini.Produto b "
+                                                 "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO"))
+                .toInt(),
+            countIn(pointOfSale()));
     }
 };
 
@@ -77,7 +77,7 @@ TEST_P(ProductReaderTest, AWritingFailureStopsTheReaderWhereverItWaits) {
     expectTargetsAlike();
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ProductReaderTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductReaderTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

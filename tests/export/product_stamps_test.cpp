@@ -126,7 +126,7 @@ TEST_P(ProductStampsTest, AFractionOfASecondIsKeptAndNeitherSelectsTheProductAga
     EXPECT_EQ(notes.last(), QStringLiteral("nenhum produto alterado"));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ProductStampsTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductStampsTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

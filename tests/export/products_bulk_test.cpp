@@ -1,7 +1,6 @@
 // A first export of many products goes to the server in bulk loads, and the
 // rows it leaves are exactly those that row-by-row statements leave.
 #include "products_fixture.h"
-
 #include "store/bulk_load.h"
 
 namespace zelvar::exporting::testing {
@@ -34,19 +33,23 @@ protected:
     // long texts, nulls, promotions and every kind of tax situation.
     QVariantHash variety(int i) {
         static const QString descriptions[] = {
-            QStringLiteral("Camisa \"polo\" d'Água"), QStringLiteral("C:\\pasta\\arquivo"),
-            QStringLiteral("tab\taqui e linha\nnova"), QStringLiteral("Calça `jeans` `escura`"),
-            QStringLiteral("Saída de praia com Usuários acentuados e um texto longo que passa de trinta caracteres"),
+            QStringLiteral("Camisa \"polo\" d'Água"),
+            QStringLiteral("C:\\pasta\\arquivo"),
+            QStringLiteral("tab\taqui e linha\nnova"),
+            QStringLiteral("Calça `jeans` `escura`"),
+            QStringLiteral(
+                "Saída de praia com Usuários acentuados e um texto longo que passa de trinta caracteres"),
             QStringLiteral("\\N"),
         };
         static const char* const situations[] = {"000", "060", "500", "0601", "040"};
-        QVariantHash row{{QStringLiteral("Descricao"), descriptions[i % std::size(descriptions)]},
-                         {QStringLiteral("Promocao"), i % 4 == 0 ? QStringLiteral("T") : QStringLiteral("F")},
-                         {QStringLiteral("Preco_Tabela"), 10.0 + i / 7.0},
-                         {QStringLiteral("ST"), QString::fromLatin1(situations[i % std::size(situations)])},
-                         {QStringLiteral("AliquotaICMS"), i % 6},
-                         {QStringLiteral("Unidade"), i % 3 == 0 ? QStringLiteral("Peça") : QStringLiteral("XX")},
-                         {QStringLiteral("Sincronizacao"), at(8, i % 50, i % 60)}};
+        QVariantHash row{
+            {QStringLiteral("Descricao"), descriptions[i % std::size(descriptions)]},
+            {QStringLiteral("Promocao"), i % 4 == 0 ? QStringLiteral("T") : QStringLiteral("F")},
+            {QStringLiteral("Preco_Tabela"), 10.0 + i / 7.0},
+            {QStringLiteral("ST"), QString::fromLatin1(situations[i % std::size(situations)])},
+            {QStringLiteral("AliquotaICMS"), i % 6},
+            {QStringLiteral("Unidade"), i % 3 == 0 ? QStringLiteral("Peça") : QStringLiteral("XX")},
+            {QStringLiteral("Sincronizacao"), at(8, i % 50, i % 60)}};
         if (i % 5 == 0)
             row.insert(QStringLiteral("CodigoBarras"), QStringLiteral("78912345678901234567"));
         if (i % 7 == 0)
@@ -81,7 +84,8 @@ protected:
 
 TEST_P(ProductsBulkTest, BulkLoadsWriteExactlyTheRowsThatStatementsWrite) {
     for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
-        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale" : "over the counter's connection");
+        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
+                                                      : "over the counter's connection");
         emptyTargets();
         allowClientFiles(false);
         runProducts(0, route);
@@ -96,7 +100,8 @@ TEST_P(ProductsBulkTest, BulkLoadsWriteExactlyTheRowsThatStatementsWrite) {
         pointOfSaleLog.attach(pointOfSale());
         counterLog.attach(counter());
         runProducts(0, route);
-        EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 2);  // the probe and the load
+        EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")),
+                  2);  // the probe and the load
         if (route == CounterRoute::OwnConnection) {
             EXPECT_EQ(counterLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 2);
         }
@@ -109,8 +114,10 @@ TEST_P(ProductsBulkTest, BulkLoadsWriteExactlyTheRowsThatStatementsWrite) {
 
 TEST_P(ProductsBulkTest, AFailedLoadLeavesNeitherTargetTouchedAndTheNextRunWritesEverything) {
     StatementLog log;
-    log.failWhen = [](const QString& sql, int) { return sql.startsWith(QStringLiteral("LOAD DATA LOCAL INFILE '")) &&
-                                                        sql.contains(QStringLiteral("(ID,")); };
+    log.failWhen = [](const QString& sql, int) {
+        return sql.startsWith(QStringLiteral("LOAD DATA LOCAL INFILE '")) &&
+               sql.contains(QStringLiteral("(ID,"));
+    };
     log.attach(pointOfSale());
     EXPECT_THROW(runProducts(), store::DbError);
     EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 0);
@@ -120,10 +127,11 @@ TEST_P(ProductsBulkTest, AFailedLoadLeavesNeitherTargetTouchedAndTheNextRunWrite
     runProducts();
     EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), kProducts + 3);
     EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), kProducts + 3);
-    EXPECT_EQ(idIn(counter(), QStringLiteral("PRODUTO-0999")), idIn(pointOfSale(), QStringLiteral("PRODUTO-0999")));
+    EXPECT_EQ(idIn(counter(), QStringLiteral("PRODUTO-0999")),
+              idIn(pointOfSale(), QStringLiteral("PRODUTO-0999")));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ProductsBulkTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductsBulkTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

@@ -522,7 +522,7 @@ TEST_P(ProductsExportTest, WithTheCounterNotInUseItsProductTableIsNeitherOpenedN
     EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("A")), 10000);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ProductsExportTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductsExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

@@ -229,7 +229,7 @@ TEST_P(SellersExportTest, AFailedSellerIsLeftWholeForTheNextRun) {
                  QStringLiteral("Ana Carolina(vendedo"), QStringLiteral("98877-6655"), 3.75);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(SellersExportTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(SellersExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

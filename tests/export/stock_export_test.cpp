@@ -163,10 +163,11 @@ TEST_P(StockExportTest, AStatementThePointOfSaleRefusesIsSkippedAndReportedAtThe
 // The point of sale refuses one product for good (a trigger of its own):
 // SQLite then rolls back the whole transaction, MariaDB the statement.
 TEST_P(StockExportTest, AProductThePointOfSaleRefusesNeverStopsTheOthersAndFailsEveryRun) {
-    run(pointOfSale(),
-        test::refusingTrigger(engine(), QStringLiteral("TR_Recusa"), QStringLiteral("UPDATE ON Produto"),
-                              QStringLiteral("NEW.CODIGO_INTERNO = 'B2'"), QStringLiteral("estoque recusado"),
-                              test::Refusal::Transaction));
+    for (const QString& statement : test::refusingTrigger(
+             pointOfSale(), QStringLiteral("TR_Recusa"), QStringLiteral("UPDATE ON Produto"),
+             QStringLiteral("NEW.CODIGO_INTERNO = 'B2'"), QStringLiteral("estoque recusado"),
+             test::Refusal::Transaction))
+        run(pointOfSale(), statement);
     const struct {
         const char* code;
         double quantity;
@@ -330,7 +331,7 @@ TEST_P(StockExportTest, FirstCallOfAFreshStepRunsWhatEverTheLastOneDid) {
     EXPECT_DOUBLE_EQ(product(QStringLiteral("A")).number(QStringLiteral("QTD_ESTOQUE")), 10.0);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(StockExportTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(StockExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

@@ -300,7 +300,7 @@ TEST_P(UsersExportTest, AFailedUserIsLeftWholeForTheNextRun) {
     EXPECT_EQ(operatorRow(0).dateTime(QStringLiteral("SincronizacaoDorvak")), kWritten);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(UsersExportTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(UsersExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

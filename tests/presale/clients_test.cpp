@@ -64,7 +64,7 @@ TEST_P(PresaleClientsTest, AnUnknownClientIsCreatedInBothDatabasesOnce) {
     EXPECT_EQ(header(92)->integer(QStringLiteral("ID_PESSOA")), 5);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleClientsTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleClientsTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

@@ -117,7 +117,9 @@ protected:
         const QSet<QString> expectedRows(expected.begin(), expected.end());
 
         const bool killing = test::traits(GetParam()).hasServerConnections;
-        test::ConnectionKiller killer;
+        std::optional<test::ConnectionKiller> killer;
+        if (killing)
+            killer.emplace();
         int failures = 0;
         for (store::Connection* target : {&counter(), &pointOfSale()}) {
             const QStringList statements =
@@ -134,7 +136,7 @@ protected:
                 clock.set(at(10, 30, 15));
                 StatementLog failing;
                 if (killing) {
-                    killer.killBeforeStatement(failing, *target, n);
+                    killer->killBeforeStatement(failing, *target, n);
                 } else {
                     failing.failWhen = StatementLog::at(n);
                     failing.attach(*target, StatementLog::Threads::Attaching);
@@ -249,8 +251,8 @@ TEST_P(PresaleBatchFailureTest, AFailureInALaterTransactionIsMadeGoodByTheNextRu
     EXPECT_EQ(count(counter(), QStringLiteral("Pre_Venda_Detalhe")), 4 * kOrders);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleFailureTest);
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleBatchFailureTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleFailureTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleBatchFailureTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

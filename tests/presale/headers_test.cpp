@@ -221,7 +221,7 @@ TEST_P(PresaleHeadersTest, WhatIsLeftOutIsReportedAtEveryRunUntilMended) {
     EXPECT_EQ(line(501)->integer(QStringLiteral("ID_PRE_VENDA_CABECALHO")), 125);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleHeadersTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleHeadersTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

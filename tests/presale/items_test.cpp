@@ -219,7 +219,7 @@ TEST_P(PresaleItemsTest, ItemsWithoutANetPriceAreLeftOutAndReported) {
     EXPECT_TRUE(header(44));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleItemsTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleItemsTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

@@ -200,7 +200,7 @@ TEST_P(PresaleProductsTest, AnItemLeftOutForAnIdClashIsWrittenOnceTheClashIsMend
     EXPECT_EQ(productIn(counter(), QStringLiteral("T66"))->integer(QStringLiteral("ID")), 10030);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleProductsTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleProductsTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

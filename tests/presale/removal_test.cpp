@@ -107,7 +107,7 @@ TEST_P(PresaleRemovalTest, WithdrawnLinesOfPendingPreSalesAreRemoved) {
     }
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleRemovalTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleRemovalTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

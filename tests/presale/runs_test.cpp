@@ -191,7 +191,7 @@ TEST_P(PresaleRunsTest, AnIdleRunSendsTheSameFewStatementsWhateverTheOpenOrders)
     EXPECT_LE(few, 12);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(PresaleRunsTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(PresaleRunsTest);
 
 }  // namespace
 }  // namespace zelvar::presale::testing

@@ -168,7 +168,7 @@ TEST_P(Cancellations, ACancellationWaitsForItsReceiptsImport) {
     EXPECT_EQ(itemMarks(*this, id), QVariant(t("T")));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(Cancellations);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(Cancellations);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

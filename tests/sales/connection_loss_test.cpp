@@ -102,7 +102,7 @@ TEST_P(SalesConnectionLossTest,
     }
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(SalesConnectionLossTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(SalesConnectionLossTest);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

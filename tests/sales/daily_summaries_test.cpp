@@ -243,7 +243,7 @@ TEST_P(DailySummaries, AFailingAnalyticRowLeavesNothingOfItsDay) {
               lines({t("04/05 BE0001 F 3.50"), t("05/05 BE0001 N 6.25"), t("05/05 BE0002 I 7.75")}));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(DailySummaries);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(DailySummaries);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

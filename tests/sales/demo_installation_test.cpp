@@ -67,7 +67,7 @@ TEST_P(DemoInstallation, EveryWaitingReceiptIsImportedOnceAndASecondRunImportsNo
     EXPECT_EQ(count(bo, "SELECT COUNT(*) n FROM CAReceber"), receivables);
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(DemoInstallation);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(DemoInstallation);
 
 // The whole loop of an order: the pre-sales step puts an open order of the
 // demo at the counter, the till sells that pre-sale, and the sales import
@@ -78,9 +78,9 @@ TEST_P(DemoInstallation, AnOpenOrderSoldAtTheTillAsItsPreSaleIsImportedAgainstTh
     runPreSales();
     const demo::Plan plan{demo::Scale{}};
     const int order = plan.preSaleOrders();  // open, and without a pre-sale in the demo
-    const QList<store::Record> header =
-        test::rows(db().balcao, t("SELECT ID, ID_PESSOA, SITUACAO FROM Pre_Venda_Cabecalho WHERE PreVendaDorvak = :K"),
-                   {{t("K"), demo::orderKey(order)}});
+    const QList<store::Record> header = test::rows(
+        db().balcao, t("SELECT ID, ID_PESSOA, SITUACAO FROM Pre_Venda_Cabecalho WHERE PreVendaDorvak = :K"),
+        {{t("K"), demo::orderKey(order)}});
     ASSERT_EQ(header.size(), 1);
     EXPECT_EQ(header.first().integer(t("ID")), demo::orderNumber(order));
     EXPECT_EQ(header.first().text(t("SITUACAO")), t("P"));
@@ -107,11 +107,13 @@ TEST_P(DemoInstallation, AnOpenOrderSoldAtTheTillAsItsPreSaleIsImportedAgainstTh
 
     runStep();
     const QVariantHash document{{t("D"), demo::orderDocument(order)}};
-    EXPECT_EQ(test::rows(db().paf, t("SELECT ID FROM ECF_Venda_Cabecalho WHERE ID = :ID AND Sincronizado = 'T'"),
-                         {{t("ID"), sold.id}})
-                  .size(),
-              1);
-    EXPECT_FALSE(test::rows(db().confeccao, t("SELECT * FROM Faturamento WHERE PreVenda = :D"), document).isEmpty())
+    EXPECT_EQ(
+        test::rows(db().paf, t("SELECT ID FROM ECF_Venda_Cabecalho WHERE ID = :ID AND Sincronizado = 'T'"),
+                   {{t("ID"), sold.id}})
+            .size(),
+        1);
+    EXPECT_FALSE(
+        test::rows(db().confeccao, t("SELECT * FROM Faturamento WHERE PreVenda = :D"), document).isEmpty())
         << "the invoicing rows name the order's document";
     EXPECT_TRUE(test::rows(db().confeccao, t("SELECT * FROM Pedidos WHERE Chave = :K"),
                            {{t("K"), demo::orderKey(order)}})

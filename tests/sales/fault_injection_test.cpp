@@ -110,7 +110,7 @@ TEST_P(FaultInjection, AFailureAtAnyStatementThenACleanRunImportsEveryReceiptExa
     }
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(FaultInjection);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(FaultInjection);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

@@ -27,8 +27,10 @@ protected:
     // Makes the back office refuse every stock movement of product PX, as a
     // receipt the back office cannot take.
     void refuseProductPX() {
-        rows(db().confeccao, test::refusingTrigger(engine(), t("RecusaPX"), t("INSERT ON Estoque"),
-                                                   t("NEW.Produto = 'PX'"), t("produto PX recusado")));
+        for (const QString& statement :
+             test::refusingTrigger(db().confeccao, t("RecusaPX"), t("INSERT ON Estoque"),
+                                   t("NEW.Produto = 'PX'"), t("produto PX recusado")))
+            rows(db().confeccao, statement);
     }
 
     void setSaleDate(int header, const QVariant& value) {
@@ -221,7 +223,7 @@ TEST_P(ImportSafety, TwoSynchronizersAtOnceImportEachReceiptOnce) {
     EXPECT_EQ(mark(b).toString(), t("T"));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ImportSafety);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ImportSafety);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

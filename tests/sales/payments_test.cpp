@@ -175,7 +175,7 @@ TEST_P(Payments, ACancelledReceiptWithoutPaymentTotalsIsStillImported) {
     EXPECT_EQ(mark(id).toString(), t("T"));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(Payments);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(Payments);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

@@ -75,7 +75,7 @@ TEST_P(ReceiptWalk, AFailedRunLeavesTheSalesButtonEnabledAndTheBusyFlagClear) {
     const int id = addReceipt(ReceiptSpec{});
     app::AppState state{db().confeccao.aliasFile()};
     state.databases.confeccao.setAlias(t("Retaguarda"));
-    state.databases.confeccao.setParams({t("USER NAME=root")});
+    state.databases.confeccao.setParams(db().confeccao.params());
     clock.set(QDateTime(QDate(2026, 3, 12), QTime(12, 0)));
     app::Cycle cycle(state, clock);
     cycle.setStep(app::StepId::Vendas, std::make_unique<SalesStep>());
@@ -267,8 +267,8 @@ TEST_P(ReceiptWalk, RowsWithoutProductMovementOrOperatorAreNotImported) {
     EXPECT_EQ(numeracao(), t("000042"));
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(ReceiptWalk);
-ZELVAR_INSTANTIATE_FOR_ENGINES(ReceiptContexts);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ReceiptWalk);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ReceiptContexts);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

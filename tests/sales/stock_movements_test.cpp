@@ -237,8 +237,7 @@ TEST_P(OrderCleanups, AnOrderTheLookupDoesNotFindIsTidiedByThePreSaleNumber) {
         ManterOS = t(c.ManterOS);
         addOrder(t(c.orderKey), t("Pedido antigo"), t("05"), {{500, t("05"), 0, 0}});
         // A back office whose PDV keys hold six digits (the test schema's hold five).
-        if (test::traits(engine()).enforcesTextWidths)
-            rows(db().confeccao, t("ALTER TABLE PDV MODIFY Chave1 VARCHAR(6)"));
+        test::widenTextColumn(db().confeccao, t("PDV"), t("Chave1"), 6);
         for (const QDate& date : {today, today.addDays(-1)})
             rows(db().confeccao, t("INSERT INTO PDV (Chave1, Data, Produto) VALUES (:K, :D, 'P2')"),
                  {{t("K"), t(c.pdvKey)}, {t("D"), QDateTime(date, QTime(0, 0))}});
@@ -259,8 +258,8 @@ TEST_P(OrderCleanups, AnOrderTheLookupDoesNotFindIsTidiedByThePreSaleNumber) {
     }
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(StockMovements);
-ZELVAR_INSTANTIATE_FOR_ENGINES(OrderCleanups);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(StockMovements);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(OrderCleanups);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

@@ -13,21 +13,23 @@ using SalesStop = SalesTest;
 TEST_P(SalesStop, AStopBetweenBatchesLeavesEachReceiptWholeOrUntouched) {
     QList<int> headers;
     for (int coo = 2001; coo <= 2005; ++coo)
-        headers << addReceipt({.coo = coo, .items = {ItemSpec{.quantity = 2, .price = 12.5}}, .payments = {{1, 25}}});
+        headers << addReceipt(
+            {.coo = coo, .items = {ItemSpec{.quantity = 2, .price = 12.5}}, .payments = {{1, 25}}});
     int asked = 0;
-    sync::StepContext context{db(), 0, ManterOS, clock, {}, std::nullopt, {},
-                              [&asked] { return ++asked > 2; }};  // two batches, then stop
+    sync::StepContext context{db(),     0,
+                              ManterOS, clock,
+                              {},       std::nullopt,
+                              {},       [&asked] { return ++asked > 2; }};  // two batches, then stop
     EXPECT_THROW(SalesStep(2).run(context), sync::Stopped);
     EXPECT_EQ(context.report.receipts(), 4);
 
-    const auto whole = [this](int coo) {
-        return movements(coo).size() == 1 && invoicing(coo).size() == 1;
-    };
+    const auto whole = [this](int coo) { return movements(coo).size() == 1 && invoicing(coo).size() == 1; };
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(whole(2001 + i)) << 2001 + i;
         EXPECT_EQ(mark(headers[i]).toString(), QStringLiteral("T")) << 2001 + i;
     }
-    EXPECT_TRUE(movements(2005).isEmpty() && invoicing(2005).isEmpty()) << "the receipt after the stop is untouched";
+    EXPECT_TRUE(movements(2005).isEmpty() && invoicing(2005).isEmpty())
+        << "the receipt after the stop is untouched";
     EXPECT_NE(mark(headers[4]).toString(), QStringLiteral("T"));
 
     runStep();
@@ -36,7 +38,7 @@ TEST_P(SalesStop, AStopBetweenBatchesLeavesEachReceiptWholeOrUntouched) {
     EXPECT_TRUE(whole(2001)) << "and nothing twice";
 }
 
-ZELVAR_INSTANTIATE_FOR_ENGINES(SalesStop);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(SalesStop);
 
 }  // namespace
 }  // namespace zelvar::sales::testing

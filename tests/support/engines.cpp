@@ -1,7 +1,11 @@
 #include "support/engines.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <stdexcept>
+
+#include "store/connection.h"
+#include "support/firebird_database.h"
 
 namespace zelvar::test {
 
@@ -30,12 +34,21 @@ std::vector<Engine> testEngines() {
     return engines;
 }
 
+std::vector<Engine> backOfficeEngines() {
+    std::vector<Engine> engines = testEngines();
+    if (FirebirdDatabase::unavailable().isEmpty())
+        engines.push_back(Engine::Firebird);
+    return engines;
+}
+
 std::string engineName(Engine engine) {
     switch (engine) {
         case Engine::Sqlite:
             return "Sqlite";
         case Engine::MariaDb:
             return "MariaDb";
+        case Engine::Firebird:
+            return "Firebird";
     }
     return "Unknown";
 }
@@ -57,27 +70,48 @@ const EngineTraits& traits(Engine engine) {
         .numbersAnExplicitZero = true,
         .autoNumberedKey = "%1 INTEGER AUTO_INCREMENT PRIMARY KEY",
     };
-    return engine == Engine::Sqlite ? sqlite : mariaDb;
+    // With a Firebird back office, the point of sale and the counter are SQLite's.
+    return engine == Engine::MariaDb ? mariaDb : sqlite;
 }
 
-QString refusingTrigger(Engine engine, const QString& name, const QString& event, const QString& condition,
-                        const QString& message, Refusal refusal) {
-    if (engine == Engine::Sqlite) {
-        return QStringLiteral("CREATE TRIGGER %1 BEFORE %2 WHEN %3 BEGIN SELECT RAISE(%4, '%5'); END")
-            .arg(name, event, condition,
-                 refusal == Refusal::Statement ? QStringLiteral("ABORT") : QStringLiteral("ROLLBACK"),
-                 message);
+QStringList refusingTrigger(store::Connection& connection, const QString& name, const QString& event,
+                            const QString& condition, const QString& message, Refusal refusal) {
+    const store::ConnectionUse use(connection);
+    const QString driver = connection.dialect().name();
+    if (driver == u"SQLITE") {
+        return {QStringLiteral("CREATE TRIGGER %1 BEFORE %2 WHEN %3 BEGIN SELECT RAISE(%4, '%5'); END")
+                    .arg(name, event, condition,
+                         refusal == Refusal::Statement ? QStringLiteral("ABORT") : QStringLiteral("ROLLBACK"),
+                         message)};
     }
-    return QStringLiteral(
-               "CREATE TRIGGER %1 BEFORE %2 FOR EACH ROW BEGIN IF %3 THEN SIGNAL SQLSTATE '45000' "
-               "SET MESSAGE_TEXT = '%4'; END IF; END")
-        .arg(name, event, condition, message);
+    if (driver == u"INTERBASE") {
+        // "INSERT ON Estoque": the action, then the table. A trigger raises a
+        // named exception only.
+        static const QRegularExpression parts(QStringLiteral("^(\\w+) ON (\\w+)$"));
+        const QRegularExpressionMatch match = parts.match(event);
+        if (!match.hasMatch())
+            throw std::invalid_argument("not an event: " + event.toStdString());
+        const QString exception = QStringLiteral("E_") + name;
+        return {QStringLiteral("CREATE EXCEPTION %1 '%2'").arg(exception, message),
+                QStringLiteral("CREATE TRIGGER %1 FOR %2 BEFORE %3 AS BEGIN IF (%4) THEN EXCEPTION %5; END")
+                    .arg(name, match.captured(2), match.captured(1), condition, exception)};
+    }
+    return {
+        QStringLiteral("CREATE TRIGGER %1 BEFORE %2 FOR EACH ROW BEGIN IF %3 THEN SIGNAL SQLSTATE '45000' "
+                       "SET MESSAGE_TEXT = '%4'; END IF; END")
+            .arg(name, event, condition, message)};
 }
 
-int mysqlTestPort() { return portFrom("ZELVAR_TEST_MYSQL_PORT", true); }
+int mysqlTestPort() {
+    return portFrom("ZELVAR_TEST_MYSQL_PORT", true);
+}
 
-int caseSensitiveMysqlTestPort() { return portFrom("ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT", false); }
+int caseSensitiveMysqlTestPort() {
+    return portFrom("ZELVAR_TEST_MYSQL_CASE_SENSITIVE_PORT", false);
+}
 
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 }  // namespace zelvar::test

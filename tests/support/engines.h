@@ -3,21 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace zelvar::store {
+class Connection;
+}
 
 namespace zelvar::test {
 
 // The engines a suite runs against.
 enum class Engine {
-    Sqlite,   // one file per database, always available
-    MariaDb,  // the private server of scripts/test.sh
+    Sqlite,    // one file per database, always available
+    MariaDb,   // the private server of scripts/test.sh
+    Firebird,  // the back office on the Firebird server of scripts/test.sh,
+               // the point of sale and the counter in SQLite files
 };
 
 // SQLite always; MariaDB too when ZELVAR_TEST_MYSQL_PORT names the port of a
 // test server (scripts/mariadb-test-server.sh).
 std::vector<Engine> testEngines();
+// The engines of testEngines(), and Firebird as the back office's engine when
+// a Firebird test server is given (ZELVAR_TEST_FIREBIRD_PORT and _DIR): for
+// suites whose back-office statements must run on every back office.
+std::vector<Engine> backOfficeEngines();
 
 // "Sqlite" or "MariaDb": usable in test names.
 std::string engineName(Engine engine);
@@ -31,8 +42,9 @@ int mysqlTestPort();
 // is unset.
 int caseSensitiveMysqlTestPort();
 
-// What tests must know of an engine's ways, named by the way, not by the
-// engine.
+// What tests must know of the ways of the engine that holds the point of sale
+// and the counter, named by the way, not by the engine. (What differs on a
+// back office is asked of its connection's dialect.)
 struct EngineTraits {
     // A server: its sessions can be killed, relayed and frozen.
     bool hasServerConnections;
@@ -56,17 +68,23 @@ const EngineTraits& traits(Engine engine);
 // alone, or the whole transaction. A server refuses the statement alone.
 enum class Refusal { Statement, Transaction };
 
-// The statement that creates the trigger name, which refuses with message
-// every row of an event ("INSERT ON Estoque") whose NEW values meet condition.
-QString refusingTrigger(Engine engine, const QString& name, const QString& event, const QString& condition,
-                        const QString& message, Refusal refusal = Refusal::Statement);
+// The statements that create, on the connection's engine, the trigger name,
+// which refuses with message every row of an event ("INSERT ON Estoque") whose
+// NEW values meet condition.
+QStringList refusingTrigger(store::Connection& connection, const QString& name, const QString& event,
+                            const QString& condition, const QString& message,
+                            Refusal refusal = Refusal::Statement);
 
 // Names the instances of a suite parameterized over Engine by the engine.
 struct EngineName {
-    std::string operator()(const testing::TestParamInfo<Engine>& info) const { return engineName(info.param); }
+    std::string operator()(const testing::TestParamInfo<Engine>& info) const {
+        return engineName(info.param);
+    }
 };
 
-inline void PrintTo(Engine engine, std::ostream* out) { *out << engineName(engine); }
+inline void PrintTo(Engine engine, std::ostream* out) {
+    *out << engineName(engine);
+}
 
 // Lets GoogleTest print a QString in a failed assertion.
 void PrintTo(const QString& text, std::ostream* out);
@@ -74,6 +92,11 @@ void PrintTo(const QString& text, std::ostream* out);
 }  // namespace zelvar::test
 
 // Runs every test of a suite parameterized over Engine once per test engine.
-#define ZELVAR_INSTANTIATE_FOR_ENGINES(Suite) \
+#define ZELVAR_INSTANTIATE_FOR_ENGINES(Suite)                                                    \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::zelvar::test::testEngines()), \
+                             ::zelvar::test::EngineName{})
+
+// Runs every test of a step suite once per engine of backOfficeEngines().
+#define ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(Suite)                                                     \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::zelvar::test::backOfficeEngines()), \
                              ::zelvar::test::EngineName{})

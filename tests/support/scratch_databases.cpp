@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <iterator>
 #include <stdexcept>
 
 #ifdef ZELVAR_TEST_HAVE_DEMO_SCHEMA
@@ -60,32 +61,39 @@ void runOnOwnConnection(const QString& driver, Configure configure, const QStrin
 ScratchDatabases::ScratchDatabases(Engine engine, Schema schema) : engine_(engine) {
     if (!folder_.isValid())
         throw std::runtime_error("cannot create a temporary folder: " + folder_.errorString().toStdString());
-    if (engine_ == Engine::Sqlite)
-        createSqliteFiles();
-    else
+    if (engine_ == Engine::MariaDb) {
         createServerDatabases();
+    } else {
+        createSqliteFiles();
+        if (engine_ == Engine::Firebird)
+            firebirdBackOffice_.emplace();
+    }
     writeAliasFile();
     databases_ = std::make_unique<store::Databases>(store::AliasFile(aliasFile()));
     databases_->confeccao.setAlias(QStringLiteral("Retaguarda"));
-    databases_->confeccao.setParams({QStringLiteral("USER NAME=root")});
+    databases_->confeccao.setParams({engine_ == Engine::Firebird ? QStringLiteral("USER NAME=SYSDBA")
+                                                                 : QStringLiteral("USER NAME=root")});
 
     if (schema == Schema::Installation)
         createSchema();
 }
 
 // The connections close before the temporary folder goes.
-ScratchDatabases::~ScratchDatabases() { databases_.reset(); }
+ScratchDatabases::~ScratchDatabases() {
+    databases_.reset();
+}
 
-QString ScratchDatabases::aliasFile() const { return folder_.filePath(QStringLiteral("aliases.ini")); }
+QString ScratchDatabases::aliasFile() const {
+    return folder_.filePath(QStringLiteral("aliases.ini"));
+}
 
 void ScratchDatabases::createSqliteFiles() {
     for (const DatabaseNames& names : kDatabases) {
         const QString path = folder_.filePath(QString::fromLatin1(names.sqliteFile));
         // The layer refuses an empty file as a missing database: writing the
         // header makes it an empty database instead.
-        runOnOwnConnection(
-            QStringLiteral("QSQLITE"), [&](QSqlDatabase& db) { db.setDatabaseName(path); },
-            {QStringLiteral("PRAGMA user_version = 1")});
+        runOnOwnConnection(QStringLiteral("QSQLITE"), [&](QSqlDatabase& db) { db.setDatabaseName(path); },
+                           {QStringLiteral("PRAGMA user_version = 1")});
         if (QFileInfo(path).size() == 0)
             throw std::runtime_error("SQLite did not write " + path.toStdString());
     }
@@ -109,25 +117,32 @@ void ScratchDatabases::createServerDatabases() {
         statements);
 }
 
+QString ScratchDatabases::aliasSection(int database) const {
+    const DatabaseNames& names = kDatabases[database];
+    QString text = QStringLiteral("[%1]\n").arg(QString::fromLatin1(names.alias));
+    if (engine_ == Engine::MariaDb) {
+        // No USER NAME: the connection's own parameters give it. PASSWORD
+        // is empty on the test server, overriding the program's own.
+        return text + QStringLiteral("DRIVER=MYSQL\nDATABASE=%1\nHOST=127.0.0.1\nPORT=%2\nPASSWORD=\n")
+                          .arg(QString::fromLatin1(names.serverName))
+                          .arg(mysqlTestPort());
+    }
+    if (database == 0 && firebirdBackOffice_) {
+        return text + QStringLiteral("DRIVER=INTERBASE\nSERVER NAME=%1\nPASSWORD=%2\n")
+                          .arg(firebirdBackOffice_->serverName(), FirebirdDatabase::password());
+    }
+    // Relative to the alias file's folder.
+    return text + QStringLiteral("DRIVER=SQLITE\nDATABASE=%1\n").arg(QString::fromLatin1(names.sqliteFile));
+}
+
 void ScratchDatabases::writeAliasFile() {
     QString text;
-    for (const DatabaseNames& names : kDatabases) {
-        text += QStringLiteral("[%1]\n").arg(QString::fromLatin1(names.alias));
-        if (engine_ == Engine::Sqlite) {
-            // Relative to the alias file's folder.
-            text += QStringLiteral("DRIVER=SQLITE\nDATABASE=%1\n").arg(QString::fromLatin1(names.sqliteFile));
-        } else {
-            // No USER NAME: the connection's own parameters give it. PASSWORD
-            // is empty on the test server, overriding the program's own.
-            text += QStringLiteral("DRIVER=MYSQL\nDATABASE=%1\nHOST=127.0.0.1\nPORT=%2\nPASSWORD=\n")
-                        .arg(QString::fromLatin1(names.serverName))
-                        .arg(mysqlTestPort());
-        }
-        text += u'\n';
-    }
+    for (int database = 0; database < static_cast<int>(std::size(kDatabases)); ++database)
+        text += aliasSection(database) + u'\n';
     QFile file(aliasFile());
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
-        throw std::runtime_error("cannot write " + aliasFile().toStdString() + ": " + file.errorString().toStdString());
+        throw std::runtime_error("cannot write " + aliasFile().toStdString() + ": " +
+                                 file.errorString().toStdString());
 }
 
 bool ScratchDatabases::schemaAvailable() {

@@ -7,6 +7,7 @@
 
 #include "store/databases.h"
 #include "support/engines.h"
+#include "support/firebird_database.h"
 
 namespace zelvar::test {
 
@@ -17,6 +18,9 @@ namespace zelvar::test {
 //  MariaDB  the databases confeccao, paf and mini on the test server, dropped
 //           and created again (utf8mb4); the counter is "mini" because the
 //           sales query names mini.Pre_Venda_Cabecalho literally
+//  Firebird the back office in a database of its own on the Firebird test
+//           server (user SYSDBA), the point of sale and the counter in SQLite
+//           files as above
 //
 // The alias file aliases.ini in the temporary folder defines Retaguarda (back
 // office), PAF and Balcao; databases() reads it. databases() is configured as the program configures it, with
@@ -61,9 +65,11 @@ private:
     void createSqliteFiles();
     void createServerDatabases();
     void writeAliasFile();
+    QString aliasSection(int database) const;
 
     Engine engine_;
     QTemporaryDir folder_;
+    std::optional<FirebirdDatabase> firebirdBackOffice_;
     std::unique_ptr<store::Databases> databases_;
 };
 

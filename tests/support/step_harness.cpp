@@ -23,6 +23,20 @@ QList<store::Record> rowsOf(store::Connection& connection, const QString& table,
     return rows(connection, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
 }
 
+void widenTextColumn(store::Connection& connection, const QString& table, const QString& column, int width) {
+    const store::ConnectionUse use(connection);
+    const QString driver = connection.dialect().name();
+    QString statement;
+    if (driver == u"MYSQL")
+        statement = QStringLiteral("ALTER TABLE %1 MODIFY %2 VARCHAR(%3)");
+    else if (driver == u"INTERBASE")
+        statement = QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3)");
+    else
+        return;  // SQLite keeps any text whole
+    store::Query::execute(connection, statement.arg(table, column).arg(width));
+    connection.forgetCatalogue();
+}
+
 void StepTest::freshDatabases() {
     scratch_.reset();
     scratch_.emplace(GetParam(), ScratchDatabases::Schema::Installation);

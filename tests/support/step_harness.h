@@ -40,6 +40,10 @@ QList<store::Record> rows(store::Connection& connection, const QString& sql, con
 QList<store::Record> rowsOf(store::Connection& connection, const QString& table,
                             const QString& orderBy = QStringLiteral("1"));
 
+// Lets a text column hold width characters, where the engine holds a column
+// to its width.
+void widenTextColumn(store::Connection& connection, const QString& table, const QString& column, int width);
+
 // Base of step suites parameterized over Engine: scratch installation
 // databases (with the installation's tables), a fake clock, and the cycle's
 // way of running a step over them. Instantiate with

@@ -10,7 +10,7 @@ namespace zelvar::demo {
 
 namespace {
 
-// Both engines take well over this many bound values per statement.
+// Every engine takes well over this many bound values per statement.
 constexpr int maxValuesPerStatement = 20000;
 constexpr int maxRowsPerStatement = 500;
 
@@ -28,7 +28,8 @@ RowWriter::RowWriter(store::Connection& connection, const QString& table, const 
         widths_ << column->width;
     }
     const int perColumn = maxValuesPerStatement / std::max<int>(1, static_cast<int>(columns.size()));
-    batchRows_ = std::clamp(perColumn, 1, maxRowsPerStatement);
+    batchRows_ =
+        std::clamp(perColumn, 1, std::min(maxRowsPerStatement, connection.dialect().maxRowsPerInsert()));
     for (int row = 0; row < batchRows_; ++row) {
         for (int column = 0; column < columns.size(); ++column)
             names_ << QStringLiteral("r%1c%2").arg(row).arg(column);
@@ -63,8 +64,10 @@ store::Query& RowWriter::statementFor(int rows) {
 
 void RowWriter::add(const QVariantList& values) {
     if (values.size() != columns_.size()) {
-        throw store::DbError(store::ErrorKind::Data,
-                             QStringLiteral("%1 valores para %2 campos de %3").arg(values.size()).arg(columns_.size()).arg(table_));
+        throw store::DbError(store::ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
+                                                         .arg(values.size())
+                                                         .arg(columns_.size())
+                                                         .arg(table_));
     }
     for (int column = 0; column < values.size(); ++column) {
         const QVariant& value = values.at(column);

@@ -11,10 +11,10 @@ enum class DatabaseKind {
     Counter,      // Balcao: the pre-sale counter
 };
 
-// Creates every table of that database on the connection's engine (SQLite or
-// MySQL/MariaDB), with the columns, types and widths the synchronizer reads and
-// writes. The columns that the synchronizer's own start-up adds are left out,
-// so that start-up adds them. Throws store::DbError on failure.
+// Creates every table of that database on the connection's engine (SQLite,
+// MySQL/MariaDB or, for a back office, Firebird), with the columns, types and widths the synchronizer reads
+// and writes. The columns that the synchronizer's own start-up adds are left out, so that start-up adds them.
+// Throws store::DbError on failure.
 void createSchema(store::Connection& connection, DatabaseKind kind);
 
 // The names of the tables createSchema makes for that database.

@@ -1,6 +1,7 @@
 #include "store/firebird/firebird_dialect.h"
 
 #include <QSqlField>
+#include <iterator>
 
 #include "store/connection.h"
 #include "store/error.h"
@@ -14,6 +15,11 @@ constexpr int kDefaultPort = 3050;
 
 // The driver's type of a fixed-width text (SQL_TEXT); a VARCHAR keeps its blanks.
 constexpr int kFixedText = 452;
+
+// The server's type with its lowest bit, "may be NULL", cleared.
+bool isFixedText(const QSqlField& field) {
+    return (field.typeID() & ~1) == kFixedText;
+}
 
 int portNumber(const QString& text, const AliasDefinition& alias) {
     bool ok = false;
@@ -122,19 +128,40 @@ QVariant FirebirdDialect::toBindValue(const QVariant& value) const {
     return value;
 }
 
+// A parameter takes the type of what it meets: compared with a VARCHAR(3)
+// column, a text of five characters fails the statement ("string right
+// truncation") where other engines find no row. A text parameter of its own
+// width compares as they do; the widths come in a few steps so that a
+// statement is prepared again only when a much longer text comes.
+QString FirebirdDialect::parameterMarker(const QVariant& value) const {
+    if (value.typeId() != QMetaType::QString)
+        return QStringLiteral("?");
+    static constexpr int kWidths[] = {32, 255, 1024, 8191};  // 8191 characters: the longest UTF8 VARCHAR
+    const qsizetype length = value.toString().size();
+    int width = kWidths[std::size(kWidths) - 1];
+    for (int candidate : kWidths) {
+        if (length <= candidate) {
+            width = candidate;
+            break;
+        }
+    }
+    return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(width);
+}
+
 QSqlRecord FirebirdDialect::fetched(QSqlRecord row) const {
     for (int i = 0; i < row.count(); ++i) {
-        QSqlField field = row.field(i);
-        if (field.typeID() != kFixedText || field.isNull())
-            continue;
-        QString text = field.value().toString();
-        qsizetype end = text.size();
-        while (end > 0 && text.at(end - 1) == u' ')
-            --end;
-        text.truncate(end);
-        row.setValue(i, text);
+        const QSqlField field = row.field(i);
+        if (isFixedText(field) && !field.isNull())
+            row.setValue(i, withoutPadding(field.value().toString()));
     }
     return row;
+}
+
+QList<bool> FirebirdDialect::paddedColumns(const QSqlRecord& header) const {
+    QList<bool> padded(header.count(), false);
+    for (int i = 0; i < header.count(); ++i)
+        padded[i] = isFixedText(header.field(i));
+    return padded;
 }
 
 // The driver reports the server's SQL code; -902 is a failure that leaves

@@ -30,12 +30,23 @@ public:
     void prepareSession(Connection&) const override {}
     QVariant toBindValue(const QVariant& value) const override;
     QSqlRecord fetched(QSqlRecord row) const override;
+    QList<bool> paddedColumns(const QSqlRecord& header) const override;
     bool connectionLost(const QSqlError& error) const override;
     bool sessionAlive(const QSqlDatabase& db) const override { return db.isOpen(); }
     TableInfo readTable(Connection& connection, const QString& table) const override;
     QString selectFirst(const QString& table, const QString& orderBy) const override {
         return QStringLiteral("SELECT FIRST 1 * FROM %1 ORDER BY %2").arg(table, orderBy);
     }
+    QString rowLimit(int rows) const override { return QStringLiteral("ROWS %1").arg(rows); }
+    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
+    // A TIMESTAMP keeps tenths of a millisecond; the driver binds milliseconds.
+    bool keepsMilliseconds() const override { return true; }
+    QVariant stampValue(const QDateTime& stamp) const override { return stamp; }
+    // VALUES takes one row here.
+    int maxRowsPerInsert() const override { return 1; }
+    // The driver keeps the handle of the transaction a statement last ran in.
+    bool statementsOutliveTransactions() const override { return false; }
+    QString parameterMarker(const QVariant& value) const override;
     // Comparisons pad the shorter text with blanks; the appended character
     // makes trailing blanks count.
     QString exactEquals(const QString& column, const QString& parameter) const override {

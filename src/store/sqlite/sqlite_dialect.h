@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include "store/dialect.h"
 
 namespace zelvar::store {
@@ -20,6 +22,10 @@ public:
     bool reachesAs(Connection& connection, const AliasDefinition& other,
                    const QString& schema) const override;
     bool keepsMilliseconds() const override { return true; }
+    // Text, as the engine keeps dates, with the fraction.
+    QVariant stampValue(const QDateTime& stamp) const override {
+        return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    }
     QString writerLockStatement(const QString& table, const QString& column) const override {
         return QStringLiteral("UPDATE %1 SET %2 = %2 WHERE 1 = 0").arg(table, column);
     }

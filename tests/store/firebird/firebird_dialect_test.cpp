@@ -14,9 +14,11 @@
 #include <optional>
 
 #include "../store_test_helpers.h"
+#include "store/batch_insert.h"
 #include "store/connection.h"
 #include "store/dates.h"
 #include "store/error.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/table.h"
 #include "store/transaction.h"
@@ -177,8 +179,9 @@ TEST_F(FirebirdDialectTest, DatesAreBoundNotReadAsText) {
         EXPECT_EQ(read.integer(QStringLiteral("Dia")), c.date.day());
         EXPECT_EQ(read.integer(QStringLiteral("Mes")), 12);
         EXPECT_EQ(read.value(QStringLiteral("Emissao")).toDate(), c.date);
-        // The driver keeps whole seconds only (the layer binds stamps so).
-        EXPECT_FALSE(db().dialect().keepsMilliseconds());
+        // The milliseconds stay (the layer reads whole seconds unless asked).
+        EXPECT_TRUE(db().dialect().keepsMilliseconds());
+        EXPECT_EQ(read.value(QStringLiteral("Sincronizacao")).toDateTime(), c.stamp);
         EXPECT_EQ(read.dateTime(QStringLiteral("Sincronizacao")), store::dates::toSecond(c.stamp));
         EXPECT_FALSE(read.next());
     }
@@ -259,6 +262,74 @@ TEST_F(FirebirdDialectTest, ResultNamesIgnoreCaseAndCharPaddingIsTrimmed) {
     EXPECT_EQ(query.text(QStringLiteral("codigo")), QStringLiteral("V12"));
     EXPECT_EQ(query.text(QStringLiteral("NomeVendedor")), QStringLiteral("Zé "));  // VARCHAR keeps its blank
     EXPECT_TRUE(query.isNull(QStringLiteral("Sigla")));
+    run(db(), QStringLiteral("UPDATE Cad_Vendedor SET Sigla = 'Z'"));  // a CHAR that may be NULL
+    query.exec();
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.text(QStringLiteral("Sigla")), QStringLiteral("Z"));
+}
+
+// Where the engine would fail a statement that others run: a text longer than
+// the column it is compared with, a statement run again after its
+// transaction ended, a VALUES list of several rows, a row limit.
+TEST_F(FirebirdDialectTest, StatementsRunAsOnTheOtherEngines) {
+    run(db(), QStringLiteral("CREATE TABLE Cad_Vendedor (Vendedor VARCHAR(3) NOT NULL PRIMARY KEY, "
+                             "Comissao DOUBLE PRECISION, Sigla CHAR(4))"));
+    run(db(),
+        QStringLiteral("INSERT INTO Cad_Vendedor (Vendedor, Comissao, Sigla) VALUES ('012', 2.5, 'AB')"));
+    run(db(),
+        QStringLiteral("INSERT INTO Cad_Vendedor (Vendedor, Comissao, Sigla) VALUES ('013', 3.5, 'CD')"));
+    const QString byCode = QStringLiteral("SELECT Comissao FROM Cad_Vendedor WHERE Vendedor = :V");
+    struct LookupCase {
+        QString code;
+        QList<qint64> found;
+    };
+    const LookupCase lookups[] = {
+        {QStringLiteral("00012"), {}},  // longer than the column: no row, no error
+        {QStringLiteral("012"), {2}},
+        {QString(300, u'9'), {}},      // a longer text takes a wider parameter
+        {QStringLiteral("013"), {3}},  // and a short one again
+    };
+    Query lookup(db(), byCode);
+    for (const LookupCase& c : lookups) {
+        SCOPED_TRACE(c.code.left(10).toStdString());
+        lookup.bind(QStringLiteral("V"), c.code).exec();
+        QList<qint64> found;
+        while (lookup.next())
+            found << static_cast<qint64>(lookup.number(QStringLiteral("Comissao")));
+        EXPECT_EQ(found, c.found);
+    }
+
+    // One prepared statement across transactions, committed and rolled back.
+    Query insert(db(), QStringLiteral("INSERT INTO Cad_Vendedor (Vendedor, Comissao) VALUES (:V, :C)"));
+    store::PositionalStatement read(db(),
+                                    QStringLiteral("SELECT Sigla FROM Cad_Vendedor WHERE Vendedor = :V"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        store::Transaction transaction(db());
+        insert.bind(QStringLiteral("V"), QStringLiteral("N%1").arg(round))
+            .bind(QStringLiteral("C"), round)
+            .exec();
+        read.bind(read.positions(QStringLiteral("V")), QStringLiteral("012"));
+        read.exec();
+        ASSERT_TRUE(read.next());
+        EXPECT_EQ(read.value(0).toString(), QStringLiteral("AB"));  // CHAR padding trimmed here too
+        if (round != 1)
+            transaction.commit();
+    }
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT CAST(Comissao AS INTEGER) FROM Cad_Vendedor "
+                                            "WHERE Vendedor STARTING WITH 'N' ORDER BY 1")),
+              (QList<qint64>{0, 2}));
+
+    store::BatchInsert batch(db(), QStringLiteral("Cad_Vendedor"),
+                             store::boundColumns({"Vendedor", "Comissao"}),
+                             store::BatchInsert::Sending::AtFlush);
+    for (int i = 0; i < 3; ++i)
+        batch.add({QStringLiteral("B%1").arg(i), 10 + i});
+    batch.flush();
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT CAST(Comissao AS INTEGER) FROM Cad_Vendedor "
+                                            "WHERE Vendedor STARTING WITH 'B' ORDER BY Vendedor ") +
+                                 db().dialect().rowLimit(2)),
+              (QList<qint64>{10, 11}));
 }
 
 TEST_F(FirebirdDialectTest, FirstRowLockedReadAndNoInstallationLock) {
