@@ -23,7 +23,7 @@ class Dialect {
 public:
     virtual ~Dialect() = default;
 
-    // The alias file's driver name: SQLITE, MYSQL, INTERBASE.
+    // The alias file's driver name: SQLITE, MYSQL, INTERBASE, ODBC.
     virtual QString name() const = 0;
     // The Qt driver that serves the engine.
     virtual QString qtDriver() const = 0;
@@ -44,6 +44,14 @@ public:
     // The value as the engine should receive it (dates and times in the
     // engine's one form; everything else unchanged).
     virtual QVariant toBindValue(const QVariant& value) const = 0;
+
+    // Whether a text value goes into the statement as a literal
+    // (textLiteral()) instead of bound, for a driver that binds text wrongly.
+    // Every other value stays bound.
+    virtual bool writesTextAsLiterals() const { return false; }
+    // The text as a literal the engine reads back exactly; single quotes
+    // doubled by default.
+    virtual QString textLiteral(const QString& text) const;
 
     // A fetched row as the program reads it (a fixed-width text without the
     // blanks the engine pads it with); unchanged by default.

@@ -5,14 +5,22 @@
 
 #include "store/error.h"
 #include "store/markers.h"
+#include "store/text_literals.h"
 
 namespace zelvar::store {
 
 PositionalStatement::PositionalStatement(Connection& connection, const QString& sql)
-    : connection_(connection), use_(connection), sql_(sql), query_(connection.database()) {
+    : connection_(connection),
+      use_(connection),
+      sql_(sql),
+      literals_(connection.dialect().writesTextAsLiterals()),
+      query_(connection.database()) {
     query_.setForwardOnly(true);
-    if (!query_.prepare(translate()))
+    preparedSql_ = translate();
+    if (!query_.prepare(preparedSql_))
         throw connection_.failure(query_.lastError(), sql_);
+    if (literals_)
+        values_.resize(markerNames_.size());
 }
 
 PositionalStatement::~PositionalStatement() {
@@ -42,19 +50,44 @@ QList<int> PositionalStatement::positions(const QString& name) const {
 }
 
 void PositionalStatement::bind(int position, const QVariant& value) {
-    query_.bindValue(placeholders_.at(position), connection_.dialect().toBindValue(value));
+    place(position, connection_.dialect().toBindValue(value));
 }
 
 void PositionalStatement::bind(const QList<int>& positions, const QVariant& value) {
     const QVariant bound = connection_.dialect().toBindValue(value);
     for (int position : positions)
-        query_.bindValue(placeholders_.at(position), bound);
+        place(position, bound);
+}
+
+void PositionalStatement::place(int position, const QVariant& value) {
+    if (literals_)
+        values_[position] = value;
+    else
+        query_.bindValue(placeholders_.at(position), value);
 }
 
 void PositionalStatement::exec() {
     connection_.beforeStatement(sql_);
+    if (literals_)
+        bindWithLiterals();
     if (!query_.exec())
         throw connection_.failure(query_.lastError(), sql_);
+}
+
+// The texts of this execution written into the statement, prepared anew when
+// that changes its text; the other values bound to their markers.
+void PositionalStatement::bindWithLiterals() {
+    const LiteralSql literal = withTextLiterals(
+        connection_.dialect(), sql_, true, [&](int position) { return values_.at(position); },
+        [&](int position) { return placeholders_.at(position); });
+    if (literal.text != preparedSql_) {
+        preparedSql_.clear();
+        if (!query_.prepare(literal.text))
+            throw connection_.failure(query_.lastError(), sql_);
+        preparedSql_ = literal.text;
+    }
+    for (int position : literal.bound)
+        query_.bindValue(placeholders_.at(position), values_.at(position));
 }
 
 bool PositionalStatement::next() {

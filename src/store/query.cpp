@@ -4,6 +4,7 @@
 
 #include "store/error.h"
 #include "store/markers.h"
+#include "store/text_literals.h"
 
 namespace zelvar::store {
 
@@ -22,7 +23,7 @@ Query::~Query() {
 void Query::setSql(const QString& sql) {
     sql_ = sql;
     values_.clear();
-    prepared_ = false;
+    preparedSql_ = QString();
     query_.finish();
     translate();
 }
@@ -52,26 +53,7 @@ Query& Query::bind(const QString& name, const QVariant& value) {
 Query& Query::exec() {
     current_ = Record();
     connection_->beforeStatement(sql_);
-    bool ok = false;
-    if (positionalNames_.isEmpty()) {
-        ok = query_.exec(positionalSql_);
-    } else {
-        if (!prepared_) {
-            if (!query_.prepare(positionalSql_))
-                throw connection_->failure(query_.lastError(), sql_);
-            prepared_ = true;
-        }
-        for (int i = 0; i < positionalNames_.size(); ++i) {
-            const auto found = values_.constFind(positionalNames_.at(i));
-            if (found == values_.constEnd()) {
-                throw connection_->error(ErrorKind::Data,
-                                         QStringLiteral("parâmetro %1 sem valor").arg(positionalNames_.at(i)),
-                                         sql_);
-            }
-            query_.bindValue(i, *found);
-        }
-        ok = query_.exec();
-    }
+    const bool ok = positionalNames_.isEmpty() ? query_.exec(positionalSql_) : execBound();
     if (!ok) {
         // Only the engine's own word makes a failed statement a lost
         // connection: Qt's SQLite driver types refused statements as
@@ -79,6 +61,48 @@ Query& Query::exec() {
         throw connection_->failure(query_.lastError(), sql_);
     }
     return *this;
+}
+
+QVariantList Query::markerValues() const {
+    QVariantList values;
+    values.reserve(positionalNames_.size());
+    for (const QString& name : positionalNames_) {
+        const auto found = values_.constFind(name);
+        if (found == values_.constEnd())
+            throw connection_->error(ErrorKind::Data, QStringLiteral("parâmetro %1 sem valor").arg(name),
+                                     sql_);
+        values << *found;
+    }
+    return values;
+}
+
+// Prepares the text once for all executions; a dialect that writes texts
+// into it prepares it anew whenever the text changes.
+bool Query::execBound() {
+    const QVariantList values = markerValues();
+    const Dialect& dialect = connection_->dialect();
+    if (!dialect.writesTextAsLiterals()) {
+        prepare(positionalSql_);
+        for (int i = 0; i < values.size(); ++i)
+            query_.bindValue(i, values.at(i));
+        return query_.exec();
+    }
+    const LiteralSql literal = withTextLiterals(
+        dialect, sql_, false, [&](int position) { return values.at(position); },
+        [](int) { return QStringLiteral("?"); });
+    prepare(literal.text);
+    for (int i = 0; i < literal.bound.size(); ++i)
+        query_.bindValue(i, values.at(literal.bound.at(i)));
+    return query_.exec();
+}
+
+void Query::prepare(const QString& text) {
+    if (!preparedSql_.isNull() && preparedSql_ == text)
+        return;
+    preparedSql_.clear();
+    if (!query_.prepare(text))
+        throw connection_->failure(query_.lastError(), sql_);
+    preparedSql_ = text;
 }
 
 bool Query::next() {

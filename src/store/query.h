@@ -13,7 +13,9 @@ namespace zelvar::store {
 
 // SQL text with ":Name" parameters, run on one connection. Parameters are bound
 // by name on every engine (the text is rewritten to positional markers, so a
-// name may appear several times); values never become part of the text.
+// name may appear several times); values never become part of the text, but
+// for texts on an engine whose driver cannot bind them (Dialect::
+// writesTextAsLiterals), which go as the dialect's literals.
 // Rows are read forward only; a fetch error is raised, not taken for the end.
 // Keeps its connection open while it lives.
 class Query {
@@ -60,6 +62,9 @@ public:
 
 private:
     void translate();
+    QVariantList markerValues() const;
+    bool execBound();
+    void prepare(const QString& text);
 
     Connection* connection_;
     QString sql_;
@@ -68,7 +73,7 @@ private:
     QVariantHash values_;          // by lower-case name
     QSqlQuery query_;
     Record current_;
-    bool prepared_ = false;
+    QString preparedSql_;  // the text prepared on query_; null when none
 };
 
 }  // namespace zelvar::store
