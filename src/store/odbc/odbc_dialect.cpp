@@ -1,5 +1,6 @@
 #include "store/odbc/odbc_dialect.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -46,7 +47,22 @@ Server serverOf(Connection& connection) {
     return Server::Unknown;
 }
 
+// MariaDB's driver counts the rows an update changed unless its OPTION has
+// the bit 2 (FOUND_ROWS); SQL Server and the other engines count the rows it
+// matched, which the steps rely on.
+bool countsMatchedRows(const QString& connectionString) {
+    static const QRegularExpression option(QStringLiteral("(?:^|;)\\s*OPTION\\s*=\\s*\\{?(\\d+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = option.match(connectionString);
+    return found.hasMatch() && (found.captured(1).toLongLong() & 2) != 0;
+}
+
 void prepareMariaDbSession(Connection& connection) {
+    if (!countsMatchedRows(connection.database().databaseName())) {
+        throw DbError(ErrorKind::Connection,
+                      QStringLiteral("o driver ODBC do MariaDB conta só as linhas que uma atualização mudou; "
+                                     "acrescente OPTION=2 a ODBC OPTIONS no alias (as linhas encontradas)"));
+    }
     // Literals keep their backslashes, as on SQL Server.
     runRaw(connection,
            QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"));

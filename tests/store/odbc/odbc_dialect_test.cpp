@@ -215,6 +215,28 @@ TEST_F(OdbcDialectTest, TextKeepsQuotesBackslashesAndTrailingBlanks) {
     EXPECT_EQ(found, (QList<qint64>{1, 2}));
 }
 
+// As on SQL Server and the other engines: an update that leaves a row as it
+// was still counts it, so that "update, else insert" never inserts a
+// duplicate.
+TEST_F(OdbcDialectTest, AnUpdateCountsTheRowsItMatched) {
+    run(db(), QStringLiteral(
+                  "CREATE TABLE Estoque (Produto VARCHAR(14) NOT NULL PRIMARY KEY, Quantidade INTEGER)"));
+    run(db(), QStringLiteral("INSERT INTO Estoque (Produto, Quantidade) VALUES (:P, 17)"),
+        {{QStringLiteral("P"), QStringLiteral("7891000315507")}});
+    EXPECT_EQ(
+        Query::execute(db(), QStringLiteral("UPDATE Estoque SET Quantidade = :Q WHERE Produto = :P"),
+                       {{QStringLiteral("Q"), 17}, {QStringLiteral("P"), QStringLiteral("7891000315507")}}),
+        1);
+    EXPECT_EQ(
+        Query::execute(db(), QStringLiteral("UPDATE Estoque SET Quantidade = :Q WHERE Produto = :P"),
+                       {{QStringLiteral("Q"), 23}, {QStringLiteral("P"), QStringLiteral("7891000315507")}}),
+        1);
+    EXPECT_EQ(
+        Query::execute(db(), QStringLiteral("UPDATE Estoque SET Quantidade = :Q WHERE Produto = :P"),
+                       {{QStringLiteral("Q"), 23}, {QStringLiteral("P"), QStringLiteral("789100031550")}}),
+        0);
+}
+
 // Engine behaviour the steps must write around: a NULL in the set makes NOT IN
 // select nothing; NOT EXISTS does not.
 TEST_F(OdbcDialectTest, NullInANotInSetSelectsNothingButNotExistsDoes) {
@@ -405,12 +427,15 @@ TEST_F(OdbcDialectTest, AServerThatTellsTableNamesByLetterCaseIsRefused) {
     EXPECT_FALSE(other->isOpen());
 }
 
-TEST_F(OdbcDialectTest, AnAliasWithoutADriverOrWithOneMissingSaysSo) {
+TEST_F(OdbcDialectTest, AnAliasThatCannotServeTheBackOfficeSaysWhy) {
     const struct {
         const char* name;
         QString lines;
         QString saying;
     } cases[] = {
+        {"MariaDB's driver counting changed rows only",
+         QString(database_->aliasLines()).remove(QStringLiteral("ODBC OPTIONS=OPTION=2\n")),
+         QStringLiteral("acrescente OPTION=2 a ODBC OPTIONS")},
         {"neither a data source nor a driver", QStringLiteral("DRIVER=ODBC\nDATABASE=x\n"),
          QStringLiteral("DRIVER=ODBC pede ODBC DSN=")},
         {"a driver library that is not there",

@@ -63,7 +63,8 @@ OdbcTestDatabase::~OdbcTestDatabase() {
 }
 
 QString OdbcTestDatabase::aliasLines() const {
-    return QStringLiteral("DRIVER=ODBC\nODBC DRIVER=%1\nHOST=127.0.0.1\nPORT=%2\nDATABASE=%3\n")
+    return QStringLiteral(
+               "DRIVER=ODBC\nODBC DRIVER=%1\nHOST=127.0.0.1\nPORT=%2\nDATABASE=%3\nODBC OPTIONS=OPTION=2\n")
         .arg(driverLibrary())
         .arg(port_)
         .arg(name());

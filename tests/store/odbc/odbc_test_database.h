@@ -25,7 +25,8 @@ public:
 
     QString name() const { return QStringLiteral("zelvar_odbc"); }
     int port() const { return port_; }
-    // The lines of an alias that reaches it, after its [name] line.
+    // The lines of an alias that reaches it, after its [name] line (OPTION=2:
+    // an update counts the rows it matched, as on SQL Server).
     QString aliasLines() const;
 
 private:
