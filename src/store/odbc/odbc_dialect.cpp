@@ -27,8 +27,10 @@ constexpr int kFixedWideText = -8;
 
 using Server = OdbcDialect::Server;
 
-// Qt's driver knows SQL Server by the DBMS name the ODBC driver gives; MariaDB's
-// own ODBC driver gives one Qt does not know, so the server is asked.
+// Qt's driver knows SQL Server by the DBMS name the ODBC driver gives (the
+// name the server gave at login); MariaDB's own ODBC driver gives one Qt does
+// not know. Otherwise the server's version says, which both servers give as
+// @@VERSION.
 Server serverOf(Connection& connection) {
     switch (connection.database().driver()->dbmsType()) {
         case QSqlDriver::MSSqlServer:
@@ -38,12 +40,17 @@ Server serverOf(Connection& connection) {
         default:
             break;
     }
+    QString version;
     try {
-        QSqlQuery version = runRaw(connection, QStringLiteral("SELECT VERSION()"));
-        if (version.next() && version.value(0).toString().contains(u"MariaDB", Qt::CaseInsensitive))
-            return Server::MariaDb;
+        QSqlQuery query = runRaw(connection, QStringLiteral("SELECT @@VERSION"));
+        if (query.next())
+            version = query.value(0).toString();
     } catch (const DbError&) {
     }
+    if (version.contains(u"MariaDB", Qt::CaseInsensitive))
+        return Server::MariaDb;
+    if (version.contains(u"SQL Server", Qt::CaseInsensitive))
+        return Server::SqlServer;
     return Server::Unknown;
 }
 

@@ -237,6 +237,30 @@ TEST_F(OdbcDialectTest, AnUpdateCountsTheRowsItMatched) {
         0);
 }
 
+// What a step that fails mid-way leaves behind: nothing of its transaction.
+TEST_F(OdbcDialectTest, ATransactionNotCommittedLeavesNothingAndACommittedOneEverything) {
+    run(db(), QStringLiteral(
+                  "CREATE TABLE Faturamento (Nota VARCHAR(6) NOT NULL PRIMARY KEY, Valor NUMERIC(15,2))"));
+    {
+        store::Transaction transaction(db());
+        run(db(), QStringLiteral("INSERT INTO Faturamento (Nota, Valor) VALUES (:N, :V)"),
+            {{QStringLiteral("N"), QStringLiteral("000417")}, {QStringLiteral("V"), 129.37}});
+    }
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT COUNT(*) FROM Faturamento")), QList<qint64>{0});
+    {
+        store::Transaction transaction(db());
+        run(db(), QStringLiteral("INSERT INTO Faturamento (Nota, Valor) VALUES (:N, :V)"),
+            {{QStringLiteral("N"), QStringLiteral("000418")}, {QStringLiteral("V"), 88.05}});
+        transaction.commit();
+    }
+    Query read(db(), QStringLiteral("SELECT Nota, Valor FROM Faturamento"));
+    read.exec();
+    ASSERT_TRUE(read.next());
+    EXPECT_EQ(read.text(QStringLiteral("Nota")), QStringLiteral("000418"));
+    EXPECT_DOUBLE_EQ(read.number(QStringLiteral("Valor")), 88.05);
+    EXPECT_FALSE(read.next());
+}
+
 // Engine behaviour the steps must write around: a NULL in the set makes NOT IN
 // select nothing; NOT EXISTS does not.
 TEST_F(OdbcDialectTest, NullInANotInSetSelectsNothingButNotExistsDoes) {
