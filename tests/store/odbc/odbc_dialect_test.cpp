@@ -174,14 +174,16 @@ TEST_F(OdbcDialectTest, DatesAreBoundAndStampsKeepWholeSeconds) {
 TEST_F(OdbcDialectTest, TextKeepsQuotesBackslashesAndTrailingBlanks) {
     run(db(), QStringLiteral("CREATE TABLE Splash (ID INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(30), "
                              "Obs VARCHAR(10))"));
+    // The first four go through a query, the others through a batch, whose
+    // markers are named :p0, :p1, ...
     const QList<QString> names = {QStringLiteral("D'Ávila \\ Filho"),
-                                  QStringLiteral("Filho \\"),
                                   QStringLiteral("'; DROP TABLE Splash; --"),
-                                  QStringLiteral("Quem? :Nome"),
                                   QStringLiteral("Ana"),
+                                  QStringLiteral("C:\\Dados\\n"),
+                                  QStringLiteral("Filho \\"),
+                                  QStringLiteral("Quem? :p1 :Nome '"),
                                   QStringLiteral("Ana "),
-                                  QStringLiteral("ANA"),
-                                  QStringLiteral("C:\\Dados\\n")};
+                                  QStringLiteral("ANA")};
     for (int i = 0; i < 4; ++i) {
         run(db(), QStringLiteral("INSERT INTO Splash (ID, Nome, Obs) VALUES (:ID, :Nome, :Obs)"),
             {{QStringLiteral("ID"), i + 1},
