@@ -215,6 +215,17 @@ TEST_F(OdbcDialectTest, TextKeepsQuotesBackslashesAndTrailingBlanks) {
         [&](const store::Record& row) { found << row.integer(QStringLiteral("ID")); },
         QStringLiteral(" ORDER BY ID"));
     EXPECT_EQ(found, (QList<qint64>{1, 2}));
+
+    // A NUL cannot stand in a literal: the text is refused, nothing is written.
+    try {
+        run(db(), QStringLiteral("INSERT INTO Splash (ID, Nome) VALUES (:ID, :Nome)"),
+            {{QStringLiteral("ID"), 99},
+             {QStringLiteral("Nome"), QString(QStringLiteral("Ana") + QChar(0) + u'X')}});
+        ADD_FAILURE() << "a text with a NUL was written";
+    } catch (const store::DbError& e) {
+        EXPECT_EQ(e.kind(), store::ErrorKind::Data) << e.what();
+    }
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT COUNT(*) FROM Splash")), QList<qint64>{names.size()});
 }
 
 // As on SQL Server and the other engines: an update that leaves a row as it
