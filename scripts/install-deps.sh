@@ -19,6 +19,7 @@ case ${1:-} in
       libgtest-dev googletest
       mariadb-server mariadb-client libmariadb-dev
       firebird3.0-server firebird3.0-utils libfbclient2 libqt6sql6-ibase
+      unixodbc libqt6sql6-odbc odbc-mariadb
       vsftpd libpam-pwdfile openssl zip fonts-urw-base35
       xvfb xauth fonts-dejavu-core
       x11-utils xdotool trayer openbox wmctrl imagemagick sqlite3 util-linux

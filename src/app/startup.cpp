@@ -140,23 +140,40 @@ void StartUp::openOrClear(store::Connection& connection, bool& flag, const QStri
 
 // A back office that fails to open with the default settings is most often a
 // program started outside its installation's folder: say so first. A Firebird
-// back office needs an alias the installer may not have written: say which.
+// or SQL Server back office needs an alias the installer may not have
+// written: say which.
 QString StartUp::explained(const store::Connection& connection, const QString& error) const {
     if (&connection != &state_.databases.confeccao)
         return error;
-    QString text = error;
-    if (state_.config.Tipo == u"Interbase" && !connection.aliasFile().defines(connection.alias())) {
-        text += QStringLiteral(
-                    ": para Tipo=Interbase, acrescente [%1] com DRIVER=INTERBASE ao arquivo de "
-                    "aliases (o banco vem de Caminho: servidor:/caminho/arquivo.fdb)")
-                    .arg(connection.alias());
-    }
+    const QString text = error + missingAliasHint(connection);
     if (missingConfiguration_.isEmpty())
         return text;
     return QStringLiteral(
                "Tamborel.ini não foi encontrado na pasta atual (procurado em %1); usadas as "
                "configurações padrão. %2")
         .arg(missingConfiguration_, text);
+}
+
+QString StartUp::missingAliasHint(const store::Connection& connection) const {
+    const QString& kind = state_.config.Tipo;
+    if (kind != u"Interbase" && kind != u"MSSQL")
+        return {};
+    if (kind == u"MSSQL" && connection.alias().isEmpty())
+        return QStringLiteral(
+            ": para Tipo=MSSQL, Caminho dá o nome do alias da retaguarda no arquivo de aliases");
+    if (connection.aliasFile().defines(connection.alias()))
+        return {};
+    if (kind == u"Interbase") {
+        return QStringLiteral(
+                   ": para Tipo=Interbase, acrescente [%1] com DRIVER=INTERBASE ao arquivo de "
+                   "aliases (o banco vem de Caminho: servidor:/caminho/arquivo.fdb)")
+            .arg(connection.alias());
+    }
+    return QStringLiteral(
+               ": para Tipo=MSSQL, acrescente [%1] ao arquivo de aliases, com DRIVER=ODBC e "
+               "ODBC DRIVER=FreeTDS, SERVER NAME, PORT e DATABASE (ou ODBC DSN=, uma fonte de "
+               "dados ODBC)")
+        .arg(connection.alias());
 }
 
 bool StartUp::lockedOutByAnotherSynchronizer() {

@@ -75,6 +75,8 @@ private:
     void configureBackOffice();
     void openOrClear(store::Connection& connection, bool& flag, const QString& text);
     QString explained(const store::Connection& connection, const QString& error) const;
+    // What to write in the alias file when the back office's alias is missing.
+    QString missingAliasHint(const store::Connection& connection) const;
     void upgradeSchemas();
     bool lockedOutByAnotherSynchronizer();
 

@@ -84,6 +84,9 @@ AliasDefinition AliasFile::find(const QString& alias) const {
     def.connectTimeout = seconds(ini, alias, QStringLiteral("CONNECT TIMEOUT"));
     def.readTimeout = seconds(ini, alias, QStringLiteral("READ TIMEOUT"));
     def.writeTimeout = seconds(ini, alias, QStringLiteral("WRITE TIMEOUT"));
+    def.odbcDsn = ini.value(alias, QStringLiteral("ODBC DSN")).trimmed();
+    def.odbcDriver = ini.value(alias, QStringLiteral("ODBC DRIVER")).trimmed();
+    def.odbcOptions = ini.value(alias, QStringLiteral("ODBC OPTIONS")).trimmed();
     return def;
 }
 

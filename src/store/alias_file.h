@@ -10,7 +10,7 @@ namespace zelvar::store {
 // configure it per machine.
 struct AliasDefinition {
     QString name;
-    QString driver;    // SQLITE, MYSQL or INTERBASE (upper case)
+    QString driver;    // SQLITE, MYSQL, INTERBASE or ODBC (upper case)
     QString database;  // as the file gives it (a file engine's dialect resolves a relative path)
     QString host;      // default 127.0.0.1
     // Where a server finds the database, as SERVER NAME gives it (the
@@ -27,6 +27,13 @@ struct AliasDefinition {
     int connectTimeout = 0;
     int readTimeout = 0;
     int writeTimeout = 0;
+    // ODBC: a data source name of the ODBC configuration (ODBC DSN), or the
+    // driver (ODBC DRIVER: a name of the driver configuration or a library's
+    // path) with the server of SERVER NAME or HOST; further KEY=value pairs of
+    // the connection string as they stand (ODBC OPTIONS).
+    QString odbcDsn;
+    QString odbcDriver;
+    QString odbcOptions;
     QString sourceFile;  // the alias file it came from
 };
 

@@ -19,10 +19,6 @@ QList<BatchColumn> boundColumns(std::initializer_list<const char*> names) {
 
 namespace {
 
-// Well inside what both engines accept per statement, and large enough that
-// the round trips stop mattering.
-constexpr int kValuesPerStatement = 20000;
-
 const ColumnInfo& columnOf(const TableInfo& table, const QString& name) {
     const ColumnInfo* column = table.column(name);
     if (!column) {
@@ -53,7 +49,8 @@ BatchInsert::BatchInsert(Connection& connection, const TableInfo& table, const Q
     }
     const int width = std::max<int>(1, static_cast<int>(bound_.size()));
     const ConnectionUse use(connection_);
-    rowsPerStatement_ = std::clamp(kValuesPerStatement / width, 1, connection_.dialect().maxRowsPerInsert());
+    const Dialect& dialect = connection_.dialect();
+    rowsPerStatement_ = std::clamp(dialect.maxBoundValues() / width, 1, dialect.maxRowsPerInsert());
     if (sending_ == Sending::WhenFull)
         pending_.reserve(rowsPerStatement_ * width);
 }

@@ -4,6 +4,7 @@
 #include "store/error.h"
 #include "store/firebird/firebird_dialect.h"
 #include "store/mysql/mysql_dialect.h"
+#include "store/odbc/odbc_dialect.h"
 #include "store/paradox/paradox_dialect.h"
 #include "store/sqlite/sqlite_dialect.h"
 
@@ -27,6 +28,12 @@ bool Dialect::sessionAlive(const QSqlDatabase&) const {
 
 QString Dialect::selectFirst(const QString& table, const QString& orderBy) const {
     return QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 1").arg(table, orderBy);
+}
+
+QString Dialect::textLiteral(const QString& text) const {
+    QString doubled = text;
+    doubled.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + doubled + u'\'';
 }
 
 QString Dialect::exactEquals(const QString& column, const QString& parameter) const {
@@ -66,6 +73,8 @@ std::unique_ptr<Dialect> makeDialect(const QString& driver) {
         dialect = std::make_unique<MysqlDialect>();
     else if (driver == u"INTERBASE")
         dialect = std::make_unique<FirebirdDialect>();
+    else if (driver == u"ODBC")
+        dialect = std::make_unique<OdbcDialect>();
     else if (driver == u"STANDARD")
         dialect = std::make_unique<ParadoxDialect>();
     else if (driver.isEmpty())

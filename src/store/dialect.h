@@ -27,7 +27,7 @@ class Dialect {
 public:
     virtual ~Dialect() = default;
 
-    // The alias file's driver name: SQLITE, MYSQL, INTERBASE.
+    // The alias file's driver name: SQLITE, MYSQL, INTERBASE, ODBC.
     virtual QString name() const = 0;
     // The Qt driver that serves the engine.
     virtual QString qtDriver() const = 0;
@@ -48,6 +48,14 @@ public:
     // The value as the engine should receive it (dates and times in the
     // engine's one form; everything else unchanged).
     virtual QVariant toBindValue(const QVariant& value) const = 0;
+
+    // Whether a text value goes into the statement as a literal
+    // (textLiteral()) instead of bound, for a driver that binds text wrongly.
+    // Every other value stays bound.
+    virtual bool writesTextAsLiterals() const { return false; }
+    // The text as a literal the engine reads back exactly; single quotes
+    // doubled by default.
+    virtual QString textLiteral(const QString& text) const;
 
     // A fetched row as the program reads it (a fixed-width text without the
     // blanks the engine pads it with); unchanged by default.
@@ -84,6 +92,8 @@ public:
     virtual QString parameterMarker(const QVariant&) const { return QStringLiteral("?"); }
     // The most rows one INSERT may give in its VALUES list.
     virtual int maxRowsPerInsert() const { return 1000; }
+    // The most values a statement binds (a batch's rows times its columns).
+    virtual int maxBoundValues() const { return 20000; }
     // The column type of a date with its time, for the tables the program
     // creates itself.
     virtual QString dateTimeType() const { return QStringLiteral("DATETIME"); }

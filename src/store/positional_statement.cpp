@@ -6,18 +6,25 @@
 #include "store/dialect.h"
 #include "store/error.h"
 #include "store/markers.h"
+#include "store/text_literals.h"
 
 namespace zelvar::store {
 
 PositionalStatement::PositionalStatement(Connection& connection, const QString& sql)
-    : connection_(connection), use_(connection), sql_(sql), query_(connection.database()) {
+    : connection_(connection),
+      use_(connection),
+      sql_(sql),
+      literals_(connection.dialect().writesTextAsLiterals()),
+      query_(connection.database()) {
     query_.setForwardOnly(true);
-    translated_ = translate();
+    preparedSql_ = translate();
     prepare();
+    if (literals_)
+        values_.resize(markerNames_.size());
 }
 
 void PositionalStatement::prepare() {
-    if (!query_.prepare(translated_))
+    if (!query_.prepare(preparedSql_))
         throw connection_.failure(query_.lastError(), sql_);
     transactionsEnded_ = connection_.transactionsEnded();
 }
@@ -49,20 +56,33 @@ QList<int> PositionalStatement::positions(const QString& name) const {
 }
 
 void PositionalStatement::bind(int position, const QVariant& value) {
-    query_.bindValue(placeholders_.at(position), connection_.dialect().toBindValue(value));
+    place(position, connection_.dialect().toBindValue(value));
 }
 
 void PositionalStatement::bind(const QList<int>& positions, const QVariant& value) {
     const QVariant bound = connection_.dialect().toBindValue(value);
     for (int position : positions)
-        query_.bindValue(placeholders_.at(position), bound);
+        place(position, bound);
+}
+
+void PositionalStatement::place(int position, const QVariant& value) {
+    if (literals_)
+        values_[position] = value;
+    else
+        query_.bindValue(placeholders_.at(position), value);
 }
 
 void PositionalStatement::exec() {
     connection_.beforeStatement(sql_);
-    if (!connection_.dialect().statementsOutliveTransactions() &&
-        transactionsEnded_ != connection_.transactionsEnded()) {
-        // Prepared again, with the values bound before.
+    // Where the engine ties a prepared statement to the transaction it last
+    // ran in, it is prepared again once a transaction ended.
+    const bool stale = !connection_.dialect().statementsOutliveTransactions() &&
+                       transactionsEnded_ != connection_.transactionsEnded();
+    if (literals_) {
+        if (stale)
+            preparedSql_.clear();
+        bindWithLiterals();
+    } else if (stale) {
         const QVariantList bound = query_.boundValues();
         prepare();
         for (qsizetype i = 0; i < bound.size(); ++i)
@@ -79,6 +99,22 @@ QVariant PositionalStatement::value(int column) const {
     if (column < padded_.size() && padded_.at(column) && !value.isNull())
         return withoutPadding(value.toString());
     return value;
+}
+
+// The texts of this execution written into the statement, prepared anew when
+// that changes its text; the other values bound to their markers.
+void PositionalStatement::bindWithLiterals() {
+    const LiteralSql literal = withTextLiterals(
+        connection_.dialect(), sql_, true, [&](int position) { return values_.at(position); },
+        [&](int position) { return placeholders_.at(position); });
+    if (literal.text != preparedSql_) {
+        preparedSql_.clear();
+        if (!query_.prepare(literal.text))
+            throw connection_.failure(query_.lastError(), sql_);
+        preparedSql_ = literal.text;
+    }
+    for (int position : literal.bound)
+        query_.bindValue(placeholders_.at(position), values_.at(position));
 }
 
 bool PositionalStatement::next() {

@@ -16,7 +16,8 @@ namespace zelvar::store {
 // positions of each ":Name" marker are found once, every marker gets a name
 // of its own made in advance, and a value goes straight to its marker.
 // Otherwise as Query: values never become text (dates take the engine's
-// form), the connection's statement hook runs before every execution, rows
+// form; texts go as literals where the driver cannot bind them), the
+// connection's statement hook runs before every execution, rows
 // are read forward only, failures throw DbError naming the statement, and the
 // connection stays open while the statement lives.
 class PositionalStatement {
@@ -55,13 +56,19 @@ public:
 private:
     QString translate();
     void prepare();
+    void place(int position, const QVariant& value);
+    void bindWithLiterals();
 
     Connection& connection_;
     ConnectionUse use_;
     QString sql_;
-    QString translated_;        // sql_ as sent to the engine
     QStringList markerNames_;   // per marker position: the lower-case name, or empty for "?"
     QStringList placeholders_;  // per marker position: the marker sent to the engine
+    // Where texts go as literals (Dialect::writesTextAsLiterals), the values
+    // wait here, per marker position, until exec() writes the statement.
+    bool literals_;
+    QVariantList values_;
+    QString preparedSql_;  // the text prepared on query_
     QSqlQuery query_;
     QList<bool> padded_;             // per result column, after exec()
     quint64 transactionsEnded_ = 0;  // the connection's count when last prepared or run

@@ -4,6 +4,7 @@
 
 #include "store/error.h"
 #include "store/markers.h"
+#include "store/text_literals.h"
 
 namespace zelvar::store {
 
@@ -22,7 +23,7 @@ Query::~Query() {
 void Query::setSql(const QString& sql) {
     sql_ = sql;
     values_.clear();
-    prepared_ = false;
+    preparedSql_ = QString();
     query_.finish();
     translate();
 }
@@ -32,7 +33,6 @@ void Query::translate() {
     MarkedSql marked = replaceMarkers(sql_, false, [](int) { return QStringLiteral("?"); });
     positionalSql_ = std::move(marked.text);
     positionalNames_ = std::move(marked.names);
-    preparedMarkers_ = QStringList(positionalNames_.size(), QStringLiteral("?"));
 }
 
 QStringList Query::parameterNames() const {
@@ -50,9 +50,20 @@ Query& Query::bind(const QString& name, const QVariant& value) {
     return *this;
 }
 
-// The bound values in marker order. Throws DbError(Data) for a marker
-// without a value.
-QVariantList Query::positionalValues() const {
+Query& Query::exec() {
+    current_ = Record();
+    connection_->beforeStatement(sql_);
+    const bool ok = positionalNames_.isEmpty() ? query_.exec(positionalSql_) : execBound();
+    if (!ok) {
+        // Only the engine's own word makes a failed statement a lost
+        // connection: Qt's SQLite driver types refused statements as
+        // connection errors too.
+        throw connection_->failure(query_.lastError(), sql_);
+    }
+    return *this;
+}
+
+QVariantList Query::markerValues() const {
     QVariantList values;
     values.reserve(positionalNames_.size());
     for (const QString& name : positionalNames_) {
@@ -65,51 +76,55 @@ QVariantList Query::positionalValues() const {
     return values;
 }
 
-// Prepares the statement unless it is ready for these values: the markers
-// the dialect wants for them are those prepared, and no transaction ended
-// since the last run where the engine ties a statement to its transaction.
-void Query::prepareFor(const QVariantList& values) {
+// The text sent for these values: each marker as the dialect wants it for
+// its value (or the value itself, a text written as a literal); bound gets
+// the positions whose values stay bound, in order.
+QString Query::textFor(const QVariantList& values, QList<int>& bound) const {
     const Dialect& dialect = connection_->dialect();
     QStringList markers;
     markers.reserve(values.size());
-    for (const QVariant& value : values)
+    bool plain = true;
+    for (const QVariant& value : values) {
         markers << dialect.parameterMarker(value);
-    const bool stale =
-        !dialect.statementsOutliveTransactions() && preparedBeforeEnd_ != connection_->transactionsEnded();
-    if (prepared_ && !stale && markers == preparedMarkers_)
-        return;
-    if (markers != preparedMarkers_) {
-        positionalSql_ =
-            replaceMarkers(sql_, false, [&markers](int position) { return markers.at(position); }).text;
-        preparedMarkers_ = markers;
+        plain = plain && markers.constLast() == u"?";
     }
-    prepared_ = false;
-    if (!query_.prepare(positionalSql_))
-        throw connection_->failure(query_.lastError(), sql_);
-    prepared_ = true;
+    const auto marker = [&markers](int position) { return markers.at(position); };
+    if (dialect.writesTextAsLiterals()) {
+        LiteralSql literal = withTextLiterals(
+            dialect, sql_, false, [&](int position) { return values.at(position); }, marker);
+        bound = std::move(literal.bound);
+        return literal.text;
+    }
+    bound.clear();
+    for (int i = 0; i < values.size(); ++i)
+        bound << i;
+    return plain ? positionalSql_ : replaceMarkers(sql_, false, marker).text;
 }
 
-Query& Query::exec() {
-    current_ = Record();
-    connection_->beforeStatement(sql_);
-    bool ok = false;
-    if (positionalNames_.isEmpty()) {
-        ok = query_.exec(positionalSql_);
-    } else {
-        const QVariantList values = positionalValues();
-        prepareFor(values);
-        for (int i = 0; i < values.size(); ++i)
-            query_.bindValue(i, values.at(i));
-        ok = query_.exec();
-        preparedBeforeEnd_ = connection_->transactionsEnded();
-    }
-    if (!ok) {
-        // Only the engine's own word makes a failed statement a lost
-        // connection: Qt's SQLite driver types refused statements as
-        // connection errors too.
+// Prepares the text once for all executions, and anew whenever the values
+// change it (texts written into it, parameters typed by their width).
+bool Query::execBound() {
+    const QVariantList values = markerValues();
+    QList<int> bound;
+    prepare(textFor(values, bound));
+    for (int i = 0; i < bound.size(); ++i)
+        query_.bindValue(i, values.at(bound.at(i)));
+    const bool ok = query_.exec();
+    transactionsEndedAtRun_ = connection_->transactionsEnded();
+    return ok;
+}
+
+// Where the engine ties a prepared statement to the transaction it last ran
+// in, a statement run before a transaction ended is prepared again.
+void Query::prepare(const QString& text) {
+    const bool stale = !connection_->dialect().statementsOutliveTransactions() &&
+                       transactionsEndedAtRun_ != connection_->transactionsEnded();
+    if (!preparedSql_.isNull() && preparedSql_ == text && !stale)
+        return;
+    preparedSql_.clear();
+    if (!query_.prepare(text))
         throw connection_->failure(query_.lastError(), sql_);
-    }
-    return *this;
+    preparedSql_ = text;
 }
 
 bool Query::next() {

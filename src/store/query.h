@@ -13,7 +13,9 @@ namespace zelvar::store {
 
 // SQL text with ":Name" parameters, run on one connection. Parameters are bound
 // by name on every engine (the text is rewritten to positional markers, so a
-// name may appear several times); values never become part of the text.
+// name may appear several times); values never become part of the text, but
+// for texts on an engine whose driver cannot bind them (Dialect::
+// writesTextAsLiterals), which go as the dialect's literals.
 // Rows are read forward only; a fetch error is raised, not taken for the end.
 // Keeps its connection open while it lives.
 class Query {
@@ -60,19 +62,20 @@ public:
 
 private:
     void translate();
-    QVariantList positionalValues() const;
-    void prepareFor(const QVariantList& values);
+    QVariantList markerValues() const;
+    QString textFor(const QVariantList& values, QList<int>& bound) const;
+    bool execBound();
+    void prepare(const QString& text);
 
     Connection* connection_;
     QString sql_;
     QString positionalSql_;
     QStringList positionalNames_;  // lower-case name per marker
-    QStringList preparedMarkers_;  // what the prepared text sends per marker
     QVariantHash values_;          // by lower-case name
     QSqlQuery query_;
     Record current_;
-    bool prepared_ = false;
-    quint64 preparedBeforeEnd_ = 0;  // transactions ended when last run
+    QString preparedSql_;                 // the text prepared on query_; null when none
+    quint64 transactionsEndedAtRun_ = 0;  // the connection's count when last run
 };
 
 }  // namespace zelvar::store

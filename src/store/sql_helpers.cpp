@@ -4,6 +4,7 @@
 
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/text_literals.h"
 
 namespace zelvar::store {
 
@@ -13,6 +14,14 @@ QSqlQuery runRaw(Connection& connection, const QString& sql, const QVariantList&
     bool ok = false;
     if (values.isEmpty()) {
         ok = query.exec(sql);
+    } else if (connection.dialect().writesTextAsLiterals()) {
+        const LiteralSql literal = withTextLiterals(
+            connection.dialect(), sql, true, [&](int position) { return values.value(position); },
+            [](int) { return QStringLiteral("?"); });
+        ok = query.prepare(literal.text);
+        for (int position : literal.bound)
+            query.addBindValue(values.value(position));
+        ok = ok && query.exec();
     } else {
         ok = query.prepare(sql);
         for (const QVariant& value : values)

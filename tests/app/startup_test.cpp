@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/autostart.h"
+#include "odbc_test_database.h"
 #include "store/query.h"
 #include "support/firebird_database.h"
 #include "support/scoped_environment.h"
@@ -382,6 +383,173 @@ TEST_P(InterbaseStartUpTest, AWrongConfigurationSaysWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, InterbaseStartUpTest, ::testing::Values(Engine::Sqlite), test::EngineName{});
+
+// A SQL Server back office (Tipo=MSSQL) reached through ODBC, beside a SQLite
+// point of sale and counter: the alias named by Caminho, the user of
+// UsuarioBD, the stored password only with SenhaBD=Sim. The ODBC database is
+// on the MariaDB test server, whose user zelvar_mssql has the password
+// "Ab;1}" (stored coded as 065098059049125).
+class MssqlStartUpTest : public StartUpTest {
+protected:
+    void SetUp() override {
+        if (const QString why = test::OdbcTestDatabase::unavailable(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        backOffice_.emplace();
+        QFile aliases(scratch_.aliasFile());
+        ASSERT_TRUE(aliases.open(QIODevice::ReadOnly));
+        originalAliases_ = aliases.readAll();
+        aliases.close();
+        store::Connection setUp(QStringLiteral("Confeccao"), false);
+        addAlias(QStringLiteral("RetaguardaSQL"), backOffice_->aliasLines());
+        setUp.setAliasFile(scratch_.aliases());
+        setUp.setAlias(QStringLiteral("RetaguardaSQL"));
+        setUp.setParams({QStringLiteral("USER NAME=root")});
+        store::Query::execute(setUp, QStringLiteral("CREATE TABLE ECF (NF INTEGER)"));
+        store::Query::execute(setUp, QStringLiteral("INSERT INTO ECF (NF) VALUES (417)"));
+        store::Query::execute(setUp, QStringLiteral("DROP USER IF EXISTS 'zelvar_mssql'@'%'"));
+        store::Query::execute(setUp, QStringLiteral("CREATE USER 'zelvar_mssql'@'%' IDENTIFIED BY 'Ab;1}'"));
+        store::Query::execute(setUp, QStringLiteral("GRANT SELECT ON zelvar_odbc.* TO 'zelvar_mssql'@'%'"));
+    }
+    void TearDown() override {
+        if (!backOffice_)
+            return;
+        store::Connection cleanUp(QStringLiteral("Confeccao"), false);
+        resetAliases();
+        addAlias(QStringLiteral("RetaguardaSQL"), backOffice_->aliasLines());
+        cleanUp.setAliasFile(scratch_.aliases());
+        cleanUp.setAlias(QStringLiteral("RetaguardaSQL"));
+        cleanUp.setParams({QStringLiteral("USER NAME=root")});
+        store::Query::execute(cleanUp, QStringLiteral("DROP USER IF EXISTS 'zelvar_mssql'@'%'"));
+    }
+
+    void addAlias(const QString& name, const QString& lines) {
+        QFile aliases(scratch_.aliasFile());
+        ASSERT_TRUE(aliases.open(QIODevice::Append));
+        aliases.write((QStringLiteral("\n[%1]\n").arg(name) + lines).toUtf8());
+    }
+    void resetAliases() {
+        QFile aliases(scratch_.aliasFile());
+        ASSERT_TRUE(aliases.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        aliases.write(originalAliases_);
+    }
+    void writeMssqlIni(const QString& caminho, const QString& usuario, const QString& senhaBD) {
+        writeIni(QStringLiteral("[BDados]\nTipo=MSSQL\nCaminho=%1\nUsuarioBD=%2\nSenhaBD=%3\n"
+                                "SenhaCriptografada=065098059049125\n[Dorvak]\nManterOS=Sim\n")
+                     .arg(caminho, usuario, senhaBD));
+    }
+
+    std::optional<test::OdbcTestDatabase> backOffice_;
+    QByteArray originalAliases_;
+};
+
+TEST_P(MssqlStartUpTest, OpensTheOdbcBackOfficeNamedByCaminhoWithTheStoredPasswordOnlyWhenAsked) {
+    const struct {
+        const char* name;
+        const char* usuario;
+        const char* senhaBD;
+        QStringList params;
+    } cases[] = {
+        {"root, no password", "root", "Não", {QStringLiteral("USER NAME=root")}},
+        {"a user whose password has the connection string's characters",
+         "zelvar_mssql",
+         "Sim",
+         {QStringLiteral("USER NAME=zelvar_mssql"), QStringLiteral("password=Ab;1}")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeMssqlIni(QStringLiteral("RetaguardaSQL"), QString::fromUtf8(c.usuario),
+                      QString::fromUtf8(c.senhaBD));
+        ui_ = {};
+        dailySummaries_ = 0;
+        AppState state{scratch_.aliases()};
+        start(state);
+        EXPECT_TRUE(ui_.messages.isEmpty()) << ui_.messages.join(u'|').toStdString();
+        EXPECT_TRUE(state.databases.ConfeccaoAtivo);
+        EXPECT_EQ(state.NFECF, 417);
+        EXPECT_EQ(state.databases.confeccao.alias(), QStringLiteral("RetaguardaSQL"));
+        EXPECT_EQ(state.databases.confeccao.params(), c.params);
+        EXPECT_EQ(state.databases.confeccao.dialect().name(), QStringLiteral("ODBC"));
+        EXPECT_EQ(dailySummaries_, 1);
+    }
+}
+
+TEST_P(MssqlStartUpTest, AWrongConfigurationSaysWhatIsWrong) {
+    const QString lines = backOffice_->aliasLines();
+    const struct {
+        const char* name;
+        const char* caminho;
+        const char* usuario;
+        const char* senhaBD;
+        QString alias;  // the lines of [RetaguardaSQL], empty for none
+        QStringList saying;
+    } cases[] = {
+        {"no alias of that name",
+         "RetaguardaSQL",
+         "root",
+         "Não",
+         {},
+         {QStringLiteral("Alias \"RetaguardaSQL\" não encontrado em ") + scratch_.aliasFile(),
+          QStringLiteral(
+              ": para Tipo=MSSQL, acrescente [RetaguardaSQL] ao arquivo de aliases, com DRIVER=ODBC")}},
+        {"an empty Caminho",
+         "",
+         "root",
+         "Não",
+         lines,
+         {QStringLiteral(": para Tipo=MSSQL, Caminho dá o nome do alias da retaguarda")}},
+        {"the password not sent (SenhaBD=Não)",
+         "RetaguardaSQL",
+         "zelvar_mssql",
+         "Não",
+         lines,
+         {QStringLiteral("Falha ao abrir Confeccao (alias RetaguardaSQL)"), QStringLiteral("Access denied")}},
+        {"a driver that is not installed",
+         "RetaguardaSQL",
+         "root",
+         "Não",
+         QString(lines).replace(test::OdbcTestDatabase::driverLibrary(),
+                                QStringLiteral("/nao/existe/libtdsodbc.so")),
+         {QStringLiteral("Falha ao abrir Confeccao (alias RetaguardaSQL)"),
+          QStringLiteral("/nao/existe/libtdsodbc.so")}},
+        {"a data source that is not configured",
+         "RetaguardaSQL",
+         "root",
+         "Não",
+         QStringLiteral("DRIVER=ODBC\nODBC DSN=RetaguardaInexistente\n"),
+         {QStringLiteral("Falha ao abrir Confeccao (alias RetaguardaSQL)"),
+          QStringLiteral("Data source name not found")}},
+        {"an alias that names no driver",
+         "RetaguardaSQL",
+         "root",
+         "Não",
+         QStringLiteral("DRIVER=ODBC\nDATABASE=zelvar_odbc\n"),
+         {QStringLiteral("DRIVER=ODBC pede ODBC DSN=")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetAliases();
+        if (!c.alias.isEmpty())
+            addAlias(QStringLiteral("RetaguardaSQL"), c.alias);
+        writeMssqlIni(QString::fromUtf8(c.caminho), QString::fromUtf8(c.usuario),
+                      QString::fromUtf8(c.senhaBD));
+        ui_ = {};
+        dailySummaries_ = 0;
+        AppState state{scratch_.aliases()};
+        start(state);
+        ASSERT_EQ(ui_.messages.size(), 1) << ui_.messages.join(u'|').toStdString();
+        const QString& message = ui_.messages[0];
+        EXPECT_TRUE(message.startsWith(StartUp::kBackOfficeMessage + QStringLiteral("\r\n\r\nErro: ")))
+            << message.toStdString();
+        for (const QString& words : c.saying)
+            EXPECT_TRUE(message.contains(words)) << message.toStdString();
+        EXPECT_FALSE(state.databases.ConfeccaoAtivo);
+        EXPECT_EQ(state.NFECF, 0);
+        EXPECT_TRUE(state.databases.PAFAtivo) << "start-up goes on";
+        EXPECT_EQ(dailySummaries_, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, MssqlStartUpTest, ::testing::Values(Engine::Sqlite), test::EngineName{});
 
 }  // namespace
 }  // namespace zelvar::app

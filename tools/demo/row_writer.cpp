@@ -10,8 +10,6 @@ namespace zelvar::demo {
 
 namespace {
 
-// Every engine takes well over this many bound values per statement.
-constexpr int maxValuesPerStatement = 20000;
 constexpr int maxRowsPerStatement = 500;
 
 }  // namespace
@@ -27,9 +25,9 @@ RowWriter::RowWriter(store::Connection& connection, const QString& table, const 
         }
         widths_ << column->width;
     }
-    const int perColumn = maxValuesPerStatement / std::max<int>(1, static_cast<int>(columns.size()));
-    batchRows_ =
-        std::clamp(perColumn, 1, std::min(maxRowsPerStatement, connection.dialect().maxRowsPerInsert()));
+    const store::Dialect& dialect = connection.dialect();
+    const int perColumn = dialect.maxBoundValues() / std::max<int>(1, static_cast<int>(columns.size()));
+    batchRows_ = std::clamp(perColumn, 1, std::min(maxRowsPerStatement, dialect.maxRowsPerInsert()));
     for (int row = 0; row < batchRows_; ++row) {
         for (int column = 0; column < columns.size(); ++column)
             names_ << QStringLiteral("r%1c%2").arg(row).arg(column);
