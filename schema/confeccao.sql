@@ -1,6 +1,7 @@
 -- Back office (ERP) tables of an installation.
 -- Written once for every engine: {{AUTO_KEY}} is the engine's auto-numbered
 -- integer primary key and {{TABLE_OPTIONS}} the engine's table options.
+-- DATETIME and DOUBLE become the engine's names for those types.
 -- Every statement ends with a semicolon at the end of its line.
 
 CREATE TABLE Cad_Empresa (

@@ -94,9 +94,13 @@ public:
     virtual int maxRowsPerInsert() const { return 1000; }
     // The most values a statement binds (a batch's rows times its columns).
     virtual int maxBoundValues() const { return 20000; }
-    // The column type of a date with its time, for the tables the program
-    // creates itself.
+    // Column types for the tables the program creates itself: a date with its
+    // time, a double, and an integer key the engine numbers.
     virtual QString dateTimeType() const { return QStringLiteral("DATETIME"); }
+    virtual QString doubleType() const { return QStringLiteral("DOUBLE"); }
+    virtual QString autoNumberedKey() const {
+        return QStringLiteral("INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY");
+    }
 
     // A condition true when column equals the parameter exactly: letter case,
     // accents and trailing blanks count. The parameter may appear twice.

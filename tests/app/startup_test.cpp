@@ -10,7 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/autostart.h"
-#include "odbc_test_database.h"
+#include "support/odbc_test_database.h"
 #include "store/query.h"
 #include "support/firebird_database.h"
 #include "support/scoped_environment.h"

@@ -6,6 +6,7 @@
 
 #include "store/connection.h"
 #include "support/firebird_database.h"
+#include "support/odbc_test_database.h"
 
 namespace zelvar::test {
 
@@ -38,6 +39,8 @@ std::vector<Engine> backOfficeEngines() {
     std::vector<Engine> engines = testEngines();
     if (FirebirdDatabase::unavailable().isEmpty())
         engines.push_back(Engine::Firebird);
+    if (OdbcTestDatabase::unavailable().isEmpty())
+        engines.push_back(Engine::Odbc);
     return engines;
 }
 
@@ -49,6 +52,8 @@ std::string engineName(Engine engine) {
             return "MariaDb";
         case Engine::Firebird:
             return "Firebird";
+        case Engine::Odbc:
+            return "Odbc";
     }
     return "Unknown";
 }
@@ -70,7 +75,7 @@ const EngineTraits& traits(Engine engine) {
         .numbersAnExplicitZero = true,
         .autoNumberedKey = "%1 INTEGER AUTO_INCREMENT PRIMARY KEY",
     };
-    // With a Firebird back office, the point of sale and the counter are SQLite's.
+    // With a Firebird or ODBC back office, the point of sale and the counter are SQLite's.
     return engine == Engine::MariaDb ? mariaDb : sqlite;
 }
 

@@ -20,14 +20,18 @@ enum class Engine {
     MariaDb,   // the private server of scripts/test.sh
     Firebird,  // the back office on the Firebird server of scripts/test.sh,
                // the point of sale and the counter in SQLite files
+    Odbc,      // the back office on the MariaDB test server through MariaDB's
+               // ODBC driver, the point of sale and the counter in SQLite files
 };
 
 // SQLite always; MariaDB too when ZELVAR_TEST_MYSQL_PORT names the port of a
 // test server (scripts/mariadb-test-server.sh).
 std::vector<Engine> testEngines();
-// The engines of testEngines(), and Firebird as the back office's engine when
-// a Firebird test server is given (ZELVAR_TEST_FIREBIRD_PORT and _DIR): for
-// suites whose back-office statements must run on every back office.
+// The engines of testEngines(), Firebird as the back office's engine when a
+// Firebird test server is given (ZELVAR_TEST_FIREBIRD_PORT and _DIR), and a
+// back office reached through ODBC when the MariaDB test server and the ODBC
+// drivers are there: for suites whose back-office statements must run on
+// every back office.
 std::vector<Engine> backOfficeEngines();
 
 // "Sqlite" or "MariaDb": usable in test names.

@@ -25,6 +25,8 @@ ScopedCurrentDirectory::ScopedCurrentDirectory(const QString& folder) : previous
         throw std::runtime_error("cannot change to folder " + folder.toStdString());
 }
 
-ScopedCurrentDirectory::~ScopedCurrentDirectory() { QDir::setCurrent(previous_); }
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+    QDir::setCurrent(previous_);
+}
 
 }  // namespace zelvar::test

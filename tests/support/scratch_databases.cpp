@@ -67,6 +67,8 @@ ScratchDatabases::ScratchDatabases(Engine engine, Schema schema) : engine_(engin
         createSqliteFiles();
         if (engine_ == Engine::Firebird)
             firebirdBackOffice_.emplace();
+        if (engine_ == Engine::Odbc)
+            odbcBackOffice_.emplace();
     }
     writeAliasFile();
     databases_ = std::make_unique<store::Databases>(store::AliasFile(aliasFile()));
@@ -131,6 +133,8 @@ QString ScratchDatabases::aliasSection(int database) const {
         return text + QStringLiteral("DRIVER=INTERBASE\nSERVER NAME=%1\nPASSWORD=%2\n")
                           .arg(firebirdBackOffice_->serverName(), FirebirdDatabase::password());
     }
+    if (database == 0 && odbcBackOffice_)
+        return text + odbcBackOffice_->aliasLines() + QStringLiteral("PASSWORD=\n");
     // Relative to the alias file's folder.
     return text + QStringLiteral("DRIVER=SQLITE\nDATABASE=%1\n").arg(QString::fromLatin1(names.sqliteFile));
 }

@@ -8,6 +8,7 @@
 #include "store/databases.h"
 #include "support/engines.h"
 #include "support/firebird_database.h"
+#include "support/odbc_test_database.h"
 
 namespace zelvar::test {
 
@@ -21,6 +22,9 @@ namespace zelvar::test {
 //  Firebird the back office in a database of its own on the Firebird test
 //           server (user SYSDBA), the point of sale and the counter in SQLite
 //           files as above
+//  Odbc     the back office in the database zelvar_odbc on the MariaDB test
+//           server, reached through MariaDB's ODBC driver; the point of sale
+//           and the counter in SQLite files
 //
 // The alias file aliases.ini in the temporary folder defines Retaguarda (back
 // office), PAF and Balcao; databases() reads it. databases() is configured as the program configures it, with
@@ -70,6 +74,7 @@ private:
     Engine engine_;
     QTemporaryDir folder_;
     std::optional<FirebirdDatabase> firebirdBackOffice_;
+    std::optional<OdbcTestDatabase> odbcBackOffice_;
     std::unique_ptr<store::Databases> databases_;
 };
 

@@ -1,5 +1,6 @@
 #include "support/step_harness.h"
 
+#include "store/odbc/odbc_dialect.h"
 #include "store/query.h"
 
 namespace zelvar::test {
@@ -27,8 +28,11 @@ void widenTextColumn(store::Connection& connection, const QString& table, const 
     const store::ConnectionUse use(connection);
     const QString driver = connection.dialect().name();
     QString statement;
-    if (driver == u"MYSQL")
+    const auto* odbc = dynamic_cast<const store::OdbcDialect*>(&connection.dialect());
+    if (driver == u"MYSQL" || (odbc && odbc->server() == store::OdbcDialect::Server::MariaDb))
         statement = QStringLiteral("ALTER TABLE %1 MODIFY %2 VARCHAR(%3)");
+    else if (odbc)
+        statement = QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 VARCHAR(%3)");
     else if (driver == u"INTERBASE")
         statement = QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3)");
     else

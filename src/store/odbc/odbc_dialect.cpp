@@ -289,4 +289,13 @@ int OdbcDialect::maxBoundValues() const {
     return server_ == Server::SqlServer ? 2000 : Dialect::maxBoundValues();
 }
 
+QString OdbcDialect::doubleType() const {
+    return server_ == Server::SqlServer ? QStringLiteral("FLOAT") : Dialect::doubleType();
+}
+
+QString OdbcDialect::autoNumberedKey() const {
+    return server_ == Server::SqlServer ? QStringLiteral("INTEGER IDENTITY(1,1) PRIMARY KEY")
+                                        : Dialect::autoNumberedKey();
+}
+
 }  // namespace zelvar::store

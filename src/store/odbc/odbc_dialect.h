@@ -40,6 +40,8 @@ public:
     QString rowLimit(int rows) const override;
     // SQL Server takes at most 2,100 parameters in a statement.
     int maxBoundValues() const override;
+    QString doubleType() const override;
+    QString autoNumberedKey() const override;
     QString tableOptions() const override;
     QString lockingReadClause() const override;
     QString writerLockStatement(const QString& table, const QString& column) const override;

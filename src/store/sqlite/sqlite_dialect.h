@@ -22,6 +22,7 @@ public:
     bool reachesAs(Connection& connection, const AliasDefinition& other,
                    const QString& schema) const override;
     bool keepsMilliseconds() const override { return true; }
+    QString autoNumberedKey() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
     // Text, as the engine keeps dates, with the fraction.
     QVariant stampValue(const QDateTime& stamp) const override {
         return stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

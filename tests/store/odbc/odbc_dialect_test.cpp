@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "../store_test_helpers.h"
-#include "odbc_test_database.h"
+#include "support/odbc_test_database.h"
 #include "store/batch_insert.h"
 #include "store/connection.h"
 #include "store/dates.h"

@@ -1,4 +1,4 @@
-#include "odbc_test_database.h"
+#include "support/odbc_test_database.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
