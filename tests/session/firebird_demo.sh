@@ -72,6 +72,7 @@ for run in 1 2; do
   for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes 'Pré vendas'; do
     grep -q "^$step (" "$work/run$run.log" || { cat "$work/run$run.log" >&2; fail "run $run: $step did not complete"; }
   done
+  ((run == 2)) || { mkdir "$work/after-one-run" && cp paf.db balcao.db "$work/after-one-run/"; }
 done
 for step in Usuários Vendedores Clientes 'Pré vendas'; do
   grep -q "^$step (.*nada mudou" "$work/run2.log" || fail "the second run wrote $step again"
@@ -85,3 +86,34 @@ stock_after=$(back_office "SELECT count(*) FROM Estoque")
   fail "the products did not reach the point of sale"
 [[ $(sqlite3 balcao.db "SELECT count(*) FROM Pre_Venda_Cabecalho WHERE PreVendaDorvak IS NOT NULL") -gt 0 ]] ||
   fail "no open order reached the counter"
+
+# The same cycle on the SQLite demo leaves the same rows at the point of sale
+# and the counter. Times of day are those of each run and are left out. A
+# client's ID follows the order the back office returns its clients in, which
+# the engine chooses: clients are compared without it, and a pre-sale names
+# its client by the back office's code.
+cd "$work/sqlite"
+"$zelvar" --once 2>"$work/sqlite-run.log" || { cat "$work/sqlite-run.log" >&2; fail "the SQLite demo's run failed"; }
+columns_but_id() {
+  sqlite3 "$1" "SELECT group_concat('\"' || name || '\"', ',') FROM pragma_table_info('$2') WHERE name <> 'ID'"
+}
+rows() {
+  local db=$1 table=$2 select="*"
+  case $table in
+    Cliente | Pessoa) select=$(columns_but_id "$db" "$table") ;;
+    Pre_Venda_Cabecalho)
+      select="$(columns_but_id "$db" "$table" | sed 's/"ID_PESSOA"/(SELECT ClienteDorvak FROM Pessoa p WHERE p.ID = ID_PESSOA)/'), ID"
+      ;;
+  esac
+  sqlite3 -csv "$db" "SELECT $select FROM \"$table\"" | sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?/T/g' | sort
+}
+compared=0
+for file in paf.db balcao.db; do
+  for table in $(sqlite3 "$file" "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"); do
+    diff <(rows "$work/sqlite/$file" "$table") <(rows "$work/after-one-run/$file" "$table") >"$work/diff" ||
+      { head -n 20 "$work/diff" >&2; fail "$file: $table differs from the SQLite demo's (< SQLite, > Firebird)"; }
+    [[ $(sqlite3 "$file" "SELECT count(*) FROM \"$table\"") == 0 ]] || ((compared += 1))
+  done
+done
+((compared > 10)) || fail "only $compared tables with rows were compared"
+echo "firebird_demo: passed"
