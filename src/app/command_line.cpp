@@ -12,6 +12,23 @@ bool takesVerbose(CommandLine::Mode mode) {
     return mode == CommandLine::Mode::Once || mode == CommandLine::Mode::Headless;
 }
 
+// --demo PASTA --back-office firebird:SERVIDOR
+CommandLine demoOnFirebird(const QStringList& arguments) {
+    const QString prefix = QStringLiteral("firebird:");
+    if (arguments.size() > 4)
+        return invalid(QStringLiteral("--back-office não aceita mais argumentos: %1").arg(arguments.at(4)));
+    if (arguments.at(1).isEmpty())
+        return invalid(QStringLiteral("--demo pede uma pasta, e só ela"));
+    const QString backOffice = arguments.value(3);
+    if (!backOffice.startsWith(prefix) || backOffice.size() == prefix.size())
+        return invalid(QStringLiteral("--back-office pede firebird:SERVIDOR, como "
+                                      "firebird:127.0.0.1/3050:/dados/demo.fdb; recebeu: %1")
+                           .arg(backOffice));
+    CommandLine command{CommandLine::Mode::Demo, arguments.at(1), {}};
+    command.firebirdBackOffice = backOffice.mid(prefix.size());
+    return command;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments) {
@@ -19,6 +36,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     if (arguments.isEmpty())
         return {Mode::Tray, {}, {}};
     const QString& option = arguments.first();
+    if (option == u"--demo" && arguments.size() > 2 && arguments.at(2) == u"--back-office")
+        return demoOnFirebird(arguments);
     if (option == u"--demo" || option == u"--demo-paradox") {
         if (arguments.size() != 2 || arguments.at(1).isEmpty())
             return invalid(QStringLiteral("%1 pede uma pasta, e só ela").arg(option));
@@ -59,7 +78,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString helpText() {
     return QStringLiteral(
-        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | "
+        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | "
+        "--demo PASTA [--back-office firebird:SERVIDOR] | "
         "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n"
         "\n"
         "Mantém em sincronia a retaguarda, o PAF e o balcão de uma loja.\n"
@@ -72,6 +92,10 @@ QString helpText() {
         "                 (sem ela, só as etapas que gravaram algo ou falharam)\n"
         "  --update       atualiza o programa pelo servidor FTP configurado, sem área de trabalho\n"
         "  --demo PASTA   cria uma instalação de demonstração na PASTA (nova ou vazia)\n"
+        "  --back-office firebird:SERVIDOR\n"
+        "                 com --demo: a retaguarda num banco Firebird existente e vazio\n"
+        "                 (SERVIDOR como 127.0.0.1/3050:/dados/demo.fdb; tipo Interbase); a\n"
+        "                 senha do SYSDBA vem de ZELVAR_BACK_OFFICE_PASSWORD, se definida\n"
         "  --demo-paradox PASTA\n"
         "                 a mesma, com a retaguarda em tabelas Paradox (tipo Standard)\n"
         "  --table ARQUIVO.DB\n"

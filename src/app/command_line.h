@@ -9,11 +9,12 @@ namespace zelvar::app {
 struct CommandLine {
     enum class Mode { Tray, Once, Headless, Update, Demo, Table, Help, Version, Invalid };
     Mode mode = Mode::Tray;
-    QString demoFolder;    // Demo: where the installation goes
-    QString error;         // Invalid: what is wrong, for standard error
-    bool verbose = false;  // Once, Headless: a line for every step, even one that moved nothing
-    QString tableFile{};   // Table: the .DB file to print
-    bool paradoxDemo{};    // Demo: the back office a folder of Paradox tables
+    QString demoFolder;            // Demo: where the installation goes
+    QString error;                 // Invalid: what is wrong, for standard error
+    bool verbose = false;          // Once, Headless: a line for every step, even one that moved nothing
+    QString tableFile{};           // Table: the .DB file to print
+    bool paradoxDemo{};            // Demo: the back office a folder of Paradox tables
+    QString firebirdBackOffice{};  // Demo: the back office's Firebird database (host[/port]:file), if any
 };
 
 // Reads the arguments that follow the program's name.

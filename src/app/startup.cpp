@@ -118,7 +118,7 @@ void StartUp::configureBackOffice() {
     } else if (c.Tipo == u"Interbase") {
         confeccao.setAlias(QStringLiteral("Dorvak"));
         confeccao.setParams({QStringLiteral("SERVER NAME=") + c.Caminho, QStringLiteral("USER NAME=SYSDBA"),
-                             QStringLiteral("password=tollbrisk")});
+                             QStringLiteral("password=") + QLatin1String(kFirebirdBackOfficePassword)});
     } else if (c.Tipo == u"MSSQL") {
         confeccao.setAlias(c.Caminho);
         QStringList params{QStringLiteral("USER NAME=") + c.UsuarioBD};

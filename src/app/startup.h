@@ -7,6 +7,9 @@
 
 namespace zelvar::app {
 
+// The password SYSDBA logs in with to a Firebird back office whose alias gives none.
+inline constexpr const char* kFirebirdBackOfficePassword = "tollbrisk";
+
 // What start-up shows and asks of the user interface. The tray program shows
 // modal boxes; the headless modes write to standard error.
 class StartupUi {

@@ -19,6 +19,7 @@
 
 #if defined(ZELVAR_WITH_DEMO) && __has_include("demo/installation.h")
 #define ZELVAR_DEMO_READY 1
+#include "demo/firebird_installation.h"
 #include "demo/installation.h"
 #include "demo/paradox_installation.h"
 #endif
@@ -32,7 +33,8 @@ QTextStream& err() {
     return stream;
 }
 
-int createDemo(const QString& folder, bool paradox) {
+int createDemo(const CommandLine& command) {
+    const QString& folder = command.demoFolder;
 #ifdef ZELVAR_DEMO_READY
     const QDir dir(folder);
     if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
@@ -41,7 +43,10 @@ int createDemo(const QString& folder, bool paradox) {
         return 1;
     }
     try {
-        if (paradox)
+        if (!command.firebirdBackOffice.isEmpty())
+            zelvar::demo::createFirebirdDemoInstallation(
+                folder, {command.firebirdBackOffice, qEnvironmentVariable("ZELVAR_BACK_OFFICE_PASSWORD")});
+        else if (command.paradoxDemo)
             zelvar::demo::createParadoxDemoInstallation(folder);
         else
             zelvar::demo::createDemoInstallation(folder);
@@ -54,7 +59,6 @@ int createDemo(const QString& folder, bool paradox) {
 #else
     err() << "Erro: esta compilação não traz o gerador de instalações de demonstração\n";
     Q_UNUSED(folder);
-    Q_UNUSED(paradox);
     return 1;
 #endif
 }
@@ -74,7 +78,7 @@ int runWithoutDisplay(int argc, char* argv[], const CommandLine& command,
         case CommandLine::Mode::Update:
             return zelvar::app::runUpdate();
         case CommandLine::Mode::Demo:
-            return createDemo(command.demoFolder, command.paradoxDemo);
+            return createDemo(command);
         default:
             return 2;
     }

@@ -34,6 +34,32 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"--once", "--verbose", "x"}, Mode::Invalid, "", "--once não aceita mais argumentos: x"},
         {{"--table"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
         {{"--table", "A.DB", "B.DB"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
+        {{"--demo", "a", "--back-office"},
+         Mode::Invalid,
+         "",
+         "--back-office pede firebird:SERVIDOR, como firebird:127.0.0.1/3050:/dados/demo.fdb; recebeu: "},
+        {{"--demo", "a", "--back-office", "firebird:"},
+         Mode::Invalid,
+         "",
+         "--back-office pede firebird:SERVIDOR, como firebird:127.0.0.1/3050:/dados/demo.fdb; recebeu: "
+         "firebird:"},
+        {{"--demo", "a", "--back-office", "mysql:x"},
+         Mode::Invalid,
+         "",
+         "--back-office pede firebird:SERVIDOR, como firebird:127.0.0.1/3050:/dados/demo.fdb; recebeu: "
+         "mysql:x"},
+        {{"--demo", "a", "--back-office", "firebird:h:/f.fdb", "x"},
+         Mode::Invalid,
+         "",
+         "--back-office não aceita mais argumentos: x"},
+        {{"--demo", "", "--back-office", "firebird:h:/f.fdb"},
+         Mode::Invalid,
+         "",
+         "--demo pede uma pasta, e só ela"},
+        {{"--demo-paradox", "a", "--back-office", "firebird:h:/f.fdb"},
+         Mode::Invalid,
+         "",
+         "--demo-paradox pede uma pasta, e só ela"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -43,6 +69,16 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         EXPECT_EQ(command.error, QString::fromUtf8(c.error));
         EXPECT_FALSE(command.verbose);
     }
+}
+
+TEST(CommandLine, DemoTakesAFirebirdBackOffice) {
+    const CommandLine command =
+        parseCommandLine({"--demo", "/tmp/loja", "--back-office", "firebird:127.0.0.1/3050:/dados/demo.fdb"});
+    EXPECT_EQ(command.mode, Mode::Demo);
+    EXPECT_EQ(command.demoFolder, QStringLiteral("/tmp/loja"));
+    EXPECT_EQ(command.firebirdBackOffice, QStringLiteral("127.0.0.1/3050:/dados/demo.fdb"));
+    EXPECT_FALSE(command.paradoxDemo);
+    EXPECT_TRUE(parseCommandLine({"--demo", "/tmp/loja"}).firebirdBackOffice.isEmpty());
 }
 
 TEST(CommandLine, TableTakesItsFile) {
@@ -65,7 +101,8 @@ TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
 TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
     const QString help = helpText();
     EXPECT_TRUE(help.startsWith(
-        QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | --demo PASTA | "
+        QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | "
+                       "--demo PASTA [--back-office firebird:SERVIDOR] | "
                        "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n")));
     for (const char* option : {"--once", "--headless", "--verbose", "--update", "--demo PASTA",
                                "--demo-paradox PASTA", "--table ARQUIVO.DB", "--help", "--version"})

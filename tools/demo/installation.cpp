@@ -16,8 +16,10 @@ namespace {
 
 void writeText(const QString& path, const QString& text) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 || !file.flush()) {
-        throw std::runtime_error(QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString()).toStdString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
+        !file.flush()) {
+        throw std::runtime_error(
+            QStringLiteral("não foi possível gravar %1: %2").arg(path, file.errorString()).toStdString());
     }
 }
 
@@ -26,29 +28,11 @@ QString serverAlias(const QString& name, const ServerInstallation& server, const
         .arg(name, database, server.host, QString::number(server.port), server.user, server.password);
 }
 
-// Opens the three aliases of the installation, creates the tables and fills them.
-void buildThroughAliases(const store::AliasFile& aliases, const Scale& scale, bool createFiles) {
-    store::Connection backOffice(QStringLiteral("Confeccao"), true);
-    store::Connection pointOfSale(QStringLiteral("PAF"), true);
-    store::Connection counter(QStringLiteral("Balcao"), true);
-    backOffice.setAlias(QStringLiteral("Retaguarda"));
-    pointOfSale.setAlias(QStringLiteral("PAF"));
-    counter.setAlias(QStringLiteral("Balcao"));
-    for (store::Connection* c : {&backOffice, &pointOfSale, &counter}) {
-        c->setAliasFile(aliases);
-        c->setCreateIfMissing(createFiles);
-        c->open();
-    }
-    createSchema(backOffice, DatabaseKind::BackOffice);
-    createSchema(pointOfSale, DatabaseKind::PointOfSale);
-    createSchema(counter, DatabaseKind::Counter);
-    generate(Target{backOffice, pointOfSale, counter}, scale);
-}
-
 void checkName(const QString& name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
     if (!plain.match(name).hasMatch())
-        throw store::DbError(store::ErrorKind::Data, QStringLiteral("nome de banco de dados inválido: %1").arg(name));
+        throw store::DbError(store::ErrorKind::Data,
+                             QStringLiteral("nome de banco de dados inválido: %1").arg(name));
 }
 
 void recreateDatabases(const ServerInstallation& server) {
@@ -68,12 +52,30 @@ void recreateDatabases(const ServerInstallation& server) {
 
 }  // namespace
 
+void fillInstallation(store::Connection& backOffice, const store::AliasFile& aliases, const Scale& scale,
+                      bool createFiles) {
+    store::Connection pointOfSale(QStringLiteral("PAF"), true);
+    store::Connection counter(QStringLiteral("Balcao"), true);
+    pointOfSale.setAlias(QStringLiteral("PAF"));
+    counter.setAlias(QStringLiteral("Balcao"));
+    for (store::Connection* c : {&backOffice, &pointOfSale, &counter}) {
+        c->setAliasFile(aliases);
+        c->setCreateIfMissing(createFiles);
+        c->open();
+    }
+    createSchema(backOffice, DatabaseKind::BackOffice);
+    createSchema(pointOfSale, DatabaseKind::PointOfSale);
+    createSchema(counter, DatabaseKind::Counter);
+    generate(Target{backOffice, pointOfSale, counter}, scale);
+}
+
 void writeSqliteAliases(const QString& dir) {
-    writeText(QDir(dir).filePath(QStringLiteral("aliases.ini")),
-              QStringLiteral("[Retaguarda]\nDRIVER=SQLITE\nDATABASE=%1\n\n"
-                             "[PAF]\nDRIVER=SQLITE\nDATABASE=%2\n\n"
-                             "[Balcao]\nDRIVER=SQLITE\nDATABASE=%3\n")
-                  .arg(QLatin1String(backOfficeFile), QLatin1String(pointOfSaleFile), QLatin1String(counterFile)));
+    writeText(
+        QDir(dir).filePath(QStringLiteral("aliases.ini")),
+        QStringLiteral("[Retaguarda]\nDRIVER=SQLITE\nDATABASE=%1\n\n"
+                       "[PAF]\nDRIVER=SQLITE\nDATABASE=%2\n\n"
+                       "[Balcao]\nDRIVER=SQLITE\nDATABASE=%3\n")
+            .arg(QLatin1String(backOfficeFile), QLatin1String(pointOfSaleFile), QLatin1String(counterFile)));
 }
 
 void writeServerAliases(const QString& path, const ServerInstallation& server) {
@@ -81,6 +83,17 @@ void writeServerAliases(const QString& path, const ServerInstallation& server) {
                         serverAlias(QStringLiteral("PAF"), server, server.pointOfSale) +
                         serverAlias(QStringLiteral("Balcao"), server, server.counter));
 }
+
+namespace {
+
+// Opens the three aliases of the installation, creates the tables and fills them.
+void buildThroughAliases(const store::AliasFile& aliases, const Scale& scale, bool createFiles) {
+    store::Connection backOffice(QStringLiteral("Confeccao"), true);
+    backOffice.setAlias(QStringLiteral("Retaguarda"));
+    fillInstallation(backOffice, aliases, scale, createFiles);
+}
+
+}  // namespace
 
 void writeConfiguration(const QString& dir) {
     writeText(QDir(dir).filePath(QStringLiteral("Tamborel.ini")),
@@ -101,7 +114,8 @@ void createDemoInstallation(const QString& dir, const Scale& scale) {
     buildThroughAliases(store::AliasFile(folder.filePath(QStringLiteral("aliases.ini"))), scale, true);
 }
 
-void createServerInstallation(const ServerInstallation& server, const QString& aliasFile, const Scale& scale) {
+void createServerInstallation(const ServerInstallation& server, const QString& aliasFile,
+                              const Scale& scale) {
     recreateDatabases(server);
     writeServerAliases(aliasFile, server);
     buildThroughAliases(store::AliasFile(aliasFile), scale, false);

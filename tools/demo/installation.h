@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "demo/generator.h"
+#include "store/connection.h"
 
 namespace zelvar::demo {
 
@@ -38,7 +39,15 @@ void createDemoInstallation(const QString& dir, const Scale& scale = {});
 // with the aliases Retaguarda, PAF and Balcao pointing at them. Throws as
 // createDemoInstallation; a database name other than letters, digits and
 // underscores is refused with store::DbError(Data).
-void createServerInstallation(const ServerInstallation& server, const QString& aliasFile, const Scale& scale = {});
+void createServerInstallation(const ServerInstallation& server, const QString& aliasFile,
+                              const Scale& scale = {});
+
+// Opens the aliases PAF and Balcao and the back office (its alias or
+// parameters already set) through aliases, creates the three databases'
+// tables and fills them at the given scale. createFiles: SQLite files missing
+// are created.
+void fillInstallation(store::Connection& backOffice, const store::AliasFile& aliases, const Scale& scale,
+                      bool createFiles);
 
 // Writes the alias file of a SQLite installation in dir (relative paths).
 void writeSqliteAliases(const QString& dir);
