@@ -21,13 +21,15 @@ const QString kStampSql =
 
 const QString kHighWaterSql = QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM Pessoa");
 
+// In code order, so that new clients are numbered alike on every engine.
 const QString kClientsSql = QStringLiteral(
     "SELECT * \n"
     "FROM Cad_Clientes\n"
     "WHERE CCorrente = 'F'\n"
     "  AND Bloqueio = 'F'\n"
     "  AND Sincronizacao > :SincronizacaoMaxima\n"
-    "  AND Cliente IS NOT NULL");
+    "  AND Cliente IS NOT NULL\n"
+    "ORDER BY Cliente");
 
 QList<ClientData> changedClients(store::Connection& backOffice, const QDateTime& highWater) {
     store::Query query(backOffice, kClientsSql);

@@ -88,24 +88,12 @@ stock_after=$(back_office "SELECT count(*) FROM Estoque")
   fail "no open order reached the counter"
 
 # The same cycle on the SQLite demo leaves the same rows at the point of sale
-# and the counter. Times of day are those of each run and are left out. A
-# client's ID follows the order the back office returns its clients in, which
-# the engine chooses: clients are compared without it, and a pre-sale names
-# its client by the back office's code.
+# and the counter, engine-numbered IDs included. Times of day are those of each
+# run and are left out.
 cd "$work/sqlite"
 "$zelvar" --once 2>"$work/sqlite-run.log" || { cat "$work/sqlite-run.log" >&2; fail "the SQLite demo's run failed"; }
-columns_but_id() {
-  sqlite3 "$1" "SELECT group_concat('\"' || name || '\"', ',') FROM pragma_table_info('$2') WHERE name <> 'ID'"
-}
 rows() {
-  local db=$1 table=$2 select="*"
-  case $table in
-    Cliente | Pessoa) select=$(columns_but_id "$db" "$table") ;;
-    Pre_Venda_Cabecalho)
-      select="$(columns_but_id "$db" "$table" | sed 's/"ID_PESSOA"/(SELECT ClienteDorvak FROM Pessoa p WHERE p.ID = ID_PESSOA)/'), ID"
-      ;;
-  esac
-  sqlite3 -csv "$db" "SELECT $select FROM \"$table\"" | sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?/T/g' | sort
+  sqlite3 -csv "$1" "SELECT * FROM \"$2\"" | sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?/T/g' | sort
 }
 compared=0
 for file in paf.db balcao.db; do
