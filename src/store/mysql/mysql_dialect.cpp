@@ -101,6 +101,10 @@ bool MysqlDialect::connectionLost(const QSqlError& error) const {
 
 void MysqlDialect::prepareSession(Connection& connection) const {
     runRaw(connection, QStringLiteral("SET NAMES utf8mb4"));
+    prepareMariaDbSession(connection);
+}
+
+void prepareMariaDbSession(Connection& connection) {
     // Each statement sees what others committed before it, as on the other
     // SQL servers of an installation.
     runRaw(connection, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));

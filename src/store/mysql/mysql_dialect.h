@@ -34,4 +34,9 @@ public:
     LockAttempt lockInstallation(const Connection& connection) const override;
 };
 
+// Settings every session on a MariaDB server takes, whichever driver opened
+// it: READ COMMITTED, and a refusal of a server that tells table names by
+// letter case (lower_case_table_names=0). Throws DbError(Connection).
+void prepareMariaDbSession(Connection& connection);
+
 }  // namespace zelvar::store

@@ -9,6 +9,7 @@
 #include "store/connection.h"
 #include "store/dates.h"
 #include "store/error.h"
+#include "store/mysql/mysql_dialect.h"
 #include "store/odbc/connection_string.h"
 #include "store/sql_helpers.h"
 
@@ -64,7 +65,7 @@ bool countsMatchedRows(const QString& connectionString) {
     return found.hasMatch() && (found.captured(1).toLongLong() & 2) != 0;
 }
 
-void prepareMariaDbSession(Connection& connection) {
+void prepareSessionOnMariaDb(Connection& connection) {
     if (!countsMatchedRows(connection.database().databaseName())) {
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("o driver ODBC do MariaDB conta só as linhas que uma atualização mudou; "
@@ -73,14 +74,7 @@ void prepareMariaDbSession(Connection& connection) {
     // Literals keep their backslashes, as on SQL Server.
     runRaw(connection,
            QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')"));
-    runRaw(connection, QStringLiteral("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"));
-    QSqlQuery names = runRaw(connection, QStringLiteral("SELECT @@lower_case_table_names"));
-    if (names.next() && names.value(0).toInt() == 0) {
-        throw DbError(
-            ErrorKind::Connection,
-            QStringLiteral("o servidor distingue maiúsculas de minúsculas nos nomes de tabelas "
-                           "(lower_case_table_names=0); configure lower_case_table_names=1 no servidor"));
-    }
+    prepareMariaDbSession(connection);
 }
 
 // The schema the program's unqualified table names reach.
@@ -152,7 +146,7 @@ void OdbcDialect::prepareSession(Connection& connection) const {
                                      "retaguarda por ODBC é um banco SQL Server"));
     }
     if (server_ == Server::MariaDb)
-        prepareMariaDbSession(connection);
+        prepareSessionOnMariaDb(connection);
 }
 
 // Stamps are compared to the second; a fraction the column cannot keep could
