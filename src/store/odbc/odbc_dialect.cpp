@@ -165,18 +165,21 @@ QString OdbcDialect::textLiteral(const QString& text) const {
 }
 
 QSqlRecord OdbcDialect::fetched(QSqlRecord row) const {
+    const QList<bool> padded = paddedColumns(row);
     for (int i = 0; i < row.count(); ++i) {
-        const QSqlField field = row.field(i);
-        if ((field.typeID() != kFixedText && field.typeID() != kFixedWideText) || field.isNull())
-            continue;
-        QString text = field.value().toString();
-        qsizetype end = text.size();
-        while (end > 0 && text.at(end - 1) == u' ')
-            --end;
-        text.truncate(end);
-        row.setValue(i, text);
+        if (padded.at(i) && !row.isNull(i))
+            row.setValue(i, withoutPadding(row.value(i).toString()));
     }
     return row;
+}
+
+QList<bool> OdbcDialect::paddedColumns(const QSqlRecord& header) const {
+    QList<bool> padded(header.count(), false);
+    for (int i = 0; i < header.count(); ++i) {
+        const int type = header.field(i).typeID();
+        padded[i] = type == kFixedText || type == kFixedWideText;
+    }
+    return padded;
 }
 
 bool OdbcDialect::connectionLost(const QSqlError& error) const {

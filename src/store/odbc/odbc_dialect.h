@@ -30,6 +30,7 @@ public:
     bool writesTextAsLiterals() const override { return true; }
     QString textLiteral(const QString& text) const override;
     QSqlRecord fetched(QSqlRecord row) const override;
+    QList<bool> paddedColumns(const QSqlRecord& header) const override;
 
     bool connectionLost(const QSqlError& error) const override;
     bool sessionAlive(const QSqlDatabase& db) const override;

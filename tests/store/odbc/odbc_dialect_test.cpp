@@ -16,16 +16,17 @@
 #include <optional>
 
 #include "../store_test_helpers.h"
-#include "support/odbc_test_database.h"
 #include "store/batch_insert.h"
 #include "store/connection.h"
 #include "store/dates.h"
 #include "store/error.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 #include "store/table.h"
 #include "store/transaction.h"
 #include "store/value_list_query.h"
 #include "support/engines.h"
+#include "support/odbc_test_database.h"
 
 namespace zelvar::test {
 namespace {
@@ -341,6 +342,14 @@ TEST_F(OdbcDialectTest, ResultNamesIgnoreCase) {
     EXPECT_EQ(query.text(QStringLiteral("codigo")), QStringLiteral("V12"));
     EXPECT_EQ(query.text(QStringLiteral("nomevendedor")), QStringLiteral("Zé "));  // VARCHAR keeps its blank
     EXPECT_TRUE(query.isNull(QStringLiteral("SIGLA")));
+    // The columns a server pads (CHAR) are told by their type, for the rows
+    // read by position too; a VARCHAR keeps its blanks there as well.
+    store::PositionalStatement read(db(), QStringLiteral("SELECT Codigo, Nome FROM Cad_Vendedor"));
+    read.exec();
+    ASSERT_TRUE(read.next());
+    EXPECT_EQ(db().dialect().paddedColumns(query.record().qtRecord()), (QList<bool>{true, false, true}));
+    EXPECT_EQ(read.value(0).toString(), QStringLiteral("V12"));
+    EXPECT_EQ(read.value(1).toString(), QStringLiteral("Zé "));
 }
 
 TEST_F(OdbcDialectTest, FirstRowLockedReadAndNoInstallationLock) {
