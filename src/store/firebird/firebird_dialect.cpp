@@ -148,15 +148,6 @@ QString FirebirdDialect::parameterMarker(const QVariant& value) const {
     return QStringLiteral("CAST(? AS VARCHAR(%1))").arg(width);
 }
 
-QSqlRecord FirebirdDialect::fetched(QSqlRecord row) const {
-    for (int i = 0; i < row.count(); ++i) {
-        const QSqlField field = row.field(i);
-        if (isFixedText(field) && !field.isNull())
-            row.setValue(i, withoutPadding(field.value().toString()));
-    }
-    return row;
-}
-
 QList<bool> FirebirdDialect::paddedColumns(const QSqlRecord& header) const {
     QList<bool> padded(header.count(), false);
     for (int i = 0; i < header.count(); ++i)

@@ -29,7 +29,6 @@ public:
                    const QString& password) const override;
     void prepareSession(Connection&) const override {}
     QVariant toBindValue(const QVariant& value) const override;
-    QSqlRecord fetched(QSqlRecord row) const override;
     QList<bool> paddedColumns(const QSqlRecord& header) const override;
     bool connectionLost(const QSqlError& error) const override;
     bool sessionAlive(const QSqlDatabase& db) const override { return db.isOpen(); }

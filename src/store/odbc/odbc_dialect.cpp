@@ -164,15 +164,6 @@ QString OdbcDialect::textLiteral(const QString& text) const {
     return server_ == Server::SqlServer ? u'N' + quoted : quoted;
 }
 
-QSqlRecord OdbcDialect::fetched(QSqlRecord row) const {
-    const QList<bool> padded = paddedColumns(row);
-    for (int i = 0; i < row.count(); ++i) {
-        if (padded.at(i) && !row.isNull(i))
-            row.setValue(i, withoutPadding(row.value(i).toString()));
-    }
-    return row;
-}
-
 QList<bool> OdbcDialect::paddedColumns(const QSqlRecord& header) const {
     QList<bool> padded(header.count(), false);
     for (int i = 0; i < header.count(); ++i) {

@@ -29,7 +29,6 @@ public:
     QVariant toBindValue(const QVariant& value) const override;
     bool writesTextAsLiterals() const override { return true; }
     QString textLiteral(const QString& text) const override;
-    QSqlRecord fetched(QSqlRecord row) const override;
     QList<bool> paddedColumns(const QSqlRecord& header) const override;
 
     bool connectionLost(const QSqlError& error) const override;
