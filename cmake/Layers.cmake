@@ -1,10 +1,11 @@
 # The program is built in one-way layers, each a static library:
 #
-#   store  <-  sync  <-  export, sales, presale, update  <-  app  <-  gui
+#   store  <-  sync  <-  export, sales, presale, update  <-  audit  <-  app  <-  gui
 #
 # Among the steps, presale builds on export (it creates the clients and the
 # products an order needs as those exports do); the other steps see only the
-# layers below them.
+# layers below them. The audit reads what the steps would write, through
+# their own selections and derivations, and sees the steps but not the app.
 #
 # A layer's headers are reachable only through the include root it publishes
 # (build/layers/<layer>/, holding a link named after its folder), and only the

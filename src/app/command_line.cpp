@@ -45,6 +45,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         command.paradoxDemo = option == u"--demo-paradox";
         return command;
     }
+    if (option == u"--audit") {
+        CommandLine command{Mode::Audit, {}, {}};
+        command.json = arguments.size() > 1 && arguments.at(1) == u"--json";
+        const qsizetype next = command.json ? 2 : 1;
+        if (arguments.size() > next)
+            return invalid(QStringLiteral("--audit não aceita mais argumentos: %1").arg(arguments.at(next)));
+        return command;
+    }
     if (option == u"--table") {
         if (arguments.size() != 2 || arguments.at(1).isEmpty())
             return invalid(QStringLiteral("--table pede um arquivo .DB, e só ele"));
@@ -78,7 +86,7 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString helpText() {
     return QStringLiteral(
-        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | "
+        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --audit [--json] | --update | "
         "--demo PASTA [--back-office firebird:SERVIDOR] | "
         "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n"
         "\n"
@@ -90,6 +98,10 @@ QString helpText() {
         "  --headless     inicialização e o ciclo a cada 30 s, sem área de trabalho, até ser parado\n"
         "  --verbose      com --once ou --headless: uma linha por etapa, mesmo quando nada mudou\n"
         "                 (sem ela, só as etapas que gravaram algo ou falharam)\n"
+        "  --audit        compara o retaguarda com o PAF e o balcão, sem gravar nada, e lista o que\n"
+        "                 difere por área; status 0 quando tudo está em dia, 1 quando algo difere\n"
+        "                 ou não pôde ser comparado\n"
+        "  --json         com --audit: o resultado em JSON na saída padrão\n"
         "  --update       atualiza o programa pelo servidor FTP configurado, sem área de trabalho\n"
         "  --demo PASTA   cria uma instalação de demonstração na PASTA (nova ou vazia)\n"
         "  --back-office firebird:SERVIDOR\n"

@@ -7,7 +7,7 @@ namespace zelvar::app {
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Mode { Tray, Once, Headless, Update, Demo, Table, Help, Version, Invalid };
+    enum class Mode { Tray, Once, Headless, Update, Demo, Table, Audit, Help, Version, Invalid };
     Mode mode = Mode::Tray;
     QString demoFolder;            // Demo: where the installation goes
     QString error;                 // Invalid: what is wrong, for standard error
@@ -15,6 +15,7 @@ struct CommandLine {
     QString tableFile{};           // Table: the .DB file to print
     bool paradoxDemo{};            // Demo: the back office a folder of Paradox tables
     QString firebirdBackOffice{};  // Demo: the back office's Firebird database (host[/port]:file), if any
+    bool json{};                   // Audit: the findings as JSON
 };
 
 // Reads the arguments that follow the program's name.

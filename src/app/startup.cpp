@@ -42,15 +42,8 @@ StartupOutcome StartUp::run() {
         store::BulkLoad::removeLeftovers();
         if (registersAutostart_)
             registerAutostart();
-        readConfiguration();
-        configureBackOffice();
+        openDatabases();
         store::Databases& db = state_.databases;
-        openOrClear(db.confeccao, db.ConfeccaoAtivo, kBackOfficeMessage);
-        if (db.ConfeccaoAtivo)
-            state_.NFECF = readInstallationNumber(db.confeccao);
-        openOrClear(db.paf, db.PAFAtivo, kPointOfSaleMessage);
-        openOrClear(db.balcao, db.BalcaoAtivo, kCounterMessage);
-        openOrClear(db.paf2, db.PAFAtivo, kPointOfSaleMessage);
         if (lockedOutByAnotherSynchronizer())
             return outcome_;
         upgradeSchemas();
@@ -64,6 +57,29 @@ StartupOutcome StartUp::run() {
         ui_.showError(errorBoxText(errorMessage(e)));
     }
     return outcome_;
+}
+
+StartupOutcome StartUp::openForReading() {
+    outcome_ = {};
+    try {
+        openDatabases();
+    } catch (const std::exception& e) {
+        outcome_.unexpectedError = true;
+        ui_.showError(errorBoxText(errorMessage(e)));
+    }
+    return outcome_;
+}
+
+void StartUp::openDatabases() {
+    readConfiguration();
+    configureBackOffice();
+    store::Databases& db = state_.databases;
+    openOrClear(db.confeccao, db.ConfeccaoAtivo, kBackOfficeMessage);
+    if (db.ConfeccaoAtivo)
+        state_.NFECF = readInstallationNumber(db.confeccao);
+    openOrClear(db.paf, db.PAFAtivo, kPointOfSaleMessage);
+    openOrClear(db.balcao, db.BalcaoAtivo, kCounterMessage);
+    openOrClear(db.paf2, db.PAFAtivo, kPointOfSaleMessage);
 }
 
 void StartUp::registerAutostart() {

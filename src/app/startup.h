@@ -62,6 +62,10 @@ public:
     void setDailySummariesImport(std::function<void()> import) { dailySummaries_ = std::move(import); }
 
     StartupOutcome run();
+    // Only what reading the databases needs: the configuration, the four
+    // connections and the installation number. No autostart entry, no lock,
+    // no schema change, no summaries import: nothing is written.
+    StartupOutcome openForReading();
 
     // The first message lines of start-up, exactly as shown.
     static const QString kAutostartMessage;
@@ -73,6 +77,7 @@ public:
 
 private:
     void registerAutostart();
+    void openDatabases();
     void readConfiguration();
     void warnOfExposedSecrets(const QString& configurationPath);
     void configureBackOffice();

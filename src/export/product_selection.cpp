@@ -8,13 +8,14 @@ namespace zelvar::exporting {
 
 namespace {
 
-const QString kConditions = QStringLiteral(
+const QString kEligible = QStringLiteral(
     "FROM Cad_Produtos\n"
     "WHERE Tabela = 'T'\n"
     "  AND Inativo = 'F'\n"
-    "  AND Preco_Tabela > 0\n"
-    "  AND Sincronizacao > :SincronizacaoMaxima\n"
-    "  AND Produto IS NOT NULL\n");
+    "  AND Preco_Tabela > 0\n");
+const QString kConditions = kEligible + QStringLiteral(
+                                            "  AND Sincronizacao > :SincronizacaoMaxima\n"
+                                            "  AND Produto IS NOT NULL\n");
 
 // Pages follow the stamp order: the point of sale's largest stamp, the next
 // run's threshold, then never passes a product this run has not written yet.
@@ -28,6 +29,10 @@ QString pageStatement(const store::Dialect& dialect) {
 }
 
 }  // namespace
+
+QString eligibleProductsSql() {
+    return QStringLiteral("SELECT * \n") + kEligible + QStringLiteral("  AND Produto IS NOT NULL\n");
+}
 
 ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold)
     : backOffice_(backOffice), threshold_(threshold) {}

@@ -10,6 +10,11 @@
 
 namespace zelvar::exporting {
 
+// Every back-office product the till should sell, stamped or not (a product
+// without a stamp gets one at the next run): on the price table, active,
+// priced, with a code.
+QString eligibleProductsSql();
+
 // The back-office products the export copies: on the price table, active,
 // priced, with a code, and changed after the threshold (strictly later).
 class ProductSelection {

@@ -154,6 +154,46 @@ QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount) {
     return columns;
 }
 
+namespace {
+
+const ProductColumn* insertColumn(const char* name, unsigned met) {
+    for (const ProductColumn* column : carried(kInsertColumns, met)) {
+        if (!column->constant && qstrcmp(column->name, name) == 0)
+            return column;
+    }
+    return nullptr;
+}
+
+QVariant cutToColumn(const QVariant& value, const store::TableInfo& table, const char* name) {
+    const store::ColumnInfo* declared = table.column(QString::fromLatin1(name));
+    if (!declared || declared->width <= 0 || value.typeId() != QMetaType::QString)
+        return value;
+    return store::cutToWidth(value.toString(), declared->width);
+}
+
+}  // namespace
+
+QList<WrittenColumn> writtenProductColumns(const ProductValues& product, ProductTarget target,
+                                           bool withTaxAmount, const store::TableInfo& table,
+                                           const store::Connection& connection) {
+    const unsigned met = conditions(target, false, withTaxAmount && target == ProductTarget::PointOfSale);
+    const ProductSource source{product, 0, connection};
+    QList<WrittenColumn> written;
+    for (const ProductColumn* column : carried(kRewriteColumns, met)) {
+        if (qstrcmp(column->name, "SincronizacaoDorvak") == 0)
+            continue;
+        const QVariant rewritten = cutToColumn(column->value(source), table, column->name);
+        const ProductColumn* insert = insertColumn(column->name, met);
+        const QVariant inserted =
+            insert ? cutToColumn(insert->value(source), table, column->name) : rewritten;
+        written.append({QString::fromLatin1(column->name), rewritten, inserted});
+    }
+    const ProductColumn* unit = insertColumn("ID_UNIDADE_PRODUTO", met);
+    const QVariant unitId = unit->value(source);
+    written.append({QString::fromLatin1(unit->name), unitId, unitId});
+    return written;
+}
+
 struct ProductTable::Rewrite {
     struct Column {
         ValueOf value;

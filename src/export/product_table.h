@@ -24,6 +24,23 @@ QList<store::BatchColumn> productInsertConstants();
 // The columns a rewrite sets, in the order the statement lists them.
 QStringList productRewriteColumns(ProductTarget target, bool withTaxAmount);
 
+// One column of a product's row as the export leaves it in a target: the
+// value a rewrite sets and the value an insert sets (they differ only in the
+// descriptions, stored with their quotes by an insert), texts cut to the
+// target's widths. The unit is set by the insert alone.
+struct WrittenColumn {
+    QString name;
+    QVariant rewritten;
+    QVariant inserted;
+};
+
+// The columns of a product's row that tell what the till sells, as the
+// export writes them into table (the stamp, the ID, the scale code and the
+// constants left out).
+QList<WrittenColumn> writtenProductColumns(const ProductValues& product, ProductTarget target,
+                                           bool withTaxAmount, const store::TableInfo& table,
+                                           const store::Connection& connection);
+
 // One target's Produto as the products export writes it: a rewrite statement
 // for a product it holds, queued multi-row inserts for a new one. Every text
 // is cut to the target column's width, in the statement as in the insert, so

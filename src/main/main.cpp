@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <memory>
 
+#include "app/audit_run.h"
 #include "app/command_line.h"
 #include "app/gui/tray_program.h"
 #include "app/headless.h"
@@ -79,6 +80,8 @@ int runWithoutDisplay(int argc, char* argv[], const CommandLine& command,
             return zelvar::app::runUpdate();
         case CommandLine::Mode::Demo:
             return createDemo(command);
+        case CommandLine::Mode::Audit:
+            return zelvar::app::runAudit(aliases, command.json);
         default:
             return 2;
     }

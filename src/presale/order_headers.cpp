@@ -22,13 +22,9 @@
 
 namespace zelvar::presale {
 
-namespace {
-
-// The open orders that changed (changed: a condition on :Sincronizacao,
-// the order's stamp or its items'). The stamps of the order and of its
-// newest item are selected too: the header carries the newer, which is the
-// next run's high-water mark.
-QString ordersSql(const char* changed) {
+// The stamps of the order and of its newest item are selected too: the
+// header carries the newer, which is the next run's high-water mark.
+QString openOrdersSql(const char* condition) {
     return QStringLiteral(
                "SELECT Cad_Clientes.IBGECidade, Cad_Clientes.CEP, Cad_Clientes.Endereco, "
                "Cad_Clientes.Bairro, "
@@ -59,8 +55,10 @@ QString ordersSql(const char* changed) {
                "Cad_Clientes.Tipo, Cad_Clientes.CGC, Cad_Clientes.Inscricao, Cad_Clientes.DSP, "
                "Cad_Clientes.Contato, Cad_Clientes.Fone, Cad_Clientes.Fax, Cad_Clientes.RefComercial1, "
                "Pedidos.Sincronizacao")
-        .arg(QLatin1String(changed));
+        .arg(QLatin1String(condition));
 }
+
+namespace {
 
 // An order changes with its own stamp, or with one of its items' (its total
 // is theirs); the second selection leaves out what the first reads.
@@ -93,7 +91,7 @@ struct Order {
 // Reads the orders of one selection into orders, but those already read.
 void readOrders(sync::StepContext& context, const char* changed, const QDateTime& mark, QList<Order>& orders,
                 QSet<QString>& seen) {
-    store::PositionalStatement query(context.db.confeccao, ordersSql(changed));
+    store::PositionalStatement query(context.db.confeccao, openOrdersSql(changed));
     query.bind(query.positions(QStringLiteral("Sincronizacao")),
                exporting::stampBinding(context.db.confeccao, mark));
     query.exec();

@@ -23,4 +23,9 @@ struct HeaderCounts {
 // ID go to leftOut.
 HeaderCounts exportHeaders(sync::StepContext& context, LeftOut& leftOut);
 
+// The selection of the open orders (with their client and total) that meet
+// the condition, as the header stage reads them; the condition may name the
+// parameter :Sincronizacao. Every open order: "1 = 1".
+QString openOrdersSql(const char* condition);
+
 }  // namespace zelvar::presale

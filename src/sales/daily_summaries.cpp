@@ -208,6 +208,20 @@ void importSummaries(store::Databases& db, const sync::Reporter& reporter) {
 
 }  // namespace
 
+QList<MissingSummaryDay> missingSummaries(store::Databases& db, const QDateTime& floor) {
+    store::ConnectionUse backOffice(db.confeccao);
+    store::Table masters(db.confeccao, QStringLiteral("PDV60Mestre"));
+    store::Table analytic(db.confeccao, QStringLiteral("PDV60Analitico"));
+    QMap<QDate, Day> days;
+    readMasters(db.paf, floor, masters, heldKeys(db.confeccao, kHeldMastersSql, floor, false), days);
+    readAnalytic(db.paf, floor, analytic, heldKeys(db.confeccao, kHeldAnalyticSql, floor, true), days);
+    QList<MissingSummaryDay> missing;
+    for (auto it = days.constBegin(); it != days.constEnd(); ++it)
+        missing.append(
+            {it.key(), static_cast<int>(it->masters.size()), static_cast<int>(it->analytic.size())});
+    return missing;
+}
+
 std::function<void()> dailySummariesImport(store::Databases& db, const sync::Clock&,
                                            sync::Reporter reporter) {
     return [&db, reporter = std::move(reporter)] { importSummaries(db, reporter); };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <functional>
 
 #include "store/databases.h"
@@ -13,5 +16,18 @@ namespace zelvar::sales {
 // version has none.
 std::function<void()> dailySummariesImport(store::Databases& db, const sync::Clock& clock,
                                            sync::Reporter reporter);
+
+// A day of fiscal summaries the back office lacks: how many master (60M)
+// and analytic (60A) rows the point of sale holds for it that the back
+// office does not.
+struct MissingSummaryDay {
+    QDate day;
+    int masters = 0;
+    int analytic = 0;
+};
+
+// The days whose summaries the back office lacks, from the floor on, oldest
+// first; nothing is written. Throws store::DbError.
+QList<MissingSummaryDay> missingSummaries(store::Databases& db, const QDateTime& floor);
 
 }  // namespace zelvar::sales

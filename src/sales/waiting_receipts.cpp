@@ -119,6 +119,18 @@ QSet<qint64> waitingCancelledReceipts(store::Connection& pointOfSale) {
     return headers;
 }
 
+QList<WaitingHeader> waitingReceiptHeaders(store::Connection& pointOfSale) {
+    QStringList lines{QStringLiteral("SELECT DISTINCT ECF_venda_cabecalho.ID, ECF_Venda_Cabecalho.COO")};
+    lines << waitingFromAndWhere();
+    lines << QStringLiteral("ORDER BY ECF_Venda_Cabecalho.COO, ECF_venda_cabecalho.ID");
+    store::Query query(pointOfSale, lines.join(u'\n'));
+    query.exec();
+    QList<WaitingHeader> headers;
+    while (query.next())
+        headers.append({query.integer(QStringLiteral("ID")), query.integer(QStringLiteral("COO"))});
+    return headers;
+}
+
 QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale) {
     store::Query query(pointOfSale, waitingReceiptsSql());
     query.exec();

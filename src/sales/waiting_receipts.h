@@ -25,4 +25,14 @@ QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale);
 // read the selection). Throws store::DbError.
 QSet<qint64> waitingCancelledReceipts(store::Connection& pointOfSale);
 
+// A receipt waiting for import, as its header names it.
+struct WaitingHeader {
+    qint64 id = 0;
+    qint64 coo = 0;
+};
+
+// The headers of the receipts the next import selects, in COO order.
+// Throws store::DbError.
+QList<WaitingHeader> waitingReceiptHeaders(store::Connection& pointOfSale);
+
 }  // namespace zelvar::sales

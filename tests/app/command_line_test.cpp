@@ -33,6 +33,10 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"--verbose"}, Mode::Invalid, "", "opção desconhecida: --verbose"},
         {{"--once", "--verbose", "x"}, Mode::Invalid, "", "--once não aceita mais argumentos: x"},
         {{"--table"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
+        {{"--audit"}, Mode::Audit, "", ""},
+        {{"--audit", "--verbose"}, Mode::Invalid, "", "--audit não aceita mais argumentos: --verbose"},
+        {{"--audit", "--json", "x"}, Mode::Invalid, "", "--audit não aceita mais argumentos: x"},
+        {{"--json"}, Mode::Invalid, "", "opção desconhecida: --json"},
         {{"--table", "A.DB", "B.DB"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
         {{"--demo", "a", "--back-office"},
          Mode::Invalid,
@@ -88,6 +92,13 @@ TEST(CommandLine, TableTakesItsFile) {
     EXPECT_TRUE(command.error.isEmpty());
 }
 
+TEST(CommandLine, JsonGoesWithTheAuditAlone) {
+    EXPECT_TRUE(parseCommandLine({"--audit", "--json"}).json);
+    EXPECT_EQ(parseCommandLine({"--audit", "--json"}).mode, Mode::Audit);
+    EXPECT_FALSE(parseCommandLine({"--audit"}).json);
+    EXPECT_EQ(parseCommandLine({"--once", "--json"}).mode, Mode::Invalid);
+}
+
 TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
     for (const auto& [arguments, mode] :
          {std::pair{QStringList{"--once", "--verbose"}, Mode::Once},
@@ -100,12 +111,13 @@ TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
 
 TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
     const QString help = helpText();
-    EXPECT_TRUE(help.startsWith(
-        QStringLiteral("uso: zelvar [--once [--verbose] | --headless [--verbose] | --update | "
-                       "--demo PASTA [--back-office firebird:SERVIDOR] | "
-                       "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n")));
-    for (const char* option : {"--once", "--headless", "--verbose", "--update", "--demo PASTA",
-                               "--demo-paradox PASTA", "--table ARQUIVO.DB", "--help", "--version"})
+    EXPECT_TRUE(help.startsWith(QStringLiteral(
+        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --audit [--json] | --update | "
+        "--demo PASTA [--back-office firebird:SERVIDOR] | "
+        "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n")));
+    for (const char* option :
+         {"--once", "--headless", "--verbose", "--audit", "--json", "--update", "--demo PASTA",
+          "--demo-paradox PASTA", "--table ARQUIVO.DB", "--help", "--version"})
         EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + QString::fromUtf8(option))) << option;
 }
 

@@ -1,0 +1,61 @@
+#include "audit/staff_audit.h"
+
+#include <QSet>
+
+#include "store/positional_statement.h"
+#include "store/table.h"
+
+namespace zelvar::audit {
+
+namespace {
+
+QStringList textsOf(store::Connection& connection, const QString& sql) {
+    store::PositionalStatement rows(connection, sql);
+    rows.exec();
+    QStringList texts;
+    while (rows.next()) {
+        if (!rows.value(0).isNull())
+            texts << rows.value(0).toString();
+    }
+    return texts;
+}
+
+QSet<QString> loginsOf(store::Connection& connection, const QString& table) {
+    const QStringList logins = textsOf(connection, QStringLiteral("SELECT LOGIN FROM %1").arg(table));
+    return {logins.begin(), logins.end()};
+}
+
+// Adds a finding for every name whose login, cut to the table's LOGIN, the
+// logins lack.
+void findMissing(const QStringList& names, const QString& suffix, const store::Table& table,
+                 const QSet<QString>& logins, const QString& kind, AreaFindings& findings) {
+    for (const QString& name : names) {
+        if (!logins.contains(table.fit(QStringLiteral("LOGIN"), QString(name + suffix)).toString()))
+            findings.add(kind, name);
+    }
+}
+
+}  // namespace
+
+void auditUsers(store::Databases& db, AreaFindings& findings) {
+    const QStringList users = textsOf(db.confeccao, QStringLiteral("SELECT Nome FROM Splash ORDER BY Nome"));
+    const store::Table operators(db.paf, QStringLiteral("ECF_Operador"));
+    findMissing(users, {}, operators, loginsOf(db.paf, QStringLiteral("ECF_Operador")),
+                QStringLiteral("usuário sem operador no PAF"), findings);
+    if (!db.BalcaoAtivo)
+        return;
+    const store::Table counterUsers(db.balcao, QStringLiteral("Usuario"));
+    findMissing(users, {}, counterUsers, loginsOf(db.balcao, QStringLiteral("Usuario")),
+                QStringLiteral("usuário ausente no balcão"), findings);
+}
+
+void auditSellers(store::Databases& db, AreaFindings& findings) {
+    const QStringList sellers = textsOf(
+        db.confeccao, QStringLiteral("SELECT Nome FROM Cad_Vendedor WHERE Inativo = 'F' ORDER BY Vendedor"));
+    const store::Table operators(db.paf, QStringLiteral("ECF_Operador"));
+    findMissing(sellers, QStringLiteral("(vendedor)"), operators,
+                loginsOf(db.paf, QStringLiteral("ECF_Operador")),
+                QStringLiteral("vendedor sem operador no PAF"), findings);
+}
+
+}  // namespace zelvar::audit
