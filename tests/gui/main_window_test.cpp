@@ -91,12 +91,13 @@ TEST(TFZelvar, ClosingHidesTheWindowUntilTheProgramEnds) {
 TEST(TFZelvar, ThePopupMenuOffersUpdateAndQuit) {
     TFZelvar window;
     const QList<QAction*> actions = window.popupMenu()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Atualizar versão"));
     EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Atividade"));
-    EXPECT_EQ(actions[2]->text(), QStringLiteral("Sair"));
-    EXPECT_TRUE(actions[2]->shortcut().isEmpty());
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Verificar"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Sair"));
+    EXPECT_TRUE(actions[3]->shortcut().isEmpty());
     EXPECT_EQ(window.contextMenuPolicy(), Qt::CustomContextMenu) << "a right click opens the same menu";
 }
 

@@ -62,6 +62,17 @@ import -window "$(activity_visible | head -n1)" "$artefacts/activity.png"
 wmctrl -c 'Atividade'
 wait_for 50 bash -c "! xdotool search --onlyvisible --name '^Atividade$'" || fail "the activity window did not close"
 
+# "Verificar", the third item, compares the databases and shows the summary.
+audit_visible() { xdotool search --onlyvisible --name '^Verificar$'; }
+xdotool mousemove --window "$icon" 11 15 click 3
+wait_for 50 menu_open || fail "a right click opened no menu for the audit"
+xdotool key Down Down Down Return
+wait_for 50 audit_visible || fail "Verificar opened no window"
+sleep 1
+import -window "$(audit_visible | head -n1)" "$artefacts/audit.png"
+wmctrl -c 'Verificar'
+wait_for 50 bash -c "! xdotool search --onlyvisible --name '^Verificar$'" || fail "the audit window did not close"
+
 # Closing hides it; the program lives on.
 wmctrl -c 'Zelvar v 2018.01.11'
 wait_for 50 bash -c "! xdotool search --onlyvisible --name '$title'" || fail "closing did not hide the window"

@@ -67,6 +67,8 @@ TFZelvar::TFZelvar(QWidget* parent)
     Atualizarverso1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     activity_ = PopupMenu1->addAction(QStringLiteral("Atividade"));
     activity_->setObjectName(QStringLiteral("Atividade"));
+    audit_ = PopupMenu1->addAction(QStringLiteral("Verificar"));
+    audit_->setObjectName(QStringLiteral("Verificar"));
     TMISair = PopupMenu1->addAction(QStringLiteral("Sair"));
     TMISair->setObjectName(QStringLiteral("TMISair"));
     addAction(Atualizarverso1);  // Ctrl+A works while the window has the focus

@@ -24,6 +24,7 @@ public:
     QMenu* popupMenu() const { return PopupMenu1; }
     QAction* updateAction() const { return Atualizarverso1; }
     QAction* activityAction() const { return activity_; }
+    QAction* auditAction() const { return audit_; }
     QAction* quitAction() const { return TMISair; }
 
     // Lets the window close for good (the program is ending).
@@ -49,6 +50,7 @@ private:
     QMenu* PopupMenu1;
     QAction* Atualizarverso1;
     QAction* activity_;
+    QAction* audit_;
     QAction* TMISair;
     bool closing_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/failure_log.h"
 #include "app/step_report_text.h"
+#include "audit/audit.h"
 
 namespace zelvar::gui {
 
@@ -43,6 +44,16 @@ void SyncWorker::tick() {
 void SyncWorker::click(int step) {
     if (session_)
         session_->cycle().click(static_cast<app::StepId>(step));
+}
+
+void SyncWorker::audit() {
+    if (!session_) {
+        Q_EMIT auditFinished(QStringLiteral("A inicialização ainda não terminou: verifique daqui a pouco.\n"),
+                             false);
+        return;
+    }
+    const audit::AuditReport report = audit::runAudit(session_->state().databases, session_->state().NFECF);
+    Q_EMIT auditFinished(report.text(), report.inStep());
 }
 
 void SyncWorker::stop() {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -31,6 +31,9 @@ public Q_SLOTS:
     void tick();
     // Runs one step as a click on its button.
     void click(int step);
+    // Compares the databases without writing (between two steps, never during
+    // one) and reports the summary by auditFinished.
+    void audit();
     // Stops the timer and closes the connections (before the thread ends).
     void stop();
 
@@ -52,6 +55,8 @@ Q_SIGNALS:
     void trayIconWanted();
     // Start-up ended; windowHidden tells whether it got as far as hiding the window.
     void startupFinished(bool windowHidden);
+    // The audit ended: its summary, and whether everything is in step.
+    void auditFinished(const QString& summary, bool inStep);
     // Another synchronizer holds the installation (start-up showed why): this program ends.
     void lockedOut();
 

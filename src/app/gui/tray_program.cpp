@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "app/gui/activity_window.h"
+#include "app/gui/audit_window.h"
 #include "app/gui/error_boxes.h"
 #include "app/gui/main_window.h"
 #include "app/gui/sync_worker.h"
@@ -29,6 +30,7 @@ int runTrayProgram(const QString& executablePath, const store::AliasFile& aliase
     TFZelvar window;
     TrayIcon tray(window.popupMenu());
     ActivityWindow activity;
+    AuditWindow audit;
     ErrorBoxes errors(programTitle());
 
     QThread thread;
@@ -43,6 +45,9 @@ int runTrayProgram(const QString& executablePath, const store::AliasFile& aliase
     QObject::connect(worker, &SyncWorker::stepEnded, &activity, &ActivityWindow::addReport);
     QObject::connect(worker, &SyncWorker::cycleEnded, &tray, &TrayIcon::showLastCycle);
     QObject::connect(window.activityAction(), &QAction::triggered, &activity, &ActivityWindow::showActivity);
+    QObject::connect(window.auditAction(), &QAction::triggered, &audit, &AuditWindow::showWaiting);
+    QObject::connect(window.auditAction(), &QAction::triggered, worker, &SyncWorker::audit);
+    QObject::connect(worker, &SyncWorker::auditFinished, &audit, &AuditWindow::showResult);
     QObject::connect(worker, &SyncWorker::stepError, &errors,
                      [&errors](int, const QString& message) { errors.show(message); });
     QObject::connect(
@@ -56,7 +61,8 @@ int runTrayProgram(const QString& executablePath, const store::AliasFile& aliase
     // Queued: the cycle runs on while the message waits to be read.
     QObject::connect(
         worker, &SyncWorker::summariesMessage, &window,
-        [](const QString& text) { QMessageBox::warning(nullptr, programTitle(), text); }, Qt::QueuedConnection);
+        [](const QString& text) { QMessageBox::warning(nullptr, programTitle(), text); },
+        Qt::QueuedConnection);
     QObject::connect(worker, &SyncWorker::trayIconWanted, &tray, &TrayIcon::place);
     QObject::connect(worker, &SyncWorker::startupFinished, &window, [&window](bool windowHidden) {
         if (!windowHidden)
