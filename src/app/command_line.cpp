@@ -75,9 +75,14 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         return invalid(QStringLiteral("opção desconhecida: %1").arg(option));
     CommandLine command{mode, {}, {}};
     qsizetype next = 1;
-    if (takesVerbose(mode) && arguments.size() > 1 && arguments.at(1) == u"--verbose") {
-        command.verbose = true;
-        next = 2;
+    for (; next < arguments.size(); ++next) {
+        const QString& flag = arguments.at(next);
+        if (takesVerbose(mode) && flag == u"--verbose" && !command.verbose)
+            command.verbose = true;
+        else if (mode == Mode::Once && flag == u"--dry-run" && !command.dryRun)
+            command.dryRun = true;
+        else
+            break;
     }
     if (arguments.size() > next)
         return invalid(QStringLiteral("%1 não aceita mais argumentos: %2").arg(option, arguments.at(next)));
@@ -86,7 +91,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 
 QString helpText() {
     return QStringLiteral(
-        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --audit [--json] | --update | "
+        "uso: zelvar [--once [--verbose] [--dry-run] | --headless [--verbose] | --audit [--json] | --update "
+        "| "
         "--demo PASTA [--back-office firebird:SERVIDOR] | "
         "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n"
         "\n"
@@ -98,6 +104,8 @@ QString helpText() {
         "  --headless     inicialização e o ciclo a cada 30 s, sem área de trabalho, até ser parado\n"
         "  --verbose      com --once ou --headless: uma linha por etapa, mesmo quando nada mudou\n"
         "                 (sem ela, só as etapas que gravaram algo ou falharam)\n"
+        "  --dry-run      com --once: simula o ciclo e mostra o que cada etapa incluiria, alteraria e\n"
+        "                 excluiria, sem gravar nada em nenhum banco\n"
         "  --audit        compara o retaguarda com o PAF e o balcão, sem gravar nada, e lista o que\n"
         "                 difere por área; status 0 quando tudo está em dia, 1 quando algo difere\n"
         "                 ou não pôde ser comparado\n"

@@ -16,6 +16,7 @@ struct CommandLine {
     bool paradoxDemo{};            // Demo: the back office a folder of Paradox tables
     QString firebirdBackOffice{};  // Demo: the back office's Firebird database (host[/port]:file), if any
     bool json{};                   // Audit: the findings as JSON
+    bool dryRun{};                 // Once: the cycle simulated, nothing written
 };
 
 // Reads the arguments that follow the program's name.

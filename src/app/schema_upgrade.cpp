@@ -46,7 +46,35 @@ void runSwallowingErrors(store::Connection& connection, const char* const (&stat
     connection.forgetCatalogue();
 }
 
+// The table and column of "ALTER TABLE t ADD c type", in any letter case.
+std::pair<QString, QString> addedColumn(const char* statement) {
+    const QStringList words = QString::fromUtf8(statement).split(u' ', Qt::SkipEmptyParts);
+    return {words.value(2), words.value(4)};
+}
+
+template <std::size_t N>
+void findMissing(store::Connection& connection, const char* const (&statements)[N], QStringList& missing) {
+    for (const char* statement : statements) {
+        const auto [table, column] = addedColumn(statement);
+        if (!connection.dialect().readTable(connection, table).column(column))
+            missing << QStringLiteral("%1.%2 (%3)").arg(table, column, connection.databaseName());
+    }
+}
+
 }  // namespace
+
+QStringList columnsStartUpWouldAdd(store::Databases& databases) {
+    QStringList missing;
+    if (databases.PAFAtivo) {
+        store::ConnectionUse use(databases.paf);
+        findMissing(databases.paf, kPointOfSaleStatements, missing);
+    }
+    if (databases.BalcaoAtivo) {
+        store::ConnectionUse use(databases.balcao);
+        findMissing(databases.balcao, kCounterStatements, missing);
+    }
+    return missing;
+}
 
 void upgradeCounterSchema(store::Databases& databases) {
     upgradeCounterSchema(databases.balcao);

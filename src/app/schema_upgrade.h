@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include "store/databases.h"
 
 namespace zelvar::app {
@@ -13,5 +15,10 @@ void upgradeCounterSchema(store::Databases& databases);
 // The counter's statements on a counter connection of its own.
 void upgradeCounterSchema(store::Connection& counter);
 void upgradePointOfSaleSchema(store::Databases& databases);
+
+// The columns start-up would add that the point of sale (and the counter,
+// when in use) lack, as "Table.Column (database)"; nothing is changed.
+// Throws store::DbError when a catalogue cannot be read.
+QStringList columnsStartUpWouldAdd(store::Databases& databases);
 
 }  // namespace zelvar::app

@@ -10,6 +10,7 @@
 
 #include "app/audit_run.h"
 #include "app/command_line.h"
+#include "app/dry_run.h"
 #include "app/gui/tray_program.h"
 #include "app/headless.h"
 #include "app/headless_update.h"
@@ -73,7 +74,7 @@ int runWithoutDisplay(int argc, char* argv[], const CommandLine& command,
     options.aliases = aliases;
     switch (command.mode) {
         case CommandLine::Mode::Once:
-            return zelvar::app::runOnce(options);
+            return command.dryRun ? zelvar::app::runDryRun(options) : zelvar::app::runOnce(options);
         case CommandLine::Mode::Headless:
             return zelvar::app::runHeadless(options);
         case CommandLine::Mode::Update:

@@ -222,6 +222,11 @@ QList<MissingSummaryDay> missingSummaries(store::Databases& db, const QDateTime&
     return missing;
 }
 
+QList<MissingSummaryDay> summariesToImport(store::Databases& db) {
+    store::ConnectionUse backOffice(db.confeccao);
+    return missingSummaries(db, dateFloor(db.confeccao));
+}
+
 std::function<void()> dailySummariesImport(store::Databases& db, const sync::Clock&,
                                            sync::Reporter reporter) {
     return [&db, reporter = std::move(reporter)] { importSummaries(db, reporter); };

@@ -30,4 +30,8 @@ struct MissingSummaryDay {
 // first; nothing is written. Throws store::DbError.
 QList<MissingSummaryDay> missingSummaries(store::Databases& db, const QDateTime& floor);
 
+// The days the next import copies: those missing from the newest day the
+// back office holds on. Throws store::DbError.
+QList<MissingSummaryDay> summariesToImport(store::Databases& db);
+
 }  // namespace zelvar::sales

@@ -4,6 +4,7 @@
 #include <QSqlError>
 
 #include "store/error.h"
+#include "store/simulated_write.h"
 
 namespace zelvar::store {
 
@@ -158,6 +159,13 @@ const Dialect& Connection::dialect() const {
     if (!dialect_)
         throw DbError(ErrorKind::Connection, QStringLiteral("Banco %1 não está aberto").arg(describe()));
     return *dialect_;
+}
+
+void Connection::beforeStatement(const QString& sql) const {
+    if (simulatesWrites_ && writesData(sql))
+        throw error(ErrorKind::Statement, QStringLiteral("simulação: nenhuma gravação é enviada"), sql);
+    if (statementHook_)
+        statementHook_(sql);
 }
 
 const TableInfo& Connection::table(const QString& name) {

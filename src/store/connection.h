@@ -106,14 +106,21 @@ public:
     // throws fails that statement. None by default; fault-injection tests use
     // it to make a connection fail after a number of statements.
     void setStatementHook(std::function<void(const QString&)> hook) { statementHook_ = std::move(hook); }
-    void beforeStatement(const QString& sql) const {
-        if (statementHook_)
-            statementHook_(sql);
-    }
+    void beforeStatement(const QString& sql) const;
+
+    // A connection that simulates its writes sends none of them: a Query or a
+    // PositionalStatement that would write counts the rows it would touch
+    // instead (see simulated_write.h) and reports them as affected; any other
+    // way a write could take fails. Reads, transactions and row locks go to
+    // the engine as usual. For the dry run of a cycle.
+    void setSimulatesWrites(bool simulates) { simulatesWrites_ = simulates; }
+    bool simulatesWrites() const { return simulatesWrites_; }
 
     // Whether bulk loads work on this connection (see BulkLoad): unknown until
     // asked, forgotten when the connection opens again.
-    std::optional<bool> bulkLoads() const { return bulkLoads_; }
+    std::optional<bool> bulkLoads() const {
+        return simulatesWrites_ ? std::optional<bool>(false) : bulkLoads_;
+    }
     void setBulkLoads(bool works) { bulkLoads_ = works; }
 
     // How many transactions of this connection have ended (committed or
@@ -146,6 +153,7 @@ private:
     std::optional<bool> bulkLoads_;
     int users_ = 0;
     bool lost_ = false;
+    bool simulatesWrites_ = false;
     quint64 transactionsEnded_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include "store/dialect.h"
 #include "store/error.h"
 #include "store/markers.h"
+#include "store/record.h"
+#include "store/simulated_write.h"
 #include "store/text_literals.h"
 
 namespace zelvar::store {
@@ -15,11 +17,14 @@ PositionalStatement::PositionalStatement(Connection& connection, const QString& 
       use_(connection),
       sql_(sql),
       literals_(connection.dialect().writesTextAsLiterals()),
+      simulated_(connection.simulatesWrites() && writesData(sql)),
       query_(connection.database()) {
     query_.setForwardOnly(true);
     preparedSql_ = translate();
-    prepare();
-    if (literals_)
+    // A simulated write never reaches the engine, not even to be prepared.
+    if (!simulated_)
+        prepare();
+    if (literals_ || simulated_)
         values_.resize(markerNames_.size());
 }
 
@@ -66,13 +71,18 @@ void PositionalStatement::bind(const QList<int>& positions, const QVariant& valu
 }
 
 void PositionalStatement::place(int position, const QVariant& value) {
-    if (literals_)
+    if (literals_ || simulated_)
         values_[position] = value;
     else
         query_.bindValue(placeholders_.at(position), value);
 }
 
 void PositionalStatement::exec() {
+    simulatedRows_.reset();
+    if (simulated_) {
+        simulatedRows_ = simulate();
+        return;
+    }
     connection_.beforeStatement(sql_);
     // Where the engine ties a prepared statement to the transaction it last
     // ran in, it is prepared again once a transaction ended.
@@ -92,6 +102,23 @@ void PositionalStatement::exec() {
         throw connection_.failure(query_.lastError(), sql_);
     transactionsEnded_ = connection_.transactionsEnded();
     padded_ = connection_.dialect().paddedColumns(query_.record());
+    columns_ = query_.record().count();
+}
+
+QVariantList PositionalStatement::boundValues() const {
+    return literals_ || simulated_ ? values_ : query_.boundValues();
+}
+
+int PositionalStatement::simulate() {
+    const std::optional<RowCount> count = rowCountOf(sql_);
+    if (!count)
+        return valueRowsOf(sql_);
+    const QVariantList bound = boundValues();
+    PositionalStatement counting(connection_, count->sql);
+    for (qsizetype i = count->firstMarker; i < bound.size(); ++i)
+        counting.place(static_cast<int>(i - count->firstMarker), bound.at(i));
+    counting.exec();
+    return counting.next() ? static_cast<int>(asInteger(counting.value(0))) : 0;
 }
 
 QVariant PositionalStatement::value(int column) const {

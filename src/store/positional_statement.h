@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 #include "store/connection.h"
 
@@ -39,12 +40,14 @@ public:
     // Runs the statement with the values bound. Throws DbError.
     void exec();
     // Rows the last execution changed (matched, on a server that says so).
-    int rowsAffected() const { return query_.numRowsAffected(); }
+    int rowsAffected() const { return simulatedRows_ ? *simulatedRows_ : query_.numRowsAffected(); }
     // Moves to the next row; false at the end. Throws on a fetch error.
     bool next();
     // The value of a column of the current row, by position (a fixed-width
     // text without the engine's padding).
     QVariant value(int column) const;
+    // The columns of the result, after exec().
+    int columnCount() const { return columns_; }
     // The column's position in the result, or -1.
     int columnIndex(const QString& name) const;
     // The same, for a column the caller cannot do without: throws
@@ -58,6 +61,10 @@ private:
     void prepare();
     void place(int position, const QVariant& value);
     void bindWithLiterals();
+    // Counts what the write would touch, sending nothing (see Connection::
+    // setSimulatesWrites).
+    int simulate();
+    QVariantList boundValues() const;
 
     Connection& connection_;
     ConnectionUse use_;
@@ -67,11 +74,14 @@ private:
     // Where texts go as literals (Dialect::writesTextAsLiterals), the values
     // wait here, per marker position, until exec() writes the statement.
     bool literals_;
+    bool simulated_;  // a write on a connection that simulates its writes
     QVariantList values_;
     QString preparedSql_;  // the text prepared on query_
     QSqlQuery query_;
-    QList<bool> padded_;             // per result column, after exec()
-    quint64 transactionsEnded_ = 0;  // the connection's count when last prepared or run
+    QList<bool> padded_;                // per result column, after exec()
+    int columns_ = 0;                   // of the result, after exec()
+    std::optional<int> simulatedRows_;  // set when the last execution was simulated
+    quint64 transactionsEnded_ = 0;     // the connection's count when last prepared or run
 };
 
 }  // namespace zelvar::store

@@ -4,6 +4,7 @@
 
 #include "store/error.h"
 #include "store/markers.h"
+#include "store/simulated_write.h"
 #include "store/text_literals.h"
 
 namespace zelvar::store {
@@ -52,6 +53,11 @@ Query& Query::bind(const QString& name, const QVariant& value) {
 
 Query& Query::exec() {
     current_ = Record();
+    simulatedRows_.reset();
+    if (connection_->simulatesWrites() && writesData(sql_)) {
+        simulatedRows_ = simulate();
+        return *this;
+    }
     connection_->beforeStatement(sql_);
     const bool ok = positionalNames_.isEmpty() ? query_.exec(positionalSql_) : execBound();
     if (!ok) {
@@ -61,6 +67,16 @@ Query& Query::exec() {
         throw connection_->failure(query_.lastError(), sql_);
     }
     return *this;
+}
+
+int Query::simulate() {
+    const std::optional<RowCount> count = rowCountOf(sql_);
+    if (!count)
+        return valueRowsOf(sql_);
+    Query counting(*connection_, count->sql);
+    counting.values_ = values_;
+    counting.exec();
+    return counting.next() ? static_cast<int>(asInteger(counting.record().qtRecord().value(0))) : 0;
 }
 
 QVariantList Query::markerValues() const {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantHash>
+#include <optional>
 
 #include "store/connection.h"
 #include "store/record.h"
@@ -53,7 +54,9 @@ public:
     qint64 integer(const QString& column) const { return asInteger(value(column)); }
     QDateTime dateTime(const QString& column) const { return asDateTime(value(column)); }
 
-    int rowsAffected() const { return query_.numRowsAffected(); }
+    // Rows the last execution changed; for a simulated write, the rows it
+    // would have touched.
+    int rowsAffected() const { return simulatedRows_ ? *simulatedRows_ : query_.numRowsAffected(); }
     QVariant lastInsertId() const { return query_.lastInsertId(); }
     Connection& connection() const { return *connection_; }
 
@@ -65,6 +68,9 @@ private:
     QVariantList markerValues() const;
     QString textFor(const QVariantList& values, QList<int>& bound) const;
     bool execBound();
+    // Counts what the write would touch, sending nothing (see Connection::
+    // setSimulatesWrites).
+    int simulate();
     void prepare(const QString& text);
 
     Connection* connection_;
@@ -76,6 +82,7 @@ private:
     Record current_;
     QString preparedSql_;                 // the text prepared on query_; null when none
     quint64 transactionsEndedAtRun_ = 0;  // the connection's count when last run
+    std::optional<int> simulatedRows_;    // set when the last execution was simulated
 };
 
 }  // namespace zelvar::store

@@ -37,6 +37,12 @@ TEST(CommandLine, EachModeAndEveryMistake) {
         {{"--audit", "--verbose"}, Mode::Invalid, "", "--audit não aceita mais argumentos: --verbose"},
         {{"--audit", "--json", "x"}, Mode::Invalid, "", "--audit não aceita mais argumentos: x"},
         {{"--json"}, Mode::Invalid, "", "opção desconhecida: --json"},
+        {{"--once", "--dry-run", "--dry-run"},
+         Mode::Invalid,
+         "",
+         "--once não aceita mais argumentos: --dry-run"},
+        {{"--headless", "--dry-run"}, Mode::Invalid, "", "--headless não aceita mais argumentos: --dry-run"},
+        {{"--dry-run"}, Mode::Invalid, "", "opção desconhecida: --dry-run"},
         {{"--table", "A.DB", "B.DB"}, Mode::Invalid, "", "--table pede um arquivo .DB, e só ele"},
         {{"--demo", "a", "--back-office"},
          Mode::Invalid,
@@ -92,6 +98,18 @@ TEST(CommandLine, TableTakesItsFile) {
     EXPECT_TRUE(command.error.isEmpty());
 }
 
+TEST(CommandLine, DryRunGoesWithOnceInAnyOrderWithVerbose) {
+    for (const QStringList& arguments :
+         {QStringList{"--once", "--dry-run"}, QStringList{"--once", "--verbose", "--dry-run"},
+          QStringList{"--once", "--dry-run", "--verbose"}}) {
+        const CommandLine command = parseCommandLine(arguments);
+        EXPECT_EQ(command.mode, Mode::Once) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(command.dryRun);
+        EXPECT_EQ(command.verbose, arguments.contains(QStringLiteral("--verbose")));
+    }
+    EXPECT_FALSE(parseCommandLine({"--once"}).dryRun);
+}
+
 TEST(CommandLine, JsonGoesWithTheAuditAlone) {
     EXPECT_TRUE(parseCommandLine({"--audit", "--json"}).json);
     EXPECT_EQ(parseCommandLine({"--audit", "--json"}).mode, Mode::Audit);
@@ -112,11 +130,11 @@ TEST(CommandLine, VerboseGoesWithTheModesWithoutADesktop) {
 TEST(CommandLine, TheHelpTextStartsWithTheUsageLineAndNamesEveryOption) {
     const QString help = helpText();
     EXPECT_TRUE(help.startsWith(QStringLiteral(
-        "uso: zelvar [--once [--verbose] | --headless [--verbose] | --audit [--json] | --update | "
+        "uso: zelvar [--once [--verbose] [--dry-run] | --headless [--verbose] | --audit [--json] | --update | "
         "--demo PASTA [--back-office firebird:SERVIDOR] | "
         "--demo-paradox PASTA | --table ARQUIVO.DB | --help | --version]\n")));
     for (const char* option :
-         {"--once", "--headless", "--verbose", "--audit", "--json", "--update", "--demo PASTA",
+         {"--once", "--headless", "--verbose", "--dry-run", "--audit", "--json", "--update", "--demo PASTA",
           "--demo-paradox PASTA", "--table ARQUIVO.DB", "--help", "--version"})
         EXPECT_TRUE(help.contains(QStringLiteral("\n  ") + QString::fromUtf8(option))) << option;
 }

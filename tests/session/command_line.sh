@@ -24,7 +24,7 @@ run() {
 
 run --help
 ((status == 0)) || fail "--help: status $status"
-head -n1 "$work/out" | grep -q '^uso: zelvar \[--once \[--verbose\] | --headless \[--verbose\] | --audit \[--json\] | --update | --demo PASTA \[--back-office firebird:SERVIDOR\] | --demo-paradox PASTA | --table ARQUIVO.DB | --help | --version\]$' ||
+head -n1 "$work/out" | grep -q '^uso: zelvar \[--once \[--verbose\] \[--dry-run\] | --headless \[--verbose\] | --audit \[--json\] | --update | --demo PASTA \[--back-office firebird:SERVIDOR\] | --demo-paradox PASTA | --table ARQUIVO.DB | --help | --version\]$' ||
   fail "--help: no usage line"
 
 run --version

@@ -1,0 +1,232 @@
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "app/schema_upgrade.h"
+#include "app/step_registry.h"
+#include "demo/generator.h"
+#include "sales/daily_summaries.h"
+#include "sales/imported_receipts.h"
+#include "store/query.h"
+#include "support/step_harness.h"
+
+namespace zelvar::audit::testing {
+namespace {
+
+QString t(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+void execute(store::Connection& connection, const QString& sql, const QVariantHash& values = {}) {
+    store::Query query(connection, sql);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        query.bind(it.key(), it.value());
+    query.exec();
+}
+
+// What every step moved, table by table: "Produtos: Produto (PAF): 0+1-0".
+QStringList planOf(const QList<std::pair<app::StepId, sync::StepReport>>& reports) {
+    QStringList plan;
+    for (const auto& [id, report] : reports) {
+        QString line = app::stepName(id) + t(": ");
+        for (const sync::TableCounts& table : report.tables())
+            line += t("%1 %2+%3~%4-%5; ")
+                        .arg(table.table)
+                        .arg(table.read)
+                        .arg(table.inserted)
+                        .arg(table.updated)
+                        .arg(table.deleted);
+        plan << line + report.error;
+    }
+    return plan;
+}
+
+// The server's count of write statements of every session, where the test
+// server holds a database of the installation.
+qint64 serverWrites() {
+    const int port = qEnvironmentVariableIntValue("ZELVAR_TEST_MYSQL_PORT");
+    if (port == 0)
+        return 0;
+    const QString name = QUuid::createUuid().toString();
+    qint64 writes = 0;
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase(t("QMYSQL"), name);
+        server.setHostName(t("127.0.0.1"));
+        server.setPort(port);
+        server.setUserName(t("root"));
+        if (!server.open())
+            throw std::runtime_error("the test server does not answer");
+        QSqlQuery counters(server);
+        counters.exec(
+            t("SELECT SUM(VARIABLE_VALUE) FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN "
+              "('COM_INSERT', 'COM_INSERT_SELECT', 'COM_UPDATE', 'COM_UPDATE_MULTI', 'COM_DELETE', "
+              "'COM_DELETE_MULTI', 'COM_REPLACE', 'COM_REPLACE_SELECT', 'COM_LOAD', 'COM_CREATE_TABLE', "
+              "'COM_ALTER_TABLE', 'COM_DROP_TABLE', 'COM_CREATE_INDEX', 'COM_TRUNCATE')"));
+        if (counters.next())
+            writes = counters.value(0).toLongLong();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return writes;
+}
+
+// A synchronized demo installation in which the back office and the till
+// then changed: the dry run's plan, and the next real cycle's report.
+class DryRunTest : public test::StepTest {
+protected:
+    DryRunTest() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {
+        freshDatabases();
+        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, demo::Scale{});
+        app::upgradePointOfSaleSchema(db());
+        app::upgradeCounterSchema(db());
+    }
+
+    QList<std::pair<app::StepId, sync::StepReport>> cycle() {
+        QList<std::pair<app::StepId, sync::StepReport>> reports;
+        for (app::StepId id : app::kAllSteps) {
+            std::unique_ptr<sync::Step> step = app::makeStep(id);
+            sync::StepContext context{db(),         NFECF, ManterOS, clock, [](const QString&) {},
+                                      std::nullopt, {},    {}};
+            try {
+                step->run(context);
+            } catch (const std::exception& error) {
+                context.report.error = QString::fromUtf8(error.what());
+            }
+            reports.append({id, std::move(context.report)});
+        }
+        return reports;
+    }
+
+    void simulate(bool simulates) {
+        for (store::Connection* connection : {&db().confeccao, &db().paf, &db().balcao, &db().paf2})
+            connection->setSimulatesWrites(simulates);
+    }
+
+    // Every row of the tables the steps write, as text.
+    QString contents() {
+        QString all;
+        const QList<std::pair<store::Connection*, const char*>> tables{
+            {&db().confeccao, "Cad_Produtos"},  {&db().confeccao, "Cad_Empresa"},
+            {&db().confeccao, "Splash"},        {&db().confeccao, "Cad_Vendedor"},
+            {&db().confeccao, "Cad_Clientes"},  {&db().confeccao, "Estoque"},
+            {&db().confeccao, "Faturamento"},   {&db().confeccao, "CAReceber"},
+            {&db().confeccao, "Numeracao"},     {&db().confeccao, "Pedidos"},
+            {&db().confeccao, "PDV"},           {&db().paf, "Produto"},
+            {&db().paf, "ECF_Empresa"},         {&db().paf, "ECF_Funcionario"},
+            {&db().paf, "ECF_Operador"},        {&db().paf, "Cliente"},
+            {&db().paf, "ECF_Venda_Cabecalho"}, {&db().balcao, "Produto"},
+            {&db().balcao, "Empresa"},          {&db().balcao, "Usuario"},
+            {&db().balcao, "Pessoa"},           {&db().balcao, "Pre_Venda_Cabecalho"},
+            {&db().balcao, "Pre_Venda_Detalhe"}};
+        for (const auto& [connection, table] : tables) {
+            all += t(table) + u'\n';
+            for (const store::Record& row : test::rowsOf(*connection, t(table))) {
+                for (int i = 0; i < row.qtRecord().count(); ++i)
+                    all += row.qtRecord().value(i).toString() + u'|';
+                all += u'\n';
+            }
+        }
+        return all;
+    }
+
+    // A price raised in the back office, an order item's price changed and a
+    // quantity off at the till, each as the back office or the till leaves it.
+    void plantChanges() {
+        store::Databases& d = db();
+        const QDateTime changed = clock.now().addSecs(-30);
+        execute(
+            d.confeccao,
+            t("UPDATE Cad_Produtos SET Preco_Tabela = Preco_Tabela + 2.5, Sincronizacao = :S WHERE Produto = "
+              "(SELECT MIN(Produto) FROM Cad_Produtos WHERE Tabela = 'T' AND Inativo = 'F' AND Preco_Tabela "
+              "> 0)"),
+            {{t("S"), changed}});
+        execute(d.confeccao,
+                t("UPDATE MovimentoPedidos SET Preco = Preco + 1, Sincronizacao = :S WHERE Chave2 = "
+                  "(SELECT MIN(Chave2) FROM MovimentoPedidos WHERE Tipo = 'Saída2')"),
+                {{t("S"), changed}});
+        execute(d.paf, t("UPDATE Produto SET Qtd_Estoque = Qtd_Estoque + 3 WHERE Codigo_Interno = "
+                         "(SELECT MAX(Codigo_Interno) FROM Produto WHERE Qtd_Estoque IS NOT NULL)"));
+    }
+
+    // A receipt imported before that never reached the back office: its rows
+    // and its record gone, its mark at the till cleared.
+    void loseAnImportedReceipt() {
+        store::Databases& d = db();
+        const QString records = QString::fromLatin1(sales::importRecordTable);
+        const QList<store::Record> imported = test::rows(
+            d.confeccao, t("SELECT ID_ECF_Venda_Cabecalho, Chave FROM %1 ORDER BY COO").arg(records));
+        ASSERT_FALSE(imported.isEmpty());
+        const QString key = imported.first().text(t("Chave"));
+        for (const char* sql :
+             {"DELETE FROM Estoque WHERE Chave1 = :K", "DELETE FROM Faturamento WHERE Chave = :K",
+              "DELETE FROM CAReceber WHERE Chave = :K"})
+            execute(d.confeccao, t(sql), {{t("K"), key}});
+        execute(d.confeccao, t("DELETE FROM %1 WHERE Chave = :K").arg(records), {{t("K"), key}});
+        execute(d.paf, t("UPDATE ECF_Venda_Cabecalho SET Sincronizado = NULL WHERE ID = :I"),
+                {{t("I"), imported.first().integer(t("ID_ECF_Venda_Cabecalho"))}});
+    }
+
+    // The plan of a dry run, checking that it wrote nothing.
+    QStringList dryRun() {
+        const QString before = contents();
+        const qint64 writesBefore = serverWrites();
+        simulate(true);
+        const QStringList plan = planOf(cycle());
+        simulate(false);
+        EXPECT_EQ(serverWrites(), writesBefore) << "a write statement reached the test server";
+        EXPECT_EQ(contents(), before) << "the dry run changed a row";
+        return plan;
+    }
+
+    void synchronizeTwice() {
+        cycle();
+        clock.advance(60);
+        cycle();
+        clock.advance(60);
+    }
+};
+
+TEST_P(DryRunTest, ThePlanIsWhatTheNextCycleDoesAndNothingIsWritten) {
+    synchronizeTwice();
+    plantChanges();
+    const QStringList plan = dryRun();
+    const qint64 writesBefore = serverWrites();
+    const QStringList done = planOf(cycle());
+    if (engine() == test::Engine::MariaDb)
+        EXPECT_GT(serverWrites(), writesBefore) << "the server's count sees the real cycle's writes";
+    EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
+    for (const char* moved :
+         {"Produto (PAF) 0+0~1-0", "Produto (balcão) 0+0~1-0", "Pre_Venda_Detalhe (balcão) 0+0~1-0"})
+        EXPECT_TRUE(done.join(u'\n').contains(t(moved))) << moved << " in\n"
+                                                         << done.join(u'\n').toStdString();
+}
+
+// The step plans are each worked out from the databases as they stand: the
+// sales import's plan is exact, while the stock step, which the real cycle
+// runs after the import has written its movements, recounts without them.
+TEST_P(DryRunTest, AReceiptWaitingIsInTheSalesPlan) {
+    synchronizeTwice();
+    loseAnImportedReceipt();
+    const QStringList plan = dryRun();
+    const QStringList done = planOf(cycle());
+    const auto sales = [](const QStringList& lines) {
+        return lines.filter(t("Vendas: ")).join(u'\n').toStdString();
+    };
+    EXPECT_EQ(sales(plan), sales(done));
+    EXPECT_NE(sales(done).find("ECF_Venda_Cabecalho (PAF) 0+0~1-0"), std::string::npos) << sales(done);
+}
+
+TEST_P(DryRunTest, AWriteThatSlipsPastTheSimulationFailsInsteadOfWriting) {
+    simulate(true);
+    const QString before = contents();
+    EXPECT_THROW(db().paf.beforeStatement(t("UPDATE Produto SET Qtd_Estoque = 1")), store::DbError);
+    store::Query update(db().paf, t("UPDATE Produto SET Qtd_Estoque = 5 WHERE Qtd_Estoque IS NOT NULL"));
+    update.exec();
+    EXPECT_GT(update.rowsAffected(), 0) << "counted as the engine would, without being sent";
+    simulate(false);
+    EXPECT_EQ(contents(), before);
+}
+
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(DryRunTest);
+
+}  // namespace
+}  // namespace zelvar::audit::testing
