@@ -80,9 +80,10 @@ ZELVAR_BENCHMARK("audit") {
         std::int64_t differences = 0;
         for (const audit::Finding& finding : area.findings())
             differences += finding.count;
-        context.out << QStringLiteral("  %1: %2 diferenças%3\n")
+        context.out << QStringLiteral("  %1: %2 diferenças, %3 s%4\n")
                            .arg(area.area())
                            .arg(differences)
+                           .arg(area.duration().count() / 1000.0, 0, 'f', 2)
                            .arg(area.error().isEmpty() ? QString()
                                                        : QStringLiteral(" (erro: %1)").arg(area.error()));
     }

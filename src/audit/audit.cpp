@@ -1,5 +1,6 @@
 #include "audit/audit.h"
 
+#include <QElapsedTimer>
 #include <functional>
 
 #include "audit/client_audit.h"
@@ -25,15 +26,22 @@ public:
         : db_(db), installationNumber_(installationNumber) {}
 
     void area(const QString& name, unsigned needs, const std::function<void(AreaFindings&)>& compare) {
+        QElapsedTimer timer;
+        timer.start();
         AreaFindings findings(name);
         if (const QString reason = unusable(needs); !reason.isEmpty())
             findings.skip(reason);
         else
             compareGuarded(findings, compare);
+        findings.setDuration(std::chrono::milliseconds(timer.elapsed()));
         report_.areas.append(std::move(findings));
     }
 
-    // The derivation context of the products export, read once.
+    // The derivation context of the products export, read once. The till's
+    // and the counter's products are compared one after the other, each
+    // reading the back office's: one reading for both would hold both
+    // tables' rows at once, some 60 MB more at 100,000 products, for no
+    // time saved.
     const exporting::DerivationContext& derivation() {
         if (!units_) {
             units_ = exporting::readUnits(db_.paf);

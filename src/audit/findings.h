@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 
 namespace zelvar::audit {
@@ -38,6 +39,9 @@ public:
     const QString& error() const { return error_; }
     const QString& skipped() const { return skipped_; }
     bool inStep() const { return findings_.isEmpty() && error_.isEmpty(); }
+    // How long the comparison took.
+    std::chrono::milliseconds duration() const { return duration_; }
+    void setDuration(std::chrono::milliseconds duration) { duration_ = duration; }
 
     static constexpr qsizetype kExamples = 5;
 
@@ -48,6 +52,7 @@ private:
     QList<Finding> findings_;
     QString error_;
     QString skipped_;
+    std::chrono::milliseconds duration_{0};
 };
 
 // The whole audit: every area, in the order compared.
