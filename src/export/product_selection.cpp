@@ -31,7 +31,7 @@ QString pageStatement(const store::Dialect& dialect) {
 }  // namespace
 
 QString eligibleProductsSql() {
-    return QStringLiteral("SELECT * \n") + kEligible + QStringLiteral("  AND Produto IS NOT NULL\n");
+    return QStringLiteral("SELECT * \n") + kEligible + QStringLiteral("  AND Produto IS NOT NULL\nORDER BY Produto");
 }
 
 ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold)

@@ -12,7 +12,7 @@ namespace zelvar::exporting {
 
 // Every back-office product the till should sell, stamped or not (a product
 // without a stamp gets one at the next run): on the price table, active,
-// priced, with a code.
+// priced, with a code; in code order.
 QString eligibleProductsSql();
 
 // The back-office products the export copies: on the price table, active,
