@@ -22,17 +22,20 @@ const QString kStampSql =
 const QString kHighWaterSql = QStringLiteral("SELECT MAX(SincronizacaoDorvak) DataMaxima FROM Pessoa");
 
 // In code order, so that new clients are numbered alike on every engine.
-const QString kClientsSql = QStringLiteral(
-    "SELECT * \n"
-    "FROM Cad_Clientes\n"
-    "WHERE CCorrente = 'F'\n"
-    "  AND Bloqueio = 'F'\n"
-    "  AND Sincronizacao > :SincronizacaoMaxima\n"
-    "  AND Cliente IS NOT NULL\n"
-    "ORDER BY Cliente");
+QString clientsSql(const store::Connection& backOffice) {
+    return QStringLiteral(
+               "SELECT * \n"
+               "FROM Cad_Clientes\n"
+               "WHERE CCorrente = 'F'\n"
+               "  AND Bloqueio = 'F'\n"
+               "  AND %1\n"
+               "  AND Cliente IS NOT NULL\n"
+               "ORDER BY Cliente")
+        .arg(changedSince(backOffice, QStringLiteral("SincronizacaoMaxima")));
+}
 
 QList<ClientData> changedClients(store::Connection& backOffice, const QDateTime& highWater) {
-    store::Query query(backOffice, kClientsSql);
+    store::Query query(backOffice, clientsSql(backOffice));
     query.bind(QStringLiteral("SincronizacaoMaxima"), stampBinding(backOffice, highWater));
     query.exec();
     QList<ClientData> clients;

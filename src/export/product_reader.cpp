@@ -7,10 +7,10 @@
 namespace zelvar::exporting {
 
 ProductReader::ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
-                             const DerivationContext& derivation)
+                             const DerivationContext& derivation, const QDateTime& pendingStamp)
     : units_(derivation.units ? *derivation.units : UnitTable()), derivation_(derivation) {
     derivation_.units = &units_;
-    thread_ = std::thread(&ProductReader::read, this, backOffice.twin(), threshold);
+    thread_ = std::thread(&ProductReader::read, this, backOffice.twin(), threshold, pendingStamp);
 }
 
 ProductReader::~ProductReader() {
@@ -23,10 +23,11 @@ ProductReader::~ProductReader() {
 }
 
 // The thread's whole life: the connection is opened, used and closed here.
-void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTime threshold) {
+void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTime threshold,
+                         QDateTime pendingStamp) {
     std::exception_ptr error;
     try {
-        const ProductSelection selection(*connection, threshold);
+        const ProductSelection selection(*connection, threshold, pendingStamp);
         std::optional<ProductColumns> columns;
         QList<ProductValues> chunk;
         chunk.reserve(kChunkProducts);
@@ -34,6 +35,10 @@ void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTim
             if (!columns)
                 columns.emplace(row);
             chunk.append(columns->derive(row, derivation_));
+            if (!chunk.last().stamp.isValid() && pendingStamp.isValid()) {
+                chunk.last().stamp = pendingStamp;
+                chunk.last().stampOrder = stampOrderOf(pendingStamp);
+            }
             if (chunk.size() >= kChunkProducts) {
                 handOver(std::move(chunk));
                 chunk = QList<ProductValues>();

@@ -26,8 +26,10 @@ public:
     // Starts reading the products of backOffice stamped after threshold.
     // derivation's units are copied: the reader depends on nothing of the
     // caller's.
+    // pendingStamp: the stamp of the products the run stamps (see
+    // ProductSelection); a product read without a stamp carries it.
     ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
-                  const DerivationContext& derivation);
+                  const DerivationContext& derivation, const QDateTime& pendingStamp = {});
     ~ProductReader();
     ProductReader(const ProductReader&) = delete;
     ProductReader& operator=(const ProductReader&) = delete;
@@ -42,7 +44,7 @@ public:
 private:
     struct Stopped {};
 
-    void read(std::unique_ptr<store::Connection> connection, QDateTime threshold);
+    void read(std::unique_ptr<store::Connection> connection, QDateTime threshold, QDateTime pendingStamp);
     // Hands a chunk over, waiting while kWaitingChunks wait; throws Stopped
     // when the reader is being destroyed.
     void handOver(QList<ProductValues> chunk);

@@ -31,15 +31,22 @@ QString pageStatement(const store::Dialect& dialect) {
 }  // namespace
 
 QString eligibleProductsSql() {
-    return QStringLiteral("SELECT * \n") + kEligible + QStringLiteral("  AND Produto IS NOT NULL\nORDER BY Produto");
+    return QStringLiteral("SELECT * \n") + kEligible +
+           QStringLiteral("  AND Produto IS NOT NULL\nORDER BY Produto");
 }
 
-ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold)
-    : backOffice_(backOffice), threshold_(threshold) {}
+ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold,
+                                   const QDateTime& pendingStamp)
+    : backOffice_(backOffice), threshold_(threshold), pendingStamp_(pendingStamp) {}
 
 QStringList ProductSelection::codes() const {
+    const QString conditions =
+        takesUnstamped() ? kEligible + QStringLiteral(
+                                           "  AND (Sincronizacao > :SincronizacaoMaxima OR Sincronizacao "
+                                           "IS NULL)\n  AND Produto IS NOT NULL\n")
+                         : kConditions;
     store::PositionalStatement query(
-        backOffice_, QStringLiteral("SELECT Produto \n") + kConditions + QStringLiteral("ORDER BY Produto"));
+        backOffice_, QStringLiteral("SELECT Produto \n") + conditions + QStringLiteral("ORDER BY Produto"));
     query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), stampBinding(backOffice_, threshold_));
     query.exec();
     QStringList codes;
@@ -81,10 +88,37 @@ void ProductSelection::forEach(const std::function<void(const store::PositionalS
             visit(page);
         }
         if (rows < kPageRows)
-            return;
+            break;
         if (lastStamp == pageStamp && lastCode == pageCode)
             throw store::DbError(store::ErrorKind::Data,
                                  QStringLiteral("a leitura de Cad_Produtos não avança"), statement);
+    }
+    if (takesUnstamped())
+        forEachUnstamped(visit);
+}
+
+void ProductSelection::forEachUnstamped(
+    const std::function<void(const store::PositionalStatement&)>& visit) const {
+    store::PositionalStatement page(backOffice_, QStringLiteral("SELECT * \n") + kEligible +
+                                                     QStringLiteral("  AND Sincronizacao IS NULL\n"
+                                                                    "  AND Produto IS NOT NULL\n"
+                                                                    "  AND Produto > :UltimoProduto\n"
+                                                                    "ORDER BY Produto\n") +
+                                                     backOffice_.dialect().rowLimit(kPageRows));
+    const QList<int> codeKey = page.positions(QStringLiteral("UltimoProduto"));
+    QVariant lastCode = QString(QStringLiteral(""));
+    int produto = -1;
+    for (int rows = kPageRows; rows == kPageRows;) {
+        page.bind(codeKey, lastCode);
+        page.exec();
+        rows = 0;
+        while (page.next()) {
+            if (produto < 0)
+                produto = page.columnIndex(QStringLiteral("Produto"));
+            lastCode = page.value(produto);
+            ++rows;
+            visit(page);
+        }
     }
 }
 

@@ -19,7 +19,11 @@ QString eligibleProductsSql();
 // priced, with a code, and changed after the threshold (strictly later).
 class ProductSelection {
 public:
-    ProductSelection(store::Connection& backOffice, const QDateTime& threshold);
+    // pendingStamp: the stamp the run gives the products without one; where
+    // the back office only simulates its writes (a dry run), those products
+    // keep no stamp, and the selection takes them as stamped with it.
+    ProductSelection(store::Connection& backOffice, const QDateTime& threshold,
+                     const QDateTime& pendingStamp = {});
 
     // The selected products' codes in code order: the order in which new
     // products take their IDs. Reads the code column only. Throws
@@ -37,8 +41,13 @@ public:
     static constexpr int kPageRows = 5000;
 
 private:
+    // The products without a stamp, in code order, a page at a time.
+    void forEachUnstamped(const std::function<void(const store::PositionalStatement&)>& visit) const;
+    bool takesUnstamped() const { return pendingStamp_.isValid() && backOffice_.simulatesWrites(); }
+
     store::Connection& backOffice_;
     QDateTime threshold_;
+    QDateTime pendingStamp_;
 };
 
 }  // namespace zelvar::exporting

@@ -127,7 +127,7 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
     const QDateTime runClock = context.clock.now();
     stampUnstampedProducts(db.confeccao, runClock);
     const QDateTime threshold = comparableThreshold(db.paf, thresholdOfRun(context, runClock));
-    const QStringList codes = ProductSelection(db.confeccao, threshold).codes();
+    const QStringList codes = ProductSelection(db.confeccao, threshold, runClock).codes();
     if (codes.isEmpty()) {
         context.note(QStringLiteral("nenhum produto alterado"));
         return {};
@@ -135,7 +135,7 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
     ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
                    runClock, route_);
     run.place(codes);
-    ProductReader reader(db.confeccao, threshold, run.derivation());
+    ProductReader reader(db.confeccao, threshold, run.derivation(), runClock);
     for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
         for (const ProductValues& product : chunk)
             run.write(product);

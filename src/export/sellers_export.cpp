@@ -19,12 +19,16 @@ namespace {
 const QString kStampSql =
     QStringLiteral("UPDATE Cad_Vendedor SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL");
 
-const QString kSellersSql = QStringLiteral(
-    "SELECT Cad_vendedor.Vendedor, Cad_vendedor.Nome, Cad_vendedor.Sincronizacao, Cad_Vendedor.Comissao, "
-    "Cad_Vendedor.Fone, Cad_Vendedor.Celular\n"
-    "FROM Cad_Vendedor\n"
-    "WHERE Sincronizacao > :SincronizacaoMaxima\n"
-    "  AND Inativo = 'F'");
+QString sellersSql(const store::Connection& backOffice) {
+    return QStringLiteral(
+               "SELECT Cad_vendedor.Vendedor, Cad_vendedor.Nome, Cad_vendedor.Sincronizacao, "
+               "Cad_Vendedor.Comissao, "
+               "Cad_Vendedor.Fone, Cad_Vendedor.Celular\n"
+               "FROM Cad_Vendedor\n"
+               "WHERE %1\n"
+               "  AND Inativo = 'F'")
+        .arg(changedSince(backOffice, QStringLiteral("SincronizacaoMaxima")));
+}
 
 const QString kPassword = QStringLiteral("~~~~");
 
@@ -40,15 +44,16 @@ struct Seller {
 
 // The active sellers in the back office's order. Every stamped one: which
 // of them changed since they were last written is told by their operators.
-QList<Seller> activeSellers(store::Connection& backOffice) {
-    store::Query query(backOffice, kSellersSql);
+QList<Seller> activeSellers(store::Connection& backOffice, const QDateTime& stamp) {
+    store::Query query(backOffice, sellersSql(backOffice));
     query.bind(QStringLiteral("SincronizacaoMaxima"), store::dates::zeroDate());
     query.exec();
     QList<Seller> sellers;
     while (query.next()) {
-        sellers.append({query.text(QStringLiteral("Vendedor")), query.text(QStringLiteral("Nome")),
-                        fullStampOf(query.value(QStringLiteral("Sincronizacao"))),
-                        query.number(QStringLiteral("Comissao")), query.text(QStringLiteral("Celular"))});
+        sellers.append(
+            {query.text(QStringLiteral("Vendedor")), query.text(QStringLiteral("Nome")),
+             stampOrPending(fullStampOf(query.value(QStringLiteral("Sincronizacao"))), backOffice, stamp),
+             query.number(QStringLiteral("Comissao")), query.text(QStringLiteral("Celular"))});
     }
     return sellers;
 }
@@ -240,7 +245,7 @@ void SellersExport::run(sync::StepContext& context) {
     const QDateTime stamp = secondBeforeRun(context.clock.now());
     stampUnstampedRows(context, QStringLiteral("Cad_Vendedor"), kStampSql, stamp);
 
-    const QList<Seller> sellers = activeSellers(context.db.confeccao);
+    const QList<Seller> sellers = activeSellers(context.db.confeccao, stamp);
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Vendedor")), sellers.size());
     SellerWriter writer(context, stamp);
     int written = 0;

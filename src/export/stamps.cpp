@@ -66,4 +66,14 @@ QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateT
     return store::dates::toSecond(threshold).addMSecs(999);
 }
 
+QString changedSince(const store::Connection& backOffice, const QString& parameter) {
+    const QString condition = QStringLiteral("Sincronizacao > :%1").arg(parameter);
+    return backOffice.simulatesWrites() ? QStringLiteral("(%1 OR Sincronizacao IS NULL)").arg(condition)
+                                        : condition;
+}
+
+QDateTime stampOrPending(const QDateTime& read, const store::Connection& backOffice, const QDateTime& stamp) {
+    return read.isValid() || !backOffice.simulatesWrites() ? read : stamp;
+}
+
 }  // namespace zelvar::exporting

@@ -53,4 +53,14 @@ QDateTime carriedStamp(const QDateTime& backOfficeStamp, const QDateTime& runClo
 int stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
                        const QDateTime& stamp);
 
+// Where the back office only simulates its writes (a dry run), the rows
+// stampUnstampedRows() counted keep an empty Sincronizacao: a step's
+// selection takes them as stamped with the run's stamp, as the real run
+// would have left them. The condition "Sincronizacao > :parameter", with the
+// rows without a stamp on such a connection.
+QString changedSince(const store::Connection& backOffice, const QString& parameter);
+// A stamp read from the back office, or, empty on such a connection, the
+// run's stamp.
+QDateTime stampOrPending(const QDateTime& read, const store::Connection& backOffice, const QDateTime& stamp);
+
 }  // namespace zelvar::exporting

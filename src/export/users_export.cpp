@@ -45,16 +45,17 @@ QString levelOf(const User& user) {
     return user.vendedor.isEmpty() ? QStringLiteral("S") : QStringLiteral("O");
 }
 
-QList<User> backOfficeUsers(store::Connection& backOffice) {
+QList<User> backOfficeUsers(store::Connection& backOffice, const QDateTime& stamp) {
     store::Query query(backOffice, kUsersSql);
     query.exec();
     QList<User> users;
     while (query.next()) {
-        users.append({query.text(QStringLiteral("Nome")), query.text(QStringLiteral("Senha")),
-                      query.text(QStringLiteral("Administrador")),
-                      fullStampOf(query.value(QStringLiteral("Sincronizacao"))),
-                      query.text(QStringLiteral("Vendedor")), query.number(QStringLiteral("Comissao")),
-                      query.text(QStringLiteral("Fone")), query.text(QStringLiteral("Celular"))});
+        users.append(
+            {query.text(QStringLiteral("Nome")), query.text(QStringLiteral("Senha")),
+             query.text(QStringLiteral("Administrador")),
+             stampOrPending(fullStampOf(query.value(QStringLiteral("Sincronizacao"))), backOffice, stamp),
+             query.text(QStringLiteral("Vendedor")), query.number(QStringLiteral("Comissao")),
+             query.text(QStringLiteral("Fone")), query.text(QStringLiteral("Celular"))});
     }
     return users;
 }
@@ -196,7 +197,7 @@ void UsersExport::run(sync::StepContext& context) {
     const QDateTime stamp = secondBeforeRun(context.clock.now());
     stampUnstampedRows(context, QStringLiteral("Splash"), kStampSql, stamp);
 
-    QList<User> users = backOfficeUsers(context.db.confeccao);
+    QList<User> users = backOfficeUsers(context.db.confeccao, stamp);
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Splash")), users.size());
     const QHash<QString, QDateTime> logins = operatorLogins(context.db.paf);
     UserWriter writer(context, stamp);

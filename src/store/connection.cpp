@@ -32,6 +32,7 @@ std::unique_ptr<Connection> Connection::twin() const {
     twin->params_ = params_;
     twin->counterAlias_ = counterAlias_;
     twin->statementHook_ = statementHook_;
+    twin->simulatesWrites_ = simulatesWrites_;
     return twin;
 }
 

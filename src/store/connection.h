@@ -57,7 +57,7 @@ public:
     bool createIfMissing() const { return createIfMissing_; }
 
     // A new, closed connection to the same database, configured as this one
-    // (alias file, alias, driver, parameters, statement hook): for work on another
+    // (alias file, alias, driver, parameters, statement hook, simulated writes): for work on another
     // thread, which must open, use and destroy it.
     std::unique_ptr<Connection> twin() const;
 

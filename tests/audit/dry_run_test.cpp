@@ -147,6 +147,25 @@ protected:
                          "(SELECT MAX(Codigo_Interno) FROM Produto WHERE Qtd_Estoque IS NOT NULL)"));
     }
 
+    // Changes the back office made without a stamp, as it leaves new and
+    // edited rows: a product's price, a seller's commission, a user, and a
+    // client let out of its block.
+    void plantUnstampedChanges() {
+        store::Databases& d = db();
+        execute(d.confeccao, t("UPDATE Cad_Produtos SET Preco_Tabela = Preco_Tabela + 3.75, Sincronizacao = "
+                               "NULL WHERE Produto = "
+                               "(SELECT MAX(Produto) FROM Cad_Produtos WHERE Tabela = 'T' AND Inativo = 'F' "
+                               "AND Preco_Tabela > 0)"));
+        execute(d.confeccao,
+                t("UPDATE Cad_Vendedor SET Comissao = Comissao + 1, Sincronizacao = NULL WHERE Vendedor = "
+                  "(SELECT MIN(Vendedor) FROM Cad_Vendedor WHERE Inativo = 'F')"));
+        execute(d.confeccao,
+                t("UPDATE Splash SET Sincronizacao = NULL WHERE Nome = (SELECT MIN(Nome) FROM Splash)"));
+        execute(d.confeccao,
+                t("UPDATE Cad_Clientes SET Bloqueio = 'F', Sincronizacao = NULL WHERE Cliente = "
+                  "(SELECT MIN(Cliente) FROM Cad_Clientes WHERE Bloqueio = 'T' AND CCorrente = 'F')"));
+    }
+
     // A receipt imported before that never reached the back office: its rows
     // and its record gone, its mark at the till cleared.
     void loseAnImportedReceipt() {
@@ -198,6 +217,21 @@ TEST_P(DryRunTest, ThePlanIsWhatTheNextCycleDoesAndNothingIsWritten) {
          {"Produto (PAF) 0+0~1-0", "Produto (balcão) 0+0~1-0", "Pre_Venda_Detalhe (balcão) 0+0~1-0"})
         EXPECT_TRUE(done.join(u'\n').contains(t(moved))) << moved << " in\n"
                                                          << done.join(u'\n').toStdString();
+}
+
+// Rows the back office left without a stamp are stamped by the real run and
+// copied in the same run; the dry run, which stamps nothing, takes them as
+// stamped.
+TEST_P(DryRunTest, RowsWithoutAStampAreInThePlanAsInTheRun) {
+    synchronizeTwice();
+    plantUnstampedChanges();
+    const QStringList plan = dryRun();
+    const QStringList done = planOf(cycle());
+    EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
+    const QString all = done.join(u'\n');
+    for (const char* moved : {"Splash (retaguarda) 6+0~1-0", "Usuario (balcão) 0+1~0-1", "Cad_Vendedor (retaguarda) 4+0~1-0",
+                              "Cad_Clientes (retaguarda) 1+0~1-0", "Produto (PAF) 0+0~1-0"})
+        EXPECT_TRUE(all.contains(t(moved))) << moved << " in\n" << all.toStdString();
 }
 
 // The step plans are each worked out from the databases as they stand: the
