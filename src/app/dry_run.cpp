@@ -1,5 +1,6 @@
 #include "app/dry_run.h"
 
+#include <QHash>
 #include <QTextStream>
 
 #include "app/app_state.h"
@@ -33,6 +34,37 @@ private:
     }
 };
 
+// The rows a plan inserts into a table of that name, in any database.
+std::int64_t insertedInto(const sync::StepReport& report, const QString& table) {
+    std::int64_t rows = 0;
+    for (const sync::TableCounts& counts : report.tables()) {
+        if (counts.table.startsWith(table + QStringLiteral(" (")))
+            rows += counts.inserted;
+    }
+    return rows;
+}
+
+// What a step's plan cannot see of the earlier steps' plans: each is worked
+// out from the databases as they are, while the real cycle runs a step after
+// the earlier ones wrote.
+QString unseenEarlierWork(StepId id, const QHash<int, sync::StepReport>& earlier) {
+    const auto plan = [&earlier](StepId step) { return earlier.value(static_cast<int>(step)); };
+    QStringList unseen;
+    if (id == StepId::Estoque && plan(StepId::Vendas).receipts() > 0)
+        unseen << QStringLiteral("os movimentos dos %1 cupons que Vendas importaria")
+                      .arg(plan(StepId::Vendas).receipts());
+    if (id == StepId::Prevendas) {
+        if (const std::int64_t persons = insertedInto(plan(StepId::Clientes), QStringLiteral("Pessoa")))
+            unseen << QStringLiteral("os %1 clientes que Clientes criaria").arg(persons);
+        if (const std::int64_t products = insertedInto(plan(StepId::Produtos), QStringLiteral("Produto")))
+            unseen << QStringLiteral("os produtos novos que Produtos gravaria (%1 linhas)").arg(products);
+    }
+    if (unseen.isEmpty())
+        return {};
+    return QStringLiteral("  (este plano não conta %1: a execução real os verá)")
+        .arg(unseen.join(QStringLiteral(" nem ")));
+}
+
 // Every step's plan on standard output, its failure on standard error.
 class PlanObserver final : public CycleObserver {
 public:
@@ -43,8 +75,12 @@ public:
         logFailure(clock_.now(), stepName(id), message);
     }
     void stepReported(const StepRecord& record) override {
-        if (record.report.error.isEmpty())
+        if (record.report.error.isEmpty()) {
             out() << reportLine(stepName(record.id), record.report) << Qt::endl;
+            if (const QString unseen = unseenEarlierWork(record.id, planned_); !unseen.isEmpty())
+                out() << unseen << Qt::endl;
+        }
+        planned_.insert(static_cast<int>(record.id), record.report);
     }
     void tickRefused(const QString& message) override {
         out().flush();
@@ -55,6 +91,7 @@ public:
 
 private:
     const sync::Clock& clock_;
+    QHash<int, sync::StepReport> planned_;  // by step
 };
 
 // The days of fiscal summaries the next start-up would copy.

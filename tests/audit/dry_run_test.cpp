@@ -1,4 +1,5 @@
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -41,33 +42,62 @@ QStringList planOf(const QList<std::pair<app::StepId, sync::StepReport>>& report
     return plan;
 }
 
-// The server's count of write statements of every session, where the test
-// server holds a database of the installation.
-qint64 serverWrites() {
-    const int port = qEnvironmentVariableIntValue("ZELVAR_TEST_MYSQL_PORT");
-    if (port == 0)
-        return 0;
-    const QString name = QUuid::createUuid().toString();
-    qint64 writes = 0;
-    {
-        QSqlDatabase server = QSqlDatabase::addDatabase(t("QMYSQL"), name);
-        server.setHostName(t("127.0.0.1"));
-        server.setPort(port);
-        server.setUserName(t("root"));
-        if (!server.open())
-            throw std::runtime_error("the test server does not answer");
-        QSqlQuery counters(server);
-        counters.exec(
+// The test server, where it holds a database of the installation: its count
+// of write statements of every session, and its general log of the
+// statements every session sent.
+class TestServer {
+public:
+    TestServer() : port_(qEnvironmentVariableIntValue("ZELVAR_TEST_MYSQL_PORT")) {}
+
+    qint64 writes() {
+        return number(
             t("SELECT SUM(VARIABLE_VALUE) FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME IN "
               "('COM_INSERT', 'COM_INSERT_SELECT', 'COM_UPDATE', 'COM_UPDATE_MULTI', 'COM_DELETE', "
               "'COM_DELETE_MULTI', 'COM_REPLACE', 'COM_REPLACE_SELECT', 'COM_LOAD', 'COM_CREATE_TABLE', "
               "'COM_ALTER_TABLE', 'COM_DROP_TABLE', 'COM_CREATE_INDEX', 'COM_TRUNCATE')"));
-        if (counters.next())
-            writes = counters.value(0).toLongLong();
     }
-    QSqlDatabase::removeDatabase(name);
-    return writes;
-}
+
+    // Starts the general log afresh, in a table.
+    void startLog() {
+        for (const char* sql : {"SET GLOBAL general_log = 0", "SET GLOBAL log_output = 'TABLE'",
+                                "TRUNCATE TABLE mysql.general_log", "SET GLOBAL general_log = 1"})
+            number(t(sql));
+    }
+
+    // Stops the log; the statements it holds that write, prepared or run.
+    qint64 stopLogAndCountWrites() {
+        number(t("SET GLOBAL general_log = 0"));
+        return number(
+            t("SELECT COUNT(*) FROM mysql.general_log WHERE command_type IN ('Query', 'Prepare', "
+              "'Execute') AND UPPER(CONVERT(argument USING utf8mb4)) REGEXP "
+              "'^[[:space:]]*(INSERT|UPDATE|DELETE|REPLACE|CREATE|ALTER|DROP|LOAD|TRUNCATE)'"));
+    }
+
+private:
+    qint64 number(const QString& sql) {
+        if (port_ == 0)
+            return 0;
+        const QString name = QUuid::createUuid().toString();
+        qint64 value = 0;
+        {
+            QSqlDatabase server = QSqlDatabase::addDatabase(t("QMYSQL"), name);
+            server.setHostName(t("127.0.0.1"));
+            server.setPort(port_);
+            server.setUserName(t("root"));
+            if (!server.open())
+                throw std::runtime_error("the test server does not answer");
+            QSqlQuery query(server);
+            if (!query.exec(sql))
+                throw std::runtime_error(query.lastError().text().toStdString());
+            if (query.next())
+                value = query.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    }
+
+    int port_;
+};
 
 // A synchronized demo installation in which the back office and the till
 // then changed: the dry run's plan, and the next real cycle's report.
@@ -187,14 +217,18 @@ protected:
     // The plan of a dry run, checking that it wrote nothing.
     QStringList dryRun() {
         const QString before = contents();
-        const qint64 writesBefore = serverWrites();
+        server.startLog();
+        const qint64 writesBefore = server.writes();
         simulate(true);
         const QStringList plan = planOf(cycle());
         simulate(false);
-        EXPECT_EQ(serverWrites(), writesBefore) << "a write statement reached the test server";
+        EXPECT_EQ(server.stopLogAndCountWrites(), 0) << "the general log holds a write statement";
+        EXPECT_EQ(server.writes(), writesBefore) << "a write statement reached the test server";
         EXPECT_EQ(contents(), before) << "the dry run changed a row";
         return plan;
     }
+
+    TestServer server;
 
     void synchronizeTwice() {
         cycle();
@@ -208,10 +242,14 @@ TEST_P(DryRunTest, ThePlanIsWhatTheNextCycleDoesAndNothingIsWritten) {
     synchronizeTwice();
     plantChanges();
     const QStringList plan = dryRun();
-    const qint64 writesBefore = serverWrites();
+    server.startLog();
+    const qint64 writesBefore = server.writes();
     const QStringList done = planOf(cycle());
-    if (engine() == test::Engine::MariaDb)
-        EXPECT_GT(serverWrites(), writesBefore) << "the server's count sees the real cycle's writes";
+    const qint64 logged = server.stopLogAndCountWrites();
+    if (engine() == test::Engine::MariaDb) {
+        EXPECT_GT(server.writes(), writesBefore) << "the server's count sees the real cycle's writes";
+        EXPECT_GT(logged, 0) << "the general log sees the real cycle's writes";
+    }
     EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
     for (const char* moved :
          {"Produto (PAF) 0+0~1-0", "Produto (balcão) 0+0~1-0", "Pre_Venda_Detalhe (balcão) 0+0~1-0"})
@@ -229,8 +267,9 @@ TEST_P(DryRunTest, RowsWithoutAStampAreInThePlanAsInTheRun) {
     const QStringList done = planOf(cycle());
     EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
     const QString all = done.join(u'\n');
-    for (const char* moved : {"Splash (retaguarda) 6+0~1-0", "Usuario (balcão) 0+1~0-1", "Cad_Vendedor (retaguarda) 4+0~1-0",
-                              "Cad_Clientes (retaguarda) 1+0~1-0", "Produto (PAF) 0+0~1-0"})
+    for (const char* moved :
+         {"Splash (retaguarda) 6+0~1-0", "Usuario (balcão) 0+1~0-1", "Cad_Vendedor (retaguarda) 4+0~1-0",
+          "Cad_Clientes (retaguarda) 1+0~1-0", "Produto (PAF) 0+0~1-0"})
         EXPECT_TRUE(all.contains(t(moved))) << moved << " in\n" << all.toStdString();
 }
 
