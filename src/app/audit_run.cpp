@@ -3,33 +3,15 @@
 #include <QTextStream>
 
 #include "app/app_state.h"
+#include "app/console_startup_ui.h"
 #include "app/startup.h"
 #include "audit/audit.h"
 
 namespace zelvar::app {
 
-namespace {
-
-// Start-up's messages on standard error, one line each.
-class AuditStartupUi final : public StartupUi {
-public:
-    void showMessage(const QString& text) override { say(text); }
-    void showError(const QString& text) override { say(QStringLiteral("Erro: ") + text); }
-    void enableCounterButtons() override {}
-    void keepWindowHidden() override {}
-    void addTrayIcon() override {}
-
-private:
-    static void say(QString text) {
-        QTextStream(stderr) << text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
-    }
-};
-
-}  // namespace
-
 int runAudit(const store::AliasFile& aliases, bool json) {
     AppState state(aliases);
-    AuditStartupUi ui;
+    ConsoleStartupUi ui;
     StartUp startUp(state, ui);
     const StartupOutcome outcome = startUp.openForReading();
     if (outcome.unexpectedError)

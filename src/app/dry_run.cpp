@@ -4,6 +4,7 @@
 #include <QTextStream>
 
 #include "app/app_state.h"
+#include "app/console_startup_ui.h"
 #include "app/cycle.h"
 #include "app/failure_log.h"
 #include "app/schema_upgrade.h"
@@ -19,20 +20,6 @@ QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
 }
-
-class DryRunStartupUi final : public StartupUi {
-public:
-    void showMessage(const QString& text) override { say(text); }
-    void showError(const QString& text) override { say(QStringLiteral("Erro: ") + text); }
-    void enableCounterButtons() override {}
-    void keepWindowHidden() override {}
-    void addTrayIcon() override {}
-
-private:
-    static void say(QString text) {
-        QTextStream(stderr) << text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
-    }
-};
 
 // The rows a plan inserts into a table of that name, in any database.
 std::int64_t insertedInto(const sync::StepReport& report, const QString& table) {
@@ -118,7 +105,7 @@ void planSummaries(store::Databases& db) {
 
 int runDryRun(const HeadlessOptions& options) {
     AppState state(options.aliases);
-    DryRunStartupUi ui;
+    ConsoleStartupUi ui;
     StartUp startUp(state, ui);
     const StartupOutcome outcome = startUp.openForReading();
     if (outcome.unexpectedError)

@@ -8,10 +8,11 @@
 #include <QTextStream>
 #include <QTimer>
 #include <atomic>
-#include <optional>
 #include <csignal>
+#include <optional>
 #include <vector>
 
+#include "app/console_startup_ui.h"
 #include "app/cycle.h"
 #include "app/failure_log.h"
 #include "app/session.h"
@@ -30,15 +31,6 @@ QTextStream& err() {
 QString oneLine(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
-
-class ConsoleStartupUi final : public StartupUi {
-public:
-    void showMessage(const QString& text) override { err() << oneLine(text) << Qt::endl; }
-    void showError(const QString& text) override { err() << QStringLiteral("Erro: ") << text << Qt::endl; }
-    void enableCounterButtons() override {}
-    void keepWindowHidden() override {}
-    void addTrayIcon() override {}
-};
 
 // One line per step on standard error, which the journal keeps under a
 // service manager: the step's caption (its name and time), what it moved and

@@ -107,28 +107,38 @@ QString waitingReceiptsSql() {
     return lines.join(u'\n');
 }
 
-QSet<qint64> waitingCancelledReceipts(store::Connection& pointOfSale) {
-    QStringList lines{QStringLiteral("SELECT DISTINCT ECF_venda_cabecalho.ID")};
-    lines << waitingFromAndWhere();
-    lines << QStringLiteral("  AND ECF_Venda_Cabecalho.Cupom_Cancelado = 'S'");
-    store::Query query(pointOfSale, lines.join(u'\n'));
-    query.exec();
-    QSet<qint64> headers;
-    while (query.next())
-        headers.insert(query.integer(QStringLiteral("ID")));
-    return headers;
-}
+namespace {
 
-QList<WaitingHeader> waitingReceiptHeaders(store::Connection& pointOfSale) {
+// The waiting receipts' headers, with a condition (or none) and an order (or none) added.
+QList<WaitingHeader> waitingHeaders(store::Connection& pointOfSale, const QString& condition,
+                                    const QString& order) {
     QStringList lines{QStringLiteral("SELECT DISTINCT ECF_venda_cabecalho.ID, ECF_Venda_Cabecalho.COO")};
     lines << waitingFromAndWhere();
-    lines << QStringLiteral("ORDER BY ECF_Venda_Cabecalho.COO, ECF_venda_cabecalho.ID");
+    if (!condition.isEmpty())
+        lines << condition;
+    if (!order.isEmpty())
+        lines << order;
     store::Query query(pointOfSale, lines.join(u'\n'));
     query.exec();
     QList<WaitingHeader> headers;
     while (query.next())
         headers.append({query.integer(QStringLiteral("ID")), query.integer(QStringLiteral("COO"))});
     return headers;
+}
+
+}  // namespace
+
+QSet<qint64> waitingCancelledReceipts(store::Connection& pointOfSale) {
+    QSet<qint64> cancelled;
+    for (const WaitingHeader& header :
+         waitingHeaders(pointOfSale, QStringLiteral("  AND ECF_Venda_Cabecalho.Cupom_Cancelado = 'S'"), {}))
+        cancelled.insert(header.id);
+    return cancelled;
+}
+
+QList<WaitingHeader> waitingReceiptHeaders(store::Connection& pointOfSale) {
+    return waitingHeaders(pointOfSale, {},
+                          QStringLiteral("ORDER BY ECF_Venda_Cabecalho.COO, ECF_venda_cabecalho.ID"));
 }
 
 QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale) {

@@ -2,20 +2,13 @@
 
 #include <QSet>
 
-#include "app/schema_upgrade.h"
 #include "app/step_registry.h"
-#include "demo/generator.h"
+#include "demo_test.h"
 #include "sales/daily_summaries.h"
 #include "sales/imported_receipts.h"
-#include "store/query.h"
-#include "support/step_harness.h"
 
 namespace zelvar::audit::testing {
 namespace {
-
-QString t(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 // What an audit found, as "area: kind" with its count, for comparisons that
 // name what differs.
@@ -40,13 +33,6 @@ QStringList examplesOf(const AuditReport& report, const QString& area, const QSt
     return {};
 }
 
-void execute(store::Connection& connection, const QString& sql, const QVariantHash& values = {}) {
-    store::Query query(connection, sql);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        query.bind(it.key(), it.value());
-    query.exec();
-}
-
 QString firstText(store::Connection& connection, const QString& sql) {
     const QList<store::Record> found = test::rows(connection, sql);
     return found.isEmpty() ? QString() : found.first().text(found.first().qtRecord().fieldName(0));
@@ -54,15 +40,8 @@ QString firstText(store::Connection& connection, const QString& sql) {
 
 // A demo installation, synchronized by the program's own steps in the
 // cycle's order, as many times as asked.
-class AuditTest : public test::StepTest {
+class AuditTest : public DemoTest {
 protected:
-    AuditTest() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {
-        freshDatabases();
-        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, demo::Scale{});
-        app::upgradePointOfSaleSchema(db());
-        app::upgradeCounterSchema(db());
-    }
-
     void synchronize() {
         sales::dailySummariesImport(db(), clock, nullptr)();
         for (app::StepId id : app::kAllSteps) {

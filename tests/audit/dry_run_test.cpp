@@ -3,27 +3,13 @@
 #include <QSqlQuery>
 #include <QUuid>
 
-#include "app/schema_upgrade.h"
 #include "app/step_registry.h"
-#include "demo/generator.h"
+#include "demo_test.h"
 #include "sales/daily_summaries.h"
 #include "sales/imported_receipts.h"
-#include "store/query.h"
-#include "support/step_harness.h"
 
 namespace zelvar::audit::testing {
 namespace {
-
-QString t(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-void execute(store::Connection& connection, const QString& sql, const QVariantHash& values = {}) {
-    store::Query query(connection, sql);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        query.bind(it.key(), it.value());
-    query.exec();
-}
 
 // What every step moved, table by table: "Produtos: Produto (PAF): 0+1-0".
 QStringList planOf(const QList<std::pair<app::StepId, sync::StepReport>>& reports) {
@@ -101,15 +87,8 @@ private:
 
 // A synchronized demo installation in which the back office and the till
 // then changed: the dry run's plan, and the next real cycle's report.
-class DryRunTest : public test::StepTest {
+class DryRunTest : public DemoTest {
 protected:
-    DryRunTest() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {
-        freshDatabases();
-        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, demo::Scale{});
-        app::upgradePointOfSaleSchema(db());
-        app::upgradeCounterSchema(db());
-    }
-
     QList<std::pair<app::StepId, sync::StepReport>> cycle() {
         QList<std::pair<app::StepId, sync::StepReport>> reports;
         for (app::StepId id : app::kAllSteps) {
