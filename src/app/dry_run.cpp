@@ -10,6 +10,8 @@
 #include "app/schema_upgrade.h"
 #include "app/startup.h"
 #include "app/step_report_text.h"
+#include "export/client_rows.h"
+#include "export/pending_movements.h"
 #include "sales/daily_summaries.h"
 
 namespace zelvar::app {
@@ -33,16 +35,13 @@ std::int64_t insertedInto(const sync::StepReport& report, const QString& table) 
 
 // What a step's plan cannot see of the earlier steps' plans: each is worked
 // out from the databases as they are, while the real cycle runs a step after
-// the earlier ones wrote.
+// the earlier ones wrote. (The stock step counts the movements the sales
+// step would write, and the pre-sales step finds the clients the clients step
+// would create: see pending_movements.h and client_rows.h.)
 QString unseenEarlierWork(StepId id, const QHash<int, sync::StepReport>& earlier) {
     const auto plan = [&earlier](StepId step) { return earlier.value(static_cast<int>(step)); };
     QStringList unseen;
-    if (id == StepId::Estoque && plan(StepId::Vendas).receipts() > 0)
-        unseen << QStringLiteral("os movimentos dos %1 cupons que Vendas importaria")
-                      .arg(plan(StepId::Vendas).receipts());
     if (id == StepId::Prevendas) {
-        if (const std::int64_t persons = insertedInto(plan(StepId::Clientes), QStringLiteral("Pessoa")))
-            unseen << QStringLiteral("os %1 clientes que Clientes criaria").arg(persons);
         if (const std::int64_t products = insertedInto(plan(StepId::Produtos), QStringLiteral("Produto")))
             unseen << QStringLiteral("os produtos novos que Produtos gravaria (%1 linhas)").arg(products);
     }
@@ -122,6 +121,8 @@ int runDryRun(const HeadlessOptions& options) {
     }
     for (store::Connection* connection : {&db.confeccao, &db.paf, &db.balcao, &db.paf2})
         connection->setSimulatesWrites(true);
+    exporting::keepPendingMovements(db.confeccao);
+    exporting::keepSimulatedClients(db);
 
     sync::SystemClock clock;
     PlanObserver observer(clock);

@@ -1,5 +1,6 @@
 #include "export/client_rows.h"
 
+#include <QSet>
 #include <algorithm>
 
 #include "export/staff_rows.h"
@@ -55,9 +56,22 @@ ClientRows::ClientRows(sync::StepContext& context)
       persons_(context.db.balcao, QStringLiteral("Pessoa")),
       pointOfSale_(context.db.paf, QStringLiteral("Cliente")) {}
 
+void keepSimulatedClients(store::Databases& db) {
+    db.balcao.keepSimulatedInserts(QStringLiteral("Pessoa"),
+                                   {QStringLiteral("ClienteDorvak"), QStringLiteral("ID")});
+    db.paf.keepSimulatedInserts(QStringLiteral("Cliente"), {QStringLiteral("ID")});
+}
+
 QHash<QString, qint64> ClientRows::personsOf(const QStringList& codes) {
-    return idsHoldingExactly(context_.db.balcao, QStringLiteral("Pessoa"), QStringLiteral("ClienteDorvak"),
-                             codes);
+    QHash<QString, qint64> persons = idsHoldingExactly(context_.db.balcao, QStringLiteral("Pessoa"),
+                                                       QStringLiteral("ClienteDorvak"), codes);
+    const QSet<QString> wanted(codes.begin(), codes.end());
+    for (const QVariantList& simulated : context_.db.balcao.simulatedInserts(QStringLiteral("Pessoa"))) {
+        const QString code = store::asText(simulated.value(0));
+        if (wanted.contains(code) && !persons.contains(code))
+            persons.insert(code, store::asInteger(simulated.value(1)));
+    }
+    return persons;
 }
 
 qint64 ClientRows::create(const ClientData& client) {
@@ -87,6 +101,8 @@ int ClientRows::completePointOfSale(const QHash<QString, qint64>& persons,
     store::forEachRowIn(context_.db.paf, QStringLiteral("SELECT ID FROM Cliente WHERE ID"),
                         store::variantsOf(persons.values()),
                         [&](const store::Record& row) { present.insert(row.integer(QStringLiteral("ID"))); });
+    for (const QVariantList& simulated : context_.db.paf.simulatedInserts(QStringLiteral("Cliente")))
+        present.insert(store::asInteger(simulated.value(0)));
     int written = 0;
     for (auto it = persons.constBegin(); it != persons.constEnd(); ++it) {
         if (present.contains(it.value()))

@@ -22,6 +22,12 @@ const QStringList& clientColumns();
 // A client's two copies: the counter's person (Pessoa, found by its code in
 // ClienteDorvak) and the point of sale's client (Cliente, the code in RG),
 // under one ID.
+// In a dry run, the clients the clients step would create are not in the
+// counter and the point of sale when the pre-sales step looks for them. Asks
+// both to keep them while their writes are simulated: ClientRows then finds
+// them as the real run would.
+void keepSimulatedClients(store::Databases& db);
+
 class ClientRows {
 public:
     explicit ClientRows(sync::StepContext& context);

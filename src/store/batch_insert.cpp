@@ -151,6 +151,8 @@ void BatchInsert::sendWaiting() {
 // these rows twice.
 void BatchInsert::sendWaitingRows() {
     const auto forget = qScopeGuard([this] { pending_.clear(); });
+    if (connection_.simulatesWrites())
+        connection_.noteSimulatedInsert(tableName_, bound_, pending_);
     const qsizetype width = std::max<qsizetype>(1, bound_.size());
     const qsizetype perStatement = rowsPerStatement_ * width;
     for (qsizetype first = 0; first < pending_.size(); first += perStatement) {

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <algorithm>
 
 #include "store/error.h"
 #include "store/simulated_write.h"
@@ -167,6 +168,42 @@ void Connection::beforeStatement(const QString& sql) const {
         throw error(ErrorKind::Statement, QStringLiteral("simulação: nenhuma gravação é enviada"), sql);
     if (statementHook_)
         statementHook_(sql);
+}
+
+void Connection::setSimulatesWrites(bool simulates) {
+    simulatesWrites_ = simulates;
+    if (!simulates)
+        keptInserts_.clear();
+}
+
+void Connection::keepSimulatedInserts(const QString& table, const QStringList& columns) {
+    keptInserts_.insert(table.toLower(), {columns, {}});
+}
+
+void Connection::noteSimulatedInsert(const QString& table, const QStringList& columns,
+                                     const QVariantList& values) {
+    const auto kept = keptInserts_.find(table.toLower());
+    if (kept == keptInserts_.end() || columns.isEmpty())
+        return;
+    QList<qsizetype> positions;
+    for (const QString& column : kept->columns) {
+        const auto found = std::find_if(columns.begin(), columns.end(), [&column](const QString& name) {
+            return name.compare(column, Qt::CaseInsensitive) == 0;
+        });
+        positions << (found == columns.end() ? -1 : found - columns.begin());
+    }
+    for (qsizetype first = 0; first + columns.size() <= values.size(); first += columns.size()) {
+        QVariantList row;
+        for (const qsizetype position : positions)
+            row << (position < 0 ? QVariant() : values.at(first + position));
+        kept->rows.append(std::move(row));
+    }
+}
+
+QList<QVariantList> Connection::simulatedInserts(const QString& table) const {
+    if (!simulatesWrites_)
+        return {};
+    return keptInserts_.value(table.toLower()).rows;
 }
 
 const TableInfo& Connection::table(const QString& name) {

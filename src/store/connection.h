@@ -113,8 +113,18 @@ public:
     // instead (see simulated_write.h) and reports them as affected; any other
     // way a write could take fails. Reads, transactions and row locks go to
     // the engine as usual. For the dry run of a cycle.
-    void setSimulatesWrites(bool simulates) { simulatesWrites_ = simulates; }
+    // Ending the simulation forgets every simulated insert kept.
+    void setSimulatesWrites(bool simulates);
     bool simulatesWrites() const { return simulatesWrites_; }
+    // While writes are simulated, the rows simulated inserts would have added
+    // to a table are kept (those columns of them, in that order), so that a
+    // later step can count what an earlier one would have written.
+    void keepSimulatedInserts(const QString& table, const QStringList& columns);
+    // An insert of rows (flattened, one value per column) was simulated.
+    void noteSimulatedInsert(const QString& table, const QStringList& columns, const QVariantList& values);
+    // The rows kept for the table, one value per kept column; none unless
+    // writes are simulated.
+    QList<QVariantList> simulatedInserts(const QString& table) const;
 
     // Whether bulk loads work on this connection (see BulkLoad): unknown until
     // asked, forgotten when the connection opens again.
@@ -154,6 +164,11 @@ private:
     int users_ = 0;
     bool lost_ = false;
     bool simulatesWrites_ = false;
+    struct KeptInserts {
+        QStringList columns;
+        QList<QVariantList> rows;
+    };
+    QHash<QString, KeptInserts> keptInserts_;  // by table, in lower case
     quint64 transactionsEnded_ = 0;
 };
 

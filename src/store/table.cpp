@@ -14,7 +14,8 @@ Table::~Table() = default;
 const ColumnInfo& Table::column(const QString& name) const {
     const ColumnInfo* found = info_.column(name);
     if (!found)
-        throw DbError(ErrorKind::Data, QStringLiteral("campo %1 não existe na tabela %2").arg(name, info_.name()));
+        throw DbError(ErrorKind::Data,
+                      QStringLiteral("campo %1 não existe na tabela %2").arg(name, info_.name()));
     return *found;
 }
 
@@ -50,7 +51,8 @@ QString Table::whereClause(const Assignments& where, int firstParameter) const {
             conditions << QStringLiteral("%1 = :p%2").arg(c.name).arg(n);
         ++n;
     }
-    return conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return conditions.isEmpty() ? QString()
+                                : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 }
 
 void Table::bindConditions(Query& query, const Assignments& where, int firstParameter) const {
@@ -65,7 +67,8 @@ void Table::bindConditions(Query& query, const Assignments& where, int firstPara
 }
 
 std::optional<Record> Table::first(const QString& orderBy) {
-    Query& query = statement(connection_->dialect().selectFirst(info_.name(), orderBy.isEmpty() ? defaultOrder() : orderBy));
+    Query& query = statement(
+        connection_->dialect().selectFirst(info_.name(), orderBy.isEmpty() ? defaultOrder() : orderBy));
     query.exec();
     if (!query.next())
         return std::nullopt;
@@ -90,16 +93,27 @@ Query& Table::runInsert(const Assignments& values) {
         names << column(values.at(i).first).name;
         markers << QStringLiteral(":p%1").arg(i);
     }
-    Query& query = statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(info_.name(), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
-    for (int i = 0; i < values.size(); ++i)
-        query.bind(QStringLiteral("p%1").arg(i), fit(values.at(i).first, values.at(i).second));
-    return query.exec();
+    Query& query = statement(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(info_.name(), names.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    QVariantList fitted;
+    for (int i = 0; i < values.size(); ++i) {
+        fitted << fit(values.at(i).first, values.at(i).second);
+        query.bind(QStringLiteral("p%1").arg(i), fitted.last());
+    }
+    query.exec();
+    if (connection_->simulatesWrites())
+        connection_->noteSimulatedInsert(info_.name(), names, fitted);
+    return query;
 }
 
-void Table::insert(const Assignments& values) { runInsert(values); }
+void Table::insert(const Assignments& values) {
+    runInsert(values);
+}
 
-QVariant Table::append(const Assignments& values) { return runInsert(values).lastInsertId(); }
+QVariant Table::append(const Assignments& values) {
+    return runInsert(values).lastInsertId();
+}
 
 int Table::update(const Assignments& values, const Assignments& where) {
     QStringList sets;

@@ -5,6 +5,8 @@
 
 #include "app/step_registry.h"
 #include "demo_test.h"
+#include "export/client_rows.h"
+#include "export/pending_movements.h"
 #include "sales/daily_summaries.h"
 #include "sales/imported_receipts.h"
 
@@ -108,6 +110,10 @@ protected:
     void simulate(bool simulates) {
         for (store::Connection* connection : {&db().confeccao, &db().paf, &db().balcao, &db().paf2})
             connection->setSimulatesWrites(simulates);
+        if (simulates) {
+            exporting::keepPendingMovements(db().confeccao);
+            exporting::keepSimulatedClients(db());
+        }
     }
 
     // Every row of the tables the steps write, as text.
@@ -252,19 +258,47 @@ TEST_P(DryRunTest, RowsWithoutAStampAreInThePlanAsInTheRun) {
         EXPECT_TRUE(all.contains(t(moved))) << moved << " in\n" << all.toStdString();
 }
 
-// The step plans are each worked out from the databases as they stand: the
-// sales import's plan is exact, while the stock step, which the real cycle
-// runs after the import has written its movements, recounts without them.
-TEST_P(DryRunTest, AReceiptWaitingIsInTheSalesPlan) {
+// A receipt that never reached the back office: the sales step imports it,
+// and the stock step, after it, recounts with its movements; the dry run's
+// stock step counts the movements the sales step would have written.
+TEST_P(DryRunTest, AReceiptWaitingIsInTheSalesAndTheStockPlans) {
     synchronizeTwice();
     loseAnImportedReceipt();
     const QStringList plan = dryRun();
     const QStringList done = planOf(cycle());
-    const auto sales = [](const QStringList& lines) {
-        return lines.filter(t("Vendas: ")).join(u'\n').toStdString();
-    };
-    EXPECT_EQ(sales(plan), sales(done));
-    EXPECT_NE(sales(done).find("ECF_Venda_Cabecalho (PAF) 0+0~1-0"), std::string::npos) << sales(done);
+    EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
+    EXPECT_TRUE(done.join(u'\n').contains(t("ECF_Venda_Cabecalho (PAF) 0+0~1-0")))
+        << done.join(u'\n').toStdString();
+}
+
+// A client of an open order that the counter no longer knows: the clients
+// step creates it, and the pre-sales step, after it, finds it; the dry run's
+// pre-sales step finds the client the clients step would have created.
+TEST_P(DryRunTest, AClientTheClientsStepCreatesIsFoundByThePreSalesPlan) {
+    synchronizeTwice();
+    store::Databases& d = db();
+    const QList<store::Record> orders = test::rows(
+        d.confeccao,
+        t("SELECT p.Chave, p.Cliente FROM Pedidos p INNER JOIN Cad_Clientes c ON p.Cliente = c.Cliente "
+          "WHERE p.Atendido = 'F' AND p.Cancelado IS NULL AND p.ER = 'T' AND c.CCorrente = 'F' AND "
+          "c.Bloqueio = 'F' AND EXISTS (SELECT 1 FROM MovimentoPedidos m WHERE m.Chave1 = p.Chave AND "
+          "m.Tipo = 'Saída2') ORDER BY p.Chave"));
+    ASSERT_FALSE(orders.isEmpty());
+    const QString client = orders.first().text(t("Cliente"));
+    execute(d.balcao, t("UPDATE Pessoa SET ClienteDorvak = NULL WHERE ClienteDorvak = :C"),
+            {{t("C"), client}});
+    execute(d.confeccao, t("UPDATE Cad_Clientes SET Sincronizacao = NULL WHERE Cliente = :C"),
+            {{t("C"), client}});
+    execute(d.confeccao,
+            t("UPDATE MovimentoPedidos SET Sincronizacao = :S WHERE Chave1 = :K AND Tipo = 'Saída2'"),
+            {{t("S"), clock.now().addSecs(-30)}, {t("K"), orders.first().text(t("Chave"))}});
+
+    const QStringList plan = dryRun();
+    const QStringList done = planOf(cycle());
+    EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
+    EXPECT_TRUE(
+        done.join(u'\n').contains(t("Clientes: Cad_Clientes (retaguarda) 1+0~1-0; Pessoa (balcão) 0+1~0-0")))
+        << done.join(u'\n').toStdString();
 }
 
 TEST_P(DryRunTest, AWriteThatSlipsPastTheSimulationFailsInsteadOfWriting) {

@@ -51,8 +51,9 @@ diff <(steps "$work/plan.out") <(steps "$work/real.err") >"$work/diff" ||
 grep -Eq '^Produtos: Produto \(balcão\): [0-9]+ alterados?; Produto \(PAF\): [0-9]+ alterados?' "$work/plan.out" ||
   fail "the changed price is not in the plan: $(grep '^Produtos' "$work/plan.out")"
 
-# A receipt that never reached the back office: the sales plan imports it, and
-# the stock plan says it cannot count its movements.
+# A receipt that never reached the back office: the sales plan imports it,
+# and the stock plan counts its movements as the real run, after the import,
+# recounts with them.
 key=$(sqlite3 confeccao.db "SELECT Chave FROM CupomImportadoDorvak ORDER BY COO LIMIT 1")
 header=$(sqlite3 confeccao.db "SELECT ID_ECF_Venda_Cabecalho FROM CupomImportadoDorvak WHERE Chave = '$key'")
 sqlite3 confeccao.db "DELETE FROM Estoque WHERE Chave1 = '$key'; DELETE FROM Faturamento WHERE Chave = '$key';
@@ -60,6 +61,7 @@ sqlite3 confeccao.db "DELETE FROM Estoque WHERE Chave1 = '$key'; DELETE FROM Fat
 sqlite3 paf.db "UPDATE ECF_Venda_Cabecalho SET Sincronizado = NULL WHERE ID = $header"
 "$zelvar" --once --dry-run >"$work/receipt.out" 2>&1 || fail "the dry run with a receipt waiting failed: $(cat "$work/receipt.out")"
 grep -q '^Vendas: 1 cupom importado' "$work/receipt.out" || fail "the receipt is not in the plan: $(cat "$work/receipt.out")"
-grep -q '^  (este plano não conta os movimentos dos 1 cupons que Vendas importaria' "$work/receipt.out" ||
-  fail "the stock plan does not say what it cannot see: $(cat "$work/receipt.out")"
+"$zelvar" --once --verbose 2>"$work/receipt.err" || { cat "$work/receipt.err" >&2; fail "the run after it failed"; }
+diff <(steps "$work/receipt.out") <(steps "$work/receipt.err") >"$work/diff" ||
+  { cat "$work/diff" >&2; fail "the run with the receipt did not do what the dry run planned"; }
 echo "dry_run_demo: ok"
