@@ -3,6 +3,7 @@
 #include <QHash>
 #include <utility>
 
+#include "export/pending_movements.h"
 #include "export/product_values.h"
 #include "store/dates.h"
 #include "store/error.h"
@@ -176,14 +177,20 @@ StockTally writeQuantities(store::Databases& db, const QDate& today) {
     recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
     StockTally tally;
     StockWriter writer(db.paf, today, tally);
-    while (recount.next()) {
-        const QSqlRecord row = recount.record().qtRecord();
-        const QString code = row.value(0).toString();
-        const double quantity = asStatementNumber(store::asNumber(row.value(1)));
+    QHash<QString, double> pending = pendingMovements(db.confeccao);
+    const auto recounted = [&](const QString& code, double sum) {
+        const double quantity = asStatementNumber(sum);
         ++tally.recounted;
         if (onHand.differs(code, quantity))
             writer.add(code, quantity);
+    };
+    while (recount.next()) {
+        const QSqlRecord row = recount.record().qtRecord();
+        const QString code = row.value(0).toString();
+        recounted(code, store::asNumber(row.value(1)) + pending.take(code));
     }
+    for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
+        recounted(it.key(), it.value());
     writer.flush();
     return tally;
 }
