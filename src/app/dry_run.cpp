@@ -1,6 +1,5 @@
 #include "app/dry_run.h"
 
-#include <QHash>
 #include <QTextStream>
 
 #include "app/app_state.h"
@@ -12,6 +11,7 @@
 #include "app/step_report_text.h"
 #include "export/client_rows.h"
 #include "export/pending_movements.h"
+#include "export/simulated_products.h"
 #include "sales/daily_summaries.h"
 
 namespace zelvar::app {
@@ -21,34 +21,6 @@ namespace {
 QTextStream& out() {
     static QTextStream stream(stdout);
     return stream;
-}
-
-// The rows a plan inserts into a table of that name, in any database.
-std::int64_t insertedInto(const sync::StepReport& report, const QString& table) {
-    std::int64_t rows = 0;
-    for (const sync::TableCounts& counts : report.tables()) {
-        if (counts.table.startsWith(table + QStringLiteral(" (")))
-            rows += counts.inserted;
-    }
-    return rows;
-}
-
-// What a step's plan cannot see of the earlier steps' plans: each is worked
-// out from the databases as they are, while the real cycle runs a step after
-// the earlier ones wrote. (The stock step counts the movements the sales
-// step would write, and the pre-sales step finds the clients the clients step
-// would create: see pending_movements.h and client_rows.h.)
-QString unseenEarlierWork(StepId id, const QHash<int, sync::StepReport>& earlier) {
-    const auto plan = [&earlier](StepId step) { return earlier.value(static_cast<int>(step)); };
-    QStringList unseen;
-    if (id == StepId::Prevendas) {
-        if (const std::int64_t products = insertedInto(plan(StepId::Produtos), QStringLiteral("Produto")))
-            unseen << QStringLiteral("os produtos novos que Produtos gravaria (%1 linhas)").arg(products);
-    }
-    if (unseen.isEmpty())
-        return {};
-    return QStringLiteral("  (este plano não conta %1: a execução real os verá)")
-        .arg(unseen.join(QStringLiteral(" nem ")));
 }
 
 // Every step's plan on standard output, its failure on standard error.
@@ -61,12 +33,8 @@ public:
         logFailure(clock_.now(), stepName(id), message);
     }
     void stepReported(const StepRecord& record) override {
-        if (record.report.error.isEmpty()) {
+        if (record.report.error.isEmpty())
             out() << reportLine(stepName(record.id), record.report) << Qt::endl;
-            if (const QString unseen = unseenEarlierWork(record.id, planned_); !unseen.isEmpty())
-                out() << unseen << Qt::endl;
-        }
-        planned_.insert(static_cast<int>(record.id), record.report);
     }
     void tickRefused(const QString& message) override {
         out().flush();
@@ -77,7 +45,6 @@ public:
 
 private:
     const sync::Clock& clock_;
-    QHash<int, sync::StepReport> planned_;  // by step
 };
 
 // The days of fiscal summaries the next start-up would copy.
@@ -121,8 +88,11 @@ int runDryRun(const HeadlessOptions& options) {
     }
     for (store::Connection* connection : {&db.confeccao, &db.paf, &db.balcao, &db.paf2})
         connection->setSimulatesWrites(true);
+    // What a step writes, a later one reads: the simulated rows those read
+    // are kept for them.
     exporting::keepPendingMovements(db.confeccao);
     exporting::keepSimulatedClients(db);
+    exporting::keepSimulatedProducts(db);
 
     sync::SystemClock clock;
     PlanObserver observer(clock);

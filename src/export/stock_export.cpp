@@ -5,6 +5,7 @@
 
 #include "export/pending_movements.h"
 #include "export/product_values.h"
+#include "export/simulated_products.h"
 #include "store/dates.h"
 #include "store/error.h"
 #include "store/positional_statement.h"
@@ -36,6 +37,10 @@ public:
             const QSqlRecord row = query.record().qtRecord();
             add(row.value(0).toString(), row.value(1));
         }
+        // In a dry run, the products the products step would have added,
+        // without a quantity yet.
+        for (const QString& code : simulatedProductCodes(pointOfSale))
+            add(code, QVariant());
     }
 
     // Whether the guarded statement would change a row: the point of sale

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "export/product_values.h"
+#include "export/simulated_products.h"
 #include "export/stamps.h"
 #include "presale/missing_products.h"
 #include "presale/stamped_rows.h"
@@ -366,17 +367,26 @@ private:
             QStringLiteral(
                 "SELECT ID, CODIGO_INTERNO, GTIN, NOME, ECF_ICMS_ST FROM Produto WHERE CODIGO_INTERNO"),
             store::variantsOf(codes), [&](const store::Record& row) {
-                const QString code = row.text(QStringLiteral("CODIGO_INTERNO"));
-                if (!codes.contains(code))
-                    return;
-                const qint64 id = row.integer(QStringLiteral("ID"));
-                const auto known = products_.constFind(code);
-                if (known != products_.constEnd() && known->id <= id)
-                    return;
-                products_.insert(code,
-                                 {id, row.text(QStringLiteral("GTIN")), row.text(QStringLiteral("NOME")),
-                                  row.text(QStringLiteral("ECF_ICMS_ST"))});
+                holdCounterProduct(
+                    codes, row.text(QStringLiteral("CODIGO_INTERNO")),
+                    {row.integer(QStringLiteral("ID")), row.text(QStringLiteral("GTIN")),
+                     row.text(QStringLiteral("NOME")), row.text(QStringLiteral("ECF_ICMS_ST"))});
             });
+        // In a dry run, the products the products step would have added.
+        for (const QVariantList& row : exporting::simulatedProducts(context_.db))
+            holdCounterProduct(codes, store::asText(row.value(1)),
+                               {store::asInteger(row.value(0)), store::asText(row.value(2)),
+                                store::asText(row.value(3)), store::asText(row.value(4))});
+    }
+
+    // Keeps a counter product of one of the codes, the smallest ID of a code.
+    void holdCounterProduct(const QSet<QString>& codes, const QString& code, const CounterProduct& product) {
+        if (!codes.contains(code))
+            return;
+        const auto known = products_.constFind(code);
+        if (known != products_.constEnd() && known->id <= product.id)
+            return;
+        products_.insert(code, product);
     }
 
     // Which of the batch's items the counter holds a line of.

@@ -7,6 +7,7 @@
 #include "demo_test.h"
 #include "export/client_rows.h"
 #include "export/pending_movements.h"
+#include "export/simulated_products.h"
 #include "sales/daily_summaries.h"
 #include "sales/imported_receipts.h"
 
@@ -113,6 +114,7 @@ protected:
         if (simulates) {
             exporting::keepPendingMovements(db().confeccao);
             exporting::keepSimulatedClients(db());
+            exporting::keepSimulatedProducts(db());
         }
     }
 
@@ -299,6 +301,36 @@ TEST_P(DryRunTest, AClientTheClientsStepCreatesIsFoundByThePreSalesPlan) {
     EXPECT_TRUE(
         done.join(u'\n').contains(t("Clientes: Cad_Clientes (retaguarda) 1+0~1-0; Pessoa (balcão) 0+1~0-0")))
         << done.join(u'\n').toStdString();
+}
+
+// A product of an open order that the till and the counter no longer know
+// by its code: the products step adds it to both, the stock step writes its
+// quantity and the pre-sales step finds it at the counter; the dry run's
+// later steps find the product the products step would have added.
+TEST_P(DryRunTest, AProductTheProductsStepAddsIsFoundByTheLaterPlans) {
+    synchronizeTwice();
+    store::Databases& d = db();
+    const QList<store::Record> items = test::rows(
+        d.confeccao,
+        t("SELECT m.Chave1, m.Produto FROM MovimentoPedidos m INNER JOIN Pedidos p ON p.Chave = m.Chave1 "
+          "INNER JOIN Cad_Produtos c ON c.Produto = m.Produto WHERE p.Atendido = 'F' AND p.Cancelado IS "
+          "NULL AND p.ER = 'T' AND m.Tipo = 'Saída2' AND c.Tabela = 'T' AND c.Inativo = 'F' AND "
+          "c.Preco_Tabela > 0 ORDER BY m.Chave2"));
+    ASSERT_FALSE(items.isEmpty());
+    const QString product = items.first().text(t("Produto"));
+    for (store::Connection* target : {&d.paf, &d.balcao})
+        execute(*target, t("UPDATE Produto SET CODIGO_INTERNO = 'SUMIU1' WHERE CODIGO_INTERNO = :P"),
+                {{t("P"), product}});
+    execute(d.confeccao, t("UPDATE Cad_Produtos SET Sincronizacao = NULL WHERE Produto = :P"),
+            {{t("P"), product}});
+    execute(d.confeccao,
+            t("UPDATE MovimentoPedidos SET Sincronizacao = :S WHERE Chave1 = :K AND Tipo = 'Saída2'"),
+            {{t("S"), clock.now().addSecs(-30)}, {t("K"), items.first().text(t("Chave1"))}});
+
+    const QStringList plan = dryRun();
+    const QStringList done = planOf(cycle());
+    EXPECT_EQ(plan.join(u'\n').toStdString(), done.join(u'\n').toStdString());
+    EXPECT_TRUE(done.join(u'\n').contains(t("Produto (PAF) 0+1~0-0"))) << done.join(u'\n').toStdString();
 }
 
 TEST_P(DryRunTest, AWriteThatSlipsPastTheSimulationFailsInsteadOfWriting) {
