@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "export/product_values.h"
+#include "store/batch_insert.h"
 #include "store/dates.h"
 #include "store/error.h"
 #include "store/positional_statement.h"
@@ -167,23 +168,104 @@ private:
     QList<std::pair<QString, double>> batch_;
 };
 
+// A recounted quantity the point of sale does not hold yet.
+struct ChangedQuantity {
+    QString code;
+    double quantity = 0;
+};
+
+// Reads the recount and keeps the quantities that differ from those the point
+// of sale holds. Throws store::DbError when the recount cannot be read.
+QList<ChangedQuantity> changedQuantities(store::Connection& backOffice, const QuantitiesOnHand& onHand,
+                                         StockTally& tally) {
+    store::Query recount(backOffice, kRecountSql);
+    recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
+    QList<ChangedQuantity> changed;
+    while (recount.next()) {
+        const QSqlRecord row = recount.record().qtRecord();
+        QString code = row.value(0).toString();
+        const double quantity = asStatementNumber(store::asNumber(row.value(1)));
+        ++tally.recounted;
+        if (onHand.differs(code, quantity))
+            changed.append({std::move(code), quantity});
+    }
+    return changed;
+}
+
+const QString kSessionQuantities = QStringLiteral("EstoqueRecontado");
+
+// The quantities in a table of the point of sale's session, with the column
+// type and collation of the codes they join. The session must stay open
+// while the table is used.
+void loadSessionQuantities(store::Connection& pointOfSale, const QList<ChangedQuantity>& changed) {
+    store::Query::execute(pointOfSale,
+                          QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSessionQuantities);
+    store::Query::execute(pointOfSale, QStringLiteral("CREATE TEMPORARY TABLE ") + kSessionQuantities +
+                                           QStringLiteral(" (Estoque DOUBLE, KEY (Produto)) "
+                                                          "SELECT Codigo_Interno AS Produto FROM Produto "
+                                                          "WHERE 1 = 0"));
+    const store::ColumnInfo* code =
+        pointOfSale.table(QStringLiteral("Produto")).column(QStringLiteral("Codigo_Interno"));
+    store::ColumnInfo produto = code ? *code : store::ColumnInfo{};
+    produto.name = QStringLiteral("Produto");
+    produto.text = true;
+    const store::TableInfo table(kSessionQuantities, {produto, store::ColumnInfo{QStringLiteral("Estoque"),
+                                                                                 QStringLiteral("DOUBLE")}});
+    store::BatchInsert insert(pointOfSale, table, kSessionQuantities,
+                              store::boundColumns({"Produto", "Estoque"}),
+                              store::BatchInsert::Sending::WhenFull);
+    for (const ChangedQuantity& row : changed)
+        insert.add({row.code, row.quantity});
+    insert.flush();
+}
+
+// The guarded statement of every product at once: the same assignments and
+// guard as one product's, the values taken from the session's table.
+QString joinedUpdateSql(const store::Connection& pointOfSale) {
+    return QStringLiteral("UPDATE Produto JOIN ") + kSessionQuantities + QStringLiteral(" R ON ") +
+           pointOfSale.dialect().exactlyEqualColumns(QStringLiteral("Produto.Codigo_Interno"),
+                                                     QStringLiteral("R.Produto")) +
+           QStringLiteral(
+               " SET Produto.Data_Estoque = :Hoje, Produto.Qtd_Estoque_Anterior = Produto.Qtd_Estoque, "
+               "Produto.Qtd_Estoque = R.Estoque "
+               "WHERE (Produto.Qtd_Estoque IS NULL OR Produto.Qtd_Estoque <> R.Estoque)");
+}
+
+// Writes every quantity in one statement, which the point of sale takes whole
+// or not at all. Returns false when it refused it (one refused product fails
+// the statement, and none is written), so that the products go a batch at a
+// time instead. Throws store::DbError when the connection is lost.
+bool writtenTogether(store::Connection& pointOfSale, const QDate& today,
+                     const QList<ChangedQuantity>& changed) {
+    const store::ConnectionUse session(pointOfSale);
+    try {
+        loadSessionQuantities(pointOfSale, changed);
+        store::Query update(pointOfSale, joinedUpdateSql(pointOfSale));
+        update.bind(QStringLiteral("Hoje"), today).exec();
+        store::Query::execute(pointOfSale, QStringLiteral("DROP TEMPORARY TABLE ") + kSessionQuantities);
+        return true;
+    } catch (const store::DbError& error) {
+        rethrowIfConnectionLost(error);
+        return false;
+    }
+}
+
 // Writes every recounted quantity that differs; a refused product is skipped
 // and recorded. Throws store::DbError when the recount cannot be read or the
 // point of sale is lost.
 StockTally writeQuantities(store::Databases& db, const QDate& today) {
+    const store::ConnectionUse pointOfSale(db.paf);
     const QuantitiesOnHand onHand(db.paf);
-    store::Query recount(db.confeccao, kRecountSql);
-    recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
     StockTally tally;
-    StockWriter writer(db.paf, today, tally);
-    while (recount.next()) {
-        const QSqlRecord row = recount.record().qtRecord();
-        const QString code = row.value(0).toString();
-        const double quantity = asStatementNumber(store::asNumber(row.value(1)));
-        ++tally.recounted;
-        if (onHand.differs(code, quantity))
-            writer.add(code, quantity);
+    const QList<ChangedQuantity> changed = changedQuantities(db.confeccao, onHand, tally);
+    if (changed.size() >= kQuantitiesWrittenTogether && db.paf.dialect().updatesJoinedToSessionTables() &&
+        writtenTogether(db.paf, today, changed)) {
+        tally.written = static_cast<int>(changed.size());
+        return tally;
     }
+    StockWriter writer(db.paf, today, tally);
+    for (const ChangedQuantity& row : changed)
+        writer.add(row.code, row.quantity);
     writer.flush();
     return tally;
 }
