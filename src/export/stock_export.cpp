@@ -1,6 +1,7 @@
 #include "export/stock_export.h"
 
 #include <QHash>
+#include <future>
 #include <utility>
 
 #include "export/product_values.h"
@@ -168,18 +169,29 @@ private:
     QList<std::pair<QString, double>> batch_;
 };
 
+// Reads the point of sale's quantities on a thread of its own, over a
+// connection of its own, while the caller waits for the recount: the server
+// takes about a second to sum a million movements, and the point of sale's
+// hundred thousand quantities come in that time. The future's get() throws
+// what the reading threw (store::DbError).
+std::future<QuantitiesOnHand> readOnHandAside(const store::Connection& pointOfSale) {
+    return std::async(std::launch::async, [connection = pointOfSale.twin()]() mutable {
+        QuantitiesOnHand onHand(*connection);
+        connection.reset();  // closed on the thread that opened it
+        return onHand;
+    });
+}
+
 // A recounted quantity the point of sale does not hold yet.
 struct ChangedQuantity {
     QString code;
     double quantity = 0;
 };
 
-// Reads the recount and keeps the quantities that differ from those the point
-// of sale holds. Throws store::DbError when the recount cannot be read.
-QList<ChangedQuantity> changedQuantities(store::Connection& backOffice, const QuantitiesOnHand& onHand,
+// The quantities of the recount that differ from those the point of sale
+// holds.
+QList<ChangedQuantity> changedQuantities(store::Query& recount, const QuantitiesOnHand& onHand,
                                          StockTally& tally) {
-    store::Query recount(backOffice, kRecountSql);
-    recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
     QList<ChangedQuantity> changed;
     while (recount.next()) {
         const QSqlRecord row = recount.record().qtRecord();
@@ -255,9 +267,11 @@ bool writtenTogether(store::Connection& pointOfSale, const QDate& today,
 // point of sale is lost.
 StockTally writeQuantities(store::Databases& db, const QDate& today) {
     const store::ConnectionUse pointOfSale(db.paf);
-    const QuantitiesOnHand onHand(db.paf);
+    std::future<QuantitiesOnHand> reading = readOnHandAside(db.paf);
     StockTally tally;
-    const QList<ChangedQuantity> changed = changedQuantities(db.confeccao, onHand, tally);
+    store::Query recount(db.confeccao, kRecountSql);
+    recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
+    const QList<ChangedQuantity> changed = changedQuantities(recount, reading.get(), tally);
     if (changed.size() >= kQuantitiesWrittenTogether && db.paf.dialect().updatesJoinedToSessionTables() &&
         writtenTogether(db.paf, today, changed)) {
         tally.written = static_cast<int>(changed.size());
