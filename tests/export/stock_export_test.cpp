@@ -387,6 +387,79 @@ TEST_P(StockExportTest, ARefusedProductLeavesTheQuantitiesWrittenTogetherAsTheyW
         EXPECT_EQ(again.count(QStringLiteral("UPDATE")), 1);
 }
 
+// The point of sale's connection killed before each of its statements in
+// turn while the quantities go together: the step fails at once with the lost
+// connection, and every product holds either its old quantity or its
+// recount, never anything else; the next tick's run writes every one.
+TEST_P(StockExportTest,
+       AConnectionKilledWhileTheQuantitiesGoTogetherLeavesEachWholeAndTheNextTickWritesThem) {
+    if (!test::traits(GetParam()).hasServerConnections)
+        GTEST_SKIP() << "a server connection";
+    for (int i = 0; i < ManyProducts::kCount; ++i) {
+        addPointOfSaleProduct(i + 1, ManyProducts::code(i), 0.5);
+        addMovement(ManyProducts::code(i), ManyProducts::recount(i), kToday);
+    }
+    const auto restore = [&] {
+        run(pointOfSale(),
+            QStringLiteral("UPDATE Produto SET QTD_ESTOQUE = 0.5, QTD_ESTOQUE_ANTERIOR = NULL, "
+                           "DATA_ESTOQUE = NULL"));
+    };
+    const auto writtenCount = [&] {
+        return scalar(pointOfSale(),
+                      QStringLiteral("SELECT COUNT(*) FROM Produto WHERE DATA_ESTOQUE IS NOT NULL"))
+            .toInt();
+    };
+    const auto expectEachWhole = [&] {
+        for (int i = 0; i < ManyProducts::kCount; ++i) {
+            const store::Record row = product(ManyProducts::code(i));
+            const double quantity = row.number(QStringLiteral("QTD_ESTOQUE"));
+            if (row.isNull(QStringLiteral("DATA_ESTOQUE")))
+                EXPECT_DOUBLE_EQ(quantity, 0.5) << ManyProducts::code(i).toStdString();
+            else
+                EXPECT_DOUBLE_EQ(quantity, ManyProducts::recount(i)) << ManyProducts::code(i).toStdString();
+        }
+    };
+    const auto runFresh = [&] {
+        StockExport fresh;
+        runStep(fresh);
+    };
+
+    int statements = 0;
+    {
+        test::StatementLog counting;
+        counting.attach(pointOfSale(), test::StatementLog::Threads::Attaching);
+        runFresh();
+        pointOfSale().setStatementHook({});
+        statements = counting.size();
+        EXPECT_EQ(joinedUpdates(counting), 1);
+    }
+    EXPECT_EQ(writtenCount(), ManyProducts::kCount);
+    ASSERT_GE(statements, 5);  // the session's table made, loaded, joined, dropped
+
+    test::ConnectionKiller killer;
+    for (int n = 0; n < statements; ++n) {
+        const std::string where = "killed before statement " + std::to_string(n);
+        SCOPED_TRACE(where);
+        restore();
+        test::StatementLog killing;
+        killer.killBeforeStatement(killing, pointOfSale(), n);
+        try {
+            runFresh();
+            ADD_FAILURE() << "the run completed";
+        } catch (const store::DbError& error) {
+            EXPECT_EQ(error.kind(), store::ErrorKind::Connection) << error.what();
+        }
+        pointOfSale().setStatementHook({});
+        pointOfSale().closeIfLost();  // what the cycle does at the next tick
+        expectEachWhole();
+        runFresh();
+        EXPECT_EQ(writtenCount(), ManyProducts::kCount);
+        expectEachWhole();
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_P(StockExportTest, Installation543ReadsAndWritesNothing) {
     addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
     addMovement(QStringLiteral("A"), 10, kToday);
