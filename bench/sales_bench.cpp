@@ -21,6 +21,7 @@
 #include "demo/installation.h"
 #include "raw_load.h"
 #include "sales/sales_step.h"
+#include "statement_tally.h"
 #include "sync/step.h"
 
 namespace zelvar::bench {
@@ -151,10 +152,13 @@ public:
     QDateTime now() const override { return QDateTime(saleDay, QTime(18, 0)); }
 };
 
-// Runs the sales step; returns seconds and counts the statements sent.
-double runStep(store::Databases& db, int& statements, QString& note) {
-    statements = 0;
-    const auto count = [&statements](const QString&) { ++statements; };
+// Runs the sales step; returns seconds and counts the statements sent. With
+// ZELVAR_BENCH_STATEMENTS=1 the statement shapes that took the most time are
+// listed too.
+double runStep(store::Databases& db, int& statements, QString& note, QTextStream& out) {
+    auto tally =
+        std::make_shared<StatementTally>(qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1);
+    const auto count = [tally](const QString& sql) { tally->add(sql); };
     db.confeccao.setStatementHook(count);
     db.paf2.setStatementHook(count);
     BenchClock clock;
@@ -167,6 +171,11 @@ double runStep(store::Databases& db, int& statements, QString& note) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     db.confeccao.setStatementHook({});
     db.paf2.setStatementHook({});
+    statements = tally->count();
+    if (qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1) {
+        for (const QString& line : tally->slowest(10))
+            out << "    " << line << "\n";
+    }
     return seconds;
 }
 
@@ -246,7 +255,7 @@ ZELVAR_BENCHMARK("sales") {
     }
     int statements = 0;
     QString note;
-    const double seconds = runStep(db, statements, note);
+    const double seconds = runStep(db, statements, note, out);
     RawConnection bo(context.server, context.server.backOffice);
     const auto files = exportWritten(context.workFolder, bo, QStringLiteral("900001"));
     qint64 rows = 0;
@@ -257,7 +266,7 @@ ZELVAR_BENCHMARK("sales") {
                .arg(waitingReceipts)
                .arg(waitingReceipts / seconds, 0, 'f', 0),
            seconds, QStringLiteral("LOAD DATA de %1 linhas").arg(rows), anchor);
-    const double idle = runStep(db, statements, note);
+    const double idle = runStep(db, statements, note, out);
     out << QStringLiteral("execução sem cupons à espera: %1 comandos, %2 ms (%3)\n")
                .arg(statements)
                .arg(idle * 1000, 0, 'f', 1)

@@ -41,6 +41,14 @@ ZELVAR_BENCHMARK("stock") {
         exporting::runStep(products, *db);
     }
     store::ConnectionUse backOffice(db->confeccao);
+    {
+        // No quantity yet, also in an installation a previous run left
+        // (ZELVAR_BENCH_REUSE=1): the first recount writes every one.
+        store::ConnectionUse pointOfSale(db->paf);
+        store::Query::execute(db->paf, QStringLiteral("UPDATE Produto SET Qtd_Estoque = NULL, "
+                                                      "Qtd_Estoque_Anterior = NULL, Data_Estoque = NULL"));
+        settleServer(db->paf.database());
+    }
 
     const double first = exporting::secondsOf([&] { stockRun(*db); });
     const double anchorFirst = exporting::bestOfThree([&] { recountAlone(*db); });

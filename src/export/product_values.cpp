@@ -1,5 +1,8 @@
 #include "export/product_values.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "export/stamps.h"
 #include "store/dates.h"
 #include "store/error.h"
@@ -94,8 +97,19 @@ QString numericText(double value) {
     return QString::number(value, 'g', 15);
 }
 
+// Without a text on the way: a recount or an export converts hundreds of
+// thousands of numbers. The same 15 significant digits, correctly rounded,
+// read back correctly rounded.
 double asStatementNumber(double value) {
-    return numericText(value).toDouble();
+    if (value == 0.0 || !std::isfinite(value))
+        return numericText(value).toDouble();
+    char digits[32];
+    const std::to_chars_result written =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    double number = 0;
+    if (std::from_chars(digits, written.ptr, number).ec != std::errc())
+        return numericText(value).toDouble();  // beyond the largest number, rounded up
+    return number;
 }
 
 QDateTime stampOf(const QVariant& value) {

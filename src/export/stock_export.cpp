@@ -1,11 +1,13 @@
 #include "export/stock_export.h"
 
 #include <QHash>
+#include <future>
 #include <utility>
 
 #include "export/pending_movements.h"
 #include "export/product_values.h"
 #include "export/simulated_products.h"
+#include "store/batch_insert.h"
 #include "store/dates.h"
 #include "store/error.h"
 #include "store/positional_statement.h"
@@ -37,9 +39,12 @@ public:
             const QSqlRecord row = query.record().qtRecord();
             add(row.value(0).toString(), row.value(1));
         }
-        // In a dry run, the products the products step would have added,
-        // without a quantity yet.
-        for (const QString& code : simulatedProductCodes(pointOfSale))
+    }
+
+    // Products the point of sale will hold without a quantity: in a dry run,
+    // those the products step would have added.
+    void addWithoutQuantity(const QStringList& codes) {
+        for (const QString& code : codes)
             add(code, QVariant());
     }
 
@@ -173,21 +178,36 @@ private:
     QList<std::pair<QString, double>> batch_;
 };
 
-// Writes every recounted quantity that differs; a refused product is skipped
-// and recorded. Throws store::DbError when the recount cannot be read or the
-// point of sale is lost.
-StockTally writeQuantities(store::Databases& db, const QDate& today) {
-    const QuantitiesOnHand onHand(db.paf);
-    store::Query recount(db.confeccao, kRecountSql);
-    recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
-    StockTally tally;
-    StockWriter writer(db.paf, today, tally);
-    QHash<QString, double> pending = pendingMovements(db.confeccao);
+// Reads the point of sale's quantities on a thread of its own, over a
+// connection of its own, while the caller waits for the recount: the server
+// takes about a second to sum a million movements, and the point of sale's
+// hundred thousand quantities come in that time. The future's get() throws
+// what the reading threw (store::DbError).
+std::future<QuantitiesOnHand> readOnHandAside(const store::Connection& pointOfSale) {
+    return std::async(std::launch::async, [connection = pointOfSale.twin()]() mutable {
+        QuantitiesOnHand onHand(*connection);
+        connection.reset();  // closed on the thread that opened it
+        return onHand;
+    });
+}
+
+// A recounted quantity the point of sale does not hold yet.
+struct ChangedQuantity {
+    QString code;
+    double quantity = 0;
+};
+
+// The quantities of the recount that differ from those the point of sale
+// holds. pending: what movements not written yet add (in a dry run, those
+// the sales step would have written), by product.
+QList<ChangedQuantity> changedQuantities(store::Query& recount, const QuantitiesOnHand& onHand,
+                                         QHash<QString, double> pending, StockTally& tally) {
+    QList<ChangedQuantity> changed;
     const auto recounted = [&](const QString& code, double sum) {
         const double quantity = asStatementNumber(sum);
         ++tally.recounted;
         if (onHand.differs(code, quantity))
-            writer.add(code, quantity);
+            changed.append({code, quantity});
     };
     while (recount.next()) {
         const QSqlRecord row = recount.record().qtRecord();
@@ -196,6 +216,88 @@ StockTally writeQuantities(store::Databases& db, const QDate& today) {
     }
     for (auto it = pending.constBegin(); it != pending.constEnd(); ++it)
         recounted(it.key(), it.value());
+    return changed;
+}
+
+const QString kSessionQuantities = QStringLiteral("EstoqueRecontado");
+
+// The quantities in a table of the point of sale's session, with the column
+// type and collation of the codes they join. The session must stay open
+// while the table is used.
+void loadSessionQuantities(store::Connection& pointOfSale, const QList<ChangedQuantity>& changed) {
+    store::Query::execute(pointOfSale,
+                          QStringLiteral("DROP TEMPORARY TABLE IF EXISTS ") + kSessionQuantities);
+    store::Query::execute(pointOfSale, QStringLiteral("CREATE TEMPORARY TABLE ") + kSessionQuantities +
+                                           QStringLiteral(" (Estoque DOUBLE, KEY (Produto)) "
+                                                          "SELECT Codigo_Interno AS Produto FROM Produto "
+                                                          "WHERE 1 = 0"));
+    const store::ColumnInfo* code =
+        pointOfSale.table(QStringLiteral("Produto")).column(QStringLiteral("Codigo_Interno"));
+    store::ColumnInfo produto = code ? *code : store::ColumnInfo{};
+    produto.name = QStringLiteral("Produto");
+    produto.text = true;
+    const store::TableInfo table(kSessionQuantities, {produto, store::ColumnInfo{QStringLiteral("Estoque"),
+                                                                                 QStringLiteral("DOUBLE")}});
+    store::BatchInsert insert(pointOfSale, table, kSessionQuantities,
+                              store::boundColumns({"Produto", "Estoque"}),
+                              store::BatchInsert::Sending::WhenFull);
+    for (const ChangedQuantity& row : changed)
+        insert.add({row.code, row.quantity});
+    insert.flush();
+}
+
+// The guarded statement of every product at once: the same assignments and
+// guard as one product's, the values taken from the session's table.
+QString joinedUpdateSql(const store::Connection& pointOfSale) {
+    return QStringLiteral("UPDATE Produto JOIN ") + kSessionQuantities + QStringLiteral(" R ON ") +
+           pointOfSale.dialect().exactlyEqualColumns(QStringLiteral("Produto.Codigo_Interno"),
+                                                     QStringLiteral("R.Produto")) +
+           QStringLiteral(
+               " SET Produto.Data_Estoque = :Hoje, Produto.Qtd_Estoque_Anterior = Produto.Qtd_Estoque, "
+               "Produto.Qtd_Estoque = R.Estoque "
+               "WHERE (Produto.Qtd_Estoque IS NULL OR Produto.Qtd_Estoque <> R.Estoque)");
+}
+
+// Writes every quantity in one statement, which the point of sale takes whole
+// or not at all. Returns false when it refused it (one refused product fails
+// the statement, and none is written), so that the products go a batch at a
+// time instead. Throws store::DbError when the connection is lost.
+bool writtenTogether(store::Connection& pointOfSale, const QDate& today,
+                     const QList<ChangedQuantity>& changed) {
+    const store::ConnectionUse session(pointOfSale);
+    try {
+        loadSessionQuantities(pointOfSale, changed);
+        store::Query update(pointOfSale, joinedUpdateSql(pointOfSale));
+        update.bind(QStringLiteral("Hoje"), today).exec();
+        store::Query::execute(pointOfSale, QStringLiteral("DROP TEMPORARY TABLE ") + kSessionQuantities);
+        return true;
+    } catch (const store::DbError& error) {
+        rethrowIfConnectionLost(error);
+        return false;
+    }
+}
+
+// Writes every recounted quantity that differs; a refused product is skipped
+// and recorded. Throws store::DbError when the recount cannot be read or the
+// point of sale is lost.
+StockTally writeQuantities(store::Databases& db, const QDate& today) {
+    const store::ConnectionUse pointOfSale(db.paf);
+    std::future<QuantitiesOnHand> reading = readOnHandAside(db.paf);
+    StockTally tally;
+    store::Query recount(db.confeccao, kRecountSql);
+    recount.bind(QStringLiteral("Data"), stockRecountDate()).exec();
+    QuantitiesOnHand onHand = reading.get();
+    onHand.addWithoutQuantity(simulatedProductCodes(db.paf));
+    const QList<ChangedQuantity> changed =
+        changedQuantities(recount, onHand, pendingMovements(db.confeccao), tally);
+    if (changed.size() >= kQuantitiesWrittenTogether && db.paf.dialect().updatesJoinedToSessionTables() &&
+        !db.paf.simulatesWrites() && writtenTogether(db.paf, today, changed)) {
+        tally.written = static_cast<int>(changed.size());
+        return tally;
+    }
+    StockWriter writer(db.paf, today, tally);
+    for (const ChangedQuantity& row : changed)
+        writer.add(row.code, row.quantity);
     writer.flush();
     return tally;
 }

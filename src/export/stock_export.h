@@ -11,6 +11,11 @@ namespace zelvar::exporting {
 // The installation number (ECF.NF) whose stock is not exported.
 inline constexpr std::int32_t kInstallationWithoutStock = 543;
 
+// From this many quantities to write, a point of sale that can take them in
+// one statement (a session's table joined to Produto) gets them so, all or
+// none; fewer go one guarded statement per product.
+inline constexpr qsizetype kQuantitiesWrittenTogether = 100;
+
 // The stock button: recounts the back-office stock of the products moved in
 // Estoque and writes each quantity that differs into the point of sale's
 // Produto (Qtd_Estoque, keeping the quantity it replaces and the day of the

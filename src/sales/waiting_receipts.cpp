@@ -1,7 +1,9 @@
 #include "sales/waiting_receipts.h"
 
 #include <QStringList>
+#include <optional>
 
+#include "store/error.h"
 #include "store/query.h"
 
 namespace zelvar::sales {
@@ -13,38 +15,82 @@ const char* const itemsTotal =
     "(SELECT SUM(Quantidade * Valor_Unitario) FROM ECF_Venda_Detalhe VD1 WHERE VD1.Cancelado = 'N' "
     "AND VD1.ID_ecf_venda_cabecalho = ECF_venda_cabecalho.ID)";
 
-SaleItem itemOf(const store::Record& row) {
+// The selection's columns by position, found once per run: finding each
+// value by its name would compare names for every value of 30,000 rows.
+struct SelectionColumns {
+    int Lote, Codigo_Interno, Descricao, Serie_ECF, Quantidade, Valor_Unitario, Taxa_ICMS, Taxa_Desconto;
+    int ID, Login, RG, Nome, Cupom_Cancelado, Data_venda, Hora_Venda, Valor_Final, ID_ECF_Pre_Venda_Cabecalho,
+        PreVendaDorvak, COO, CCF, Telefone, DescontoAcrescimo, TotalCalculado, TotalFaturado;
+};
+
+// Throws store::DbError(Data) for a column the selection lacks.
+SelectionColumns selectionColumns(const QSqlRecord& row) {
+    const auto at = [&row](const char* name) {
+        const int index = row.indexOf(QLatin1String(name));
+        if (index < 0) {
+            throw store::DbError(store::ErrorKind::Data,
+                                 QStringLiteral("campo %1 não encontrado").arg(QLatin1String(name)));
+        }
+        return index;
+    };
+    return {at("Lote"),
+            at("Codigo_Interno"),
+            at("Descricao"),
+            at("Serie_ECF"),
+            at("Quantidade"),
+            at("Valor_Unitario"),
+            at("Taxa_ICMS"),
+            at("Taxa_Desconto"),
+            at("ID"),
+            at("Login"),
+            at("RG"),
+            at("Nome"),
+            at("Cupom_Cancelado"),
+            at("Data_venda"),
+            at("Hora_Venda"),
+            at("Valor_Final"),
+            at("ID_ECF_Pre_Venda_Cabecalho"),
+            at("PreVendaDorvak"),
+            at("COO"),
+            at("CCF"),
+            at("Telefone"),
+            at("DescontoAcrescimo"),
+            at("TotalCalculado"),
+            at("TotalFaturado")};
+}
+
+SaleItem itemOf(const QSqlRecord& row, const SelectionColumns& c) {
     SaleItem item;
-    item.Lote = row.text(QStringLiteral("Lote"));
-    item.Codigo_Interno = row.text(QStringLiteral("Codigo_Interno"));
-    item.Descricao = row.text(QStringLiteral("Descricao"));
-    item.Serie_ECF = row.text(QStringLiteral("Serie_ECF"));
-    item.Quantidade = row.number(QStringLiteral("Quantidade"));
-    item.Valor_Unitario = row.number(QStringLiteral("Valor_Unitario"));
-    item.Taxa_ICMS = row.number(QStringLiteral("Taxa_ICMS"));
-    item.Taxa_Desconto = row.number(QStringLiteral("Taxa_Desconto"));
+    item.Lote = store::asText(row.value(c.Lote));
+    item.Codigo_Interno = store::asText(row.value(c.Codigo_Interno));
+    item.Descricao = store::asText(row.value(c.Descricao));
+    item.Serie_ECF = store::asText(row.value(c.Serie_ECF));
+    item.Quantidade = store::asNumber(row.value(c.Quantidade));
+    item.Valor_Unitario = store::asNumber(row.value(c.Valor_Unitario));
+    item.Taxa_ICMS = store::asNumber(row.value(c.Taxa_ICMS));
+    item.Taxa_Desconto = store::asNumber(row.value(c.Taxa_Desconto));
     return item;
 }
 
-Receipt receiptOf(const store::Record& row) {
+Receipt receiptOf(const QSqlRecord& row, const SelectionColumns& c) {
     Receipt r;
-    r.ID = row.integer(QStringLiteral("ID"));
-    r.Login = row.text(QStringLiteral("Login"));
-    r.RG = row.value(QStringLiteral("RG"));
-    r.Nome = row.value(QStringLiteral("Nome"));
-    r.Cupom_Cancelado = row.text(QStringLiteral("Cupom_Cancelado")).trimmed();
-    r.Data_venda = row.dateTime(QStringLiteral("Data_venda"));
-    r.Data_venda_text = row.value(QStringLiteral("Data_venda")).toString();
-    r.Hora_Venda = row.text(QStringLiteral("Hora_Venda"));
-    r.Valor_Final = row.number(QStringLiteral("Valor_Final"));
-    r.ID_ECF_Pre_Venda_Cabecalho = row.integer(QStringLiteral("ID_ECF_Pre_Venda_Cabecalho"));
-    r.PreVendaDorvak = row.text(QStringLiteral("PreVendaDorvak")).trimmed();
-    r.COO = row.integer(QStringLiteral("COO"));
-    r.CCF = row.integer(QStringLiteral("CCF"));
-    r.Telefone = row.text(QStringLiteral("Telefone"));
-    r.DescontoAcrescimo = row.number(QStringLiteral("DescontoAcrescimo"));
-    r.TotalCalculado = row.number(QStringLiteral("TotalCalculado"));
-    r.TotalFaturado = row.number(QStringLiteral("TotalFaturado"));
+    r.ID = store::asInteger(row.value(c.ID));
+    r.Login = store::asText(row.value(c.Login));
+    r.RG = row.value(c.RG);
+    r.Nome = row.value(c.Nome);
+    r.Cupom_Cancelado = store::asText(row.value(c.Cupom_Cancelado)).trimmed();
+    r.Data_venda = store::asDateTime(row.value(c.Data_venda));
+    r.Data_venda_text = row.value(c.Data_venda).toString();
+    r.Hora_Venda = store::asText(row.value(c.Hora_Venda));
+    r.Valor_Final = store::asNumber(row.value(c.Valor_Final));
+    r.ID_ECF_Pre_Venda_Cabecalho = store::asInteger(row.value(c.ID_ECF_Pre_Venda_Cabecalho));
+    r.PreVendaDorvak = store::asText(row.value(c.PreVendaDorvak)).trimmed();
+    r.COO = store::asInteger(row.value(c.COO));
+    r.CCF = store::asInteger(row.value(c.CCF));
+    r.Telefone = store::asText(row.value(c.Telefone));
+    r.DescontoAcrescimo = store::asNumber(row.value(c.DescontoAcrescimo));
+    r.TotalCalculado = store::asNumber(row.value(c.TotalCalculado));
+    r.TotalFaturado = store::asNumber(row.value(c.TotalFaturado));
     return r;
 }
 
@@ -145,12 +191,15 @@ QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale) {
     store::Query query(pointOfSale, waitingReceiptsSql());
     query.exec();
     QList<Receipt> receipts;
+    std::optional<SelectionColumns> columns;
     while (query.next()) {
-        const store::Record row = query.record();
-        const qint64 id = row.integer(QStringLiteral("ID"));
+        const QSqlRecord& row = query.record().qtRecord();
+        if (!columns)
+            columns = selectionColumns(row);
+        const qint64 id = store::asInteger(row.value(columns->ID));
         if (receipts.isEmpty() || receipts.last().ID != id)
-            receipts.append(receiptOf(row));
-        receipts.last().items.append(itemOf(row));
+            receipts.append(receiptOf(row, *columns));
+        receipts.last().items.append(itemOf(row, *columns));
     }
     return receipts;
 }

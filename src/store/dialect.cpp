@@ -49,6 +49,10 @@ QString Dialect::exactEquals(const QString& column, const QString& parameter) co
     return QStringLiteral("%1 = :%2").arg(column, parameter);
 }
 
+QString Dialect::exactlyEqualColumns(const QString& left, const QString& right) const {
+    return QStringLiteral("%1 = %2").arg(left, right);
+}
+
 QString Dialect::bulkLoadStatement(const QString&, const QString&, const QStringList&,
                                    const QStringList&) const {
     return {};

@@ -105,6 +105,13 @@ public:
     // A condition true when column equals the parameter exactly: letter case,
     // accents and trailing blanks count. The parameter may appear twice.
     virtual QString exactEquals(const QString& column, const QString& parameter) const;
+    // The same condition between two text columns.
+    virtual QString exactlyEqualColumns(const QString& left, const QString& right) const;
+    // Whether the engine keeps tables private to a session (CREATE TEMPORARY
+    // TABLE, gone when the session ends) and changes a table from the rows of
+    // one in a single statement (UPDATE T JOIN S ON ... SET ...), so that
+    // thousands of rows change in one round trip, all or none.
+    virtual bool updatesJoinedToSessionTables() const { return false; }
 
     // The statement that loads a file of rows into table (see BulkLoad for
     // the file's form): columns in the file's order, then assignments

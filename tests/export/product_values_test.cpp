@@ -1,7 +1,10 @@
 // The product derivations and the stock throttle, without a database.
+#include "export/product_values.h"
+
 #include <gtest/gtest.h>
 
-#include "export/product_values.h"
+#include <cstring>
+
 #include "export/stock_throttle.h"
 
 namespace zelvar::exporting {
@@ -84,8 +87,9 @@ struct SubstitutionCase {
 
 TEST(ProductValues, SubstitutionCodeIsFfNnOrTheRate) {
     const SubstitutionCase cases[] = {
-        {"060", "060", 18, "FF"},       {"500", "500", 0, "FF"},        {"0601", "0601", 18, "18"},
-        {"rate 0", "000", 0, "NN"},     {"rate 17.5", "020", 17.5, "17.5"}, {"060 with blank", "060 ", 7, "7"},
+        {"060", "060", 18, "FF"},           {"500", "500", 0, "FF"},
+        {"0601", "0601", 18, "18"},         {"rate 0", "000", 0, "NN"},
+        {"rate 17.5", "020", 17.5, "17.5"}, {"060 with blank", "060 ", 7, "7"},
     };
     for (const SubstitutionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +127,33 @@ TEST(ProductValues, NumericTextHas15SignificantDigitsAndAPoint) {
     EXPECT_EQ(numericText(-2.5), QStringLiteral("-2.5"));
     EXPECT_EQ(numericText(0.1 + 0.2), QStringLiteral("0.3"));
     EXPECT_DOUBLE_EQ(asStatementNumber(10 * 17.3 / 100), 1.73);
+}
+
+// The number a statement's text would send, to the last bit, for values whose
+// 15th digit rounds, huge and tiny ones, and zeros of either sign.
+TEST(ProductValues, AStatementNumberIsTheNumberOfItsText) {
+    const double values[] = {0.1 + 0.2,
+                             10 * 17.3 / 100,
+                             -2.675,
+                             1.0 / 3,
+                             2.0 / 3,
+                             123456789.123456789,
+                             1e21,
+                             1e22 / 3,
+                             -4.35e-7,
+                             5e-324,
+                             1.7976931348623157e308,
+                             999999999999999.5,
+                             0.000123456789012345678,
+                             -0.0,
+                             0.0,
+                             95453.25};
+    for (const double value : values) {
+        SCOPED_TRACE(value);
+        const double expected = numericText(value).toDouble();
+        const double got = asStatementNumber(value);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << got << " " << expected;
+    }
 }
 
 // The call counter after a slow run: calls that wait, then the one that runs.

@@ -280,6 +280,186 @@ TEST_P(StockExportTest, AConnectionKilledAtAnyStatementFailsTheStepAndTheNextTic
     }
 }
 
+// Enough products for the quantities to go together where the point of sale
+// takes them in one statement; every fourth one already holds its recount.
+struct ManyProducts {
+    static constexpr int kCount = static_cast<int>(kQuantitiesWrittenTogether) + 37;
+
+    static QString code(int i) { return QStringLiteral("Q%1").arg(i * 7 % kCount, 3, 10, QChar(u'0')); }
+    static double recount(int i) { return i * 1.25 - 41.75; }
+    static bool holdsRecount(int i) { return i % 4 == 0; }
+    static QVariant onHand(int i) {
+        if (holdsRecount(i))
+            return recount(i);
+        return i % 4 == 1 ? QVariant() : QVariant(i * 0.5 + 3.0);
+    }
+};
+
+// How many statements wrote every quantity at once.
+int joinedUpdates(const StatementLog& log) {
+    return log.count(QStringLiteral("UPDATE Produto JOIN"));
+}
+
+TEST_P(StockExportTest, ManyQuantitiesAreWrittenTogetherExactlyWhereTheyDiffer) {
+    const QDate before(2026, 2, 9);
+    for (int i = 0; i < ManyProducts::kCount; ++i) {
+        addPointOfSaleProduct(i + 1, ManyProducts::code(i), ManyProducts::onHand(i), 0.75, before);
+        addMovement(ManyProducts::code(i), ManyProducts::recount(i) + 2.0, kEarlier);
+        addMovement(ManyProducts::code(i), -2.0, kToday);
+    }
+    // Two codes alike but for letter case: only the one recounted changes.
+    addPointOfSaleProduct(900, QStringLiteral("Mixto"), 1.0, 0.75, before);
+    addPointOfSaleProduct(901, QStringLiteral("MIXTO"), 2.0, 0.75, before);
+    addMovement(QStringLiteral("MIXTO"), 8.5, kToday);
+    StatementLog log;
+    log.attach(pointOfSale());
+
+    runStock();
+
+    for (int i = 0; i < ManyProducts::kCount; ++i) {
+        SCOPED_TRACE(ManyProducts::code(i).toStdString());
+        const store::Record row = product(ManyProducts::code(i));
+        EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE")), ManyProducts::recount(i));
+        const bool written = !ManyProducts::holdsRecount(i);
+        const QVariant previous = written ? ManyProducts::onHand(i) : QVariant(0.75);
+        EXPECT_EQ(row.isNull(QStringLiteral("QTD_ESTOQUE_ANTERIOR")), previous.isNull());
+        EXPECT_DOUBLE_EQ(row.number(QStringLiteral("QTD_ESTOQUE_ANTERIOR")), previous.toDouble());
+        EXPECT_EQ(row.dateTime(QStringLiteral("DATA_ESTOQUE")).date(), written ? kToday : before);
+    }
+    const QList<store::Record> mixed =
+        rows(pointOfSale(),
+             QStringLiteral("SELECT ID, QTD_ESTOQUE, DATA_ESTOQUE FROM Produto WHERE ID >= 900 ORDER BY ID"));
+    ASSERT_EQ(mixed.size(), 2);
+    EXPECT_DOUBLE_EQ(mixed[0].number(QStringLiteral("QTD_ESTOQUE")), 1.0);
+    EXPECT_EQ(mixed[0].dateTime(QStringLiteral("DATA_ESTOQUE")).date(), before);
+    EXPECT_DOUBLE_EQ(mixed[1].number(QStringLiteral("QTD_ESTOQUE")), 8.5);
+
+    store::ConnectionUse open(pointOfSale());
+    if (pointOfSale().dialect().updatesJoinedToSessionTables()) {
+        EXPECT_EQ(joinedUpdates(log), 1);
+        EXPECT_EQ(log.count(QStringLiteral("UPDATE")), 1);
+    } else {
+        EXPECT_EQ(joinedUpdates(log), 0);
+    }
+}
+
+// One product refused (a trigger of the point of sale's) fails the statement
+// that writes them all, and it leaves every quantity as it was, none half
+// written: with every one-product statement failing as well, no product
+// changes. The step names them all as refused.
+TEST_P(StockExportTest, ARefusedProductLeavesTheQuantitiesWrittenTogetherAsTheyWere) {
+    for (const QString& statement : test::refusingTrigger(
+             pointOfSale(), QStringLiteral("TR_Recusa"), QStringLiteral("UPDATE ON Produto"),
+             QStringLiteral("NEW.CODIGO_INTERNO = 'Z99'"), QStringLiteral("estoque recusado")))
+        run(pointOfSale(), statement);
+    for (int i = 0; i < ManyProducts::kCount; ++i) {
+        addPointOfSaleProduct(i + 1, ManyProducts::code(i), 0.5);
+        addMovement(ManyProducts::code(i), ManyProducts::recount(i), kToday);
+    }
+    addPointOfSaleProduct(999, QStringLiteral("Z99"), 0.5);
+    addMovement(QStringLiteral("Z99"), 6.25, kToday);
+    StatementLog log;
+    log.failWhen = [](const QString& sql, int) {
+        return sql.startsWith(QStringLiteral("UPDATE Produto SET"));
+    };
+    log.attach(pointOfSale());
+
+    EXPECT_THROW(runStock(), sync::ItemsLeftOut);
+
+    EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto WHERE QTD_ESTOQUE <> 0.5 "
+                                                   "OR DATA_ESTOQUE IS NOT NULL"))
+                  .toInt(),
+              0);
+    store::ConnectionUse open(pointOfSale());
+    if (pointOfSale().dialect().updatesJoinedToSessionTables())
+        EXPECT_EQ(joinedUpdates(log), 1);
+
+    // The trigger and the failures gone, the next run writes them all.
+    pointOfSale().setStatementHook({});
+    run(pointOfSale(), QStringLiteral("DROP TRIGGER TR_Recusa"));
+    StatementLog again;
+    again.attach(pointOfSale());
+    runStock();
+    EXPECT_DOUBLE_EQ(product(QStringLiteral("Z99")).number(QStringLiteral("QTD_ESTOQUE")), 6.25);
+    EXPECT_DOUBLE_EQ(product(ManyProducts::code(5)).number(QStringLiteral("QTD_ESTOQUE")),
+                     ManyProducts::recount(5));
+    if (pointOfSale().dialect().updatesJoinedToSessionTables())
+        EXPECT_EQ(again.count(QStringLiteral("UPDATE")), 1);
+}
+
+// The point of sale's connection killed before each of its statements in
+// turn while the quantities go together: the step fails at once with the lost
+// connection, and every product holds either its old quantity or its
+// recount, never anything else; the next tick's run writes every one.
+TEST_P(StockExportTest,
+       AConnectionKilledWhileTheQuantitiesGoTogetherLeavesEachWholeAndTheNextTickWritesThem) {
+    if (!test::traits(GetParam()).hasServerConnections)
+        GTEST_SKIP() << "a server connection";
+    for (int i = 0; i < ManyProducts::kCount; ++i) {
+        addPointOfSaleProduct(i + 1, ManyProducts::code(i), 0.5);
+        addMovement(ManyProducts::code(i), ManyProducts::recount(i), kToday);
+    }
+    const auto restore = [&] {
+        run(pointOfSale(),
+            QStringLiteral("UPDATE Produto SET QTD_ESTOQUE = 0.5, QTD_ESTOQUE_ANTERIOR = NULL, "
+                           "DATA_ESTOQUE = NULL"));
+    };
+    const auto writtenCount = [&] {
+        return scalar(pointOfSale(),
+                      QStringLiteral("SELECT COUNT(*) FROM Produto WHERE DATA_ESTOQUE IS NOT NULL"))
+            .toInt();
+    };
+    const auto expectEachWhole = [&] {
+        for (int i = 0; i < ManyProducts::kCount; ++i) {
+            const store::Record row = product(ManyProducts::code(i));
+            const double quantity = row.number(QStringLiteral("QTD_ESTOQUE"));
+            if (row.isNull(QStringLiteral("DATA_ESTOQUE")))
+                EXPECT_DOUBLE_EQ(quantity, 0.5) << ManyProducts::code(i).toStdString();
+            else
+                EXPECT_DOUBLE_EQ(quantity, ManyProducts::recount(i)) << ManyProducts::code(i).toStdString();
+        }
+    };
+    const auto runFresh = [&] {
+        StockExport fresh;
+        runStep(fresh);
+    };
+
+    int statements = 0;
+    {
+        test::StatementLog counting;
+        counting.attach(pointOfSale(), test::StatementLog::Threads::Attaching);
+        runFresh();
+        pointOfSale().setStatementHook({});
+        statements = counting.size();
+        EXPECT_EQ(joinedUpdates(counting), 1);
+    }
+    EXPECT_EQ(writtenCount(), ManyProducts::kCount);
+    ASSERT_GE(statements, 5);  // the session's table made, loaded, joined, dropped
+
+    test::ConnectionKiller killer;
+    for (int n = 0; n < statements; ++n) {
+        const std::string where = "killed before statement " + std::to_string(n);
+        SCOPED_TRACE(where);
+        restore();
+        test::StatementLog killing;
+        killer.killBeforeStatement(killing, pointOfSale(), n);
+        try {
+            runFresh();
+            ADD_FAILURE() << "the run completed";
+        } catch (const store::DbError& error) {
+            EXPECT_EQ(error.kind(), store::ErrorKind::Connection) << error.what();
+        }
+        pointOfSale().setStatementHook({});
+        pointOfSale().closeIfLost();  // what the cycle does at the next tick
+        expectEachWhole();
+        runFresh();
+        EXPECT_EQ(writtenCount(), ManyProducts::kCount);
+        expectEachWhole();
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_P(StockExportTest, Installation543ReadsAndWritesNothing) {
     addPointOfSaleProduct(1, QStringLiteral("A"), QVariant());
     addMovement(QStringLiteral("A"), 10, kToday);

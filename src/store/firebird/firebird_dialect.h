@@ -56,6 +56,9 @@ public:
         return QStringLiteral("(%1 = :%2 AND %1 || '|' = CAST(:%2 AS VARCHAR(8000)) || '|')")
             .arg(column, parameter);
     }
+    QString exactlyEqualColumns(const QString& left, const QString& right) const override {
+        return QStringLiteral("(%1 = %2 AND %1 || '|' = %2 || '|')").arg(left, right);
+    }
     // No locking clause: the driver takes a SELECT ... FOR UPDATE for a
     // statement without rows and returns none. An update of the first row
     // locks it instead, until the transaction ends.

@@ -23,6 +23,10 @@ public:
     QString exactEquals(const QString& column, const QString& parameter) const override {
         return QStringLiteral("(%1 = :%2 AND BINARY %1 = :%2)").arg(column, parameter);
     }
+    QString exactlyEqualColumns(const QString& left, const QString& right) const override {
+        return QStringLiteral("(%1 = %2 AND BINARY %1 = %2)").arg(left, right);
+    }
+    bool updatesJoinedToSessionTables() const override { return true; }
     QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                               const QStringList& assignments) const override;
     QString lastWarning(Connection& connection) const override;

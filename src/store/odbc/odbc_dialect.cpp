@@ -244,6 +244,14 @@ QString OdbcDialect::exactEquals(const QString& column, const QString& parameter
     return QStringLiteral("(%1 = :%2 AND BINARY %1 = :%2)").arg(column, parameter);
 }
 
+QString OdbcDialect::exactlyEqualColumns(const QString& left, const QString& right) const {
+    if (server_ == Server::SqlServer) {
+        return QStringLiteral("(%1 = %2 AND (%1 + N'|') COLLATE Latin1_General_BIN2 = %2 + N'|')")
+            .arg(left, right);
+    }
+    return QStringLiteral("(%1 = %2 AND BINARY %1 = %2)").arg(left, right);
+}
+
 QString OdbcDialect::tableOptions() const {
     return server_ == Server::MariaDb ? QStringLiteral(" ENGINE=InnoDB DEFAULT CHARSET=utf8mb4") : QString();
 }

@@ -36,6 +36,7 @@ public:
     TableInfo readTable(Connection& connection, const QString& table) const override;
     QString selectFirst(const QString& table, const QString& orderBy) const override;
     QString exactEquals(const QString& column, const QString& parameter) const override;
+    QString exactlyEqualColumns(const QString& left, const QString& right) const override;
     // SQL Server has no LIMIT; OFFSET ... FETCH follows its ORDER BY.
     QString rowLimit(int rows) const override;
     // SQL Server takes at most 2,100 parameters in a statement.
