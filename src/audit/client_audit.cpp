@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include "export/staff_rows.h"
 #include "store/positional_statement.h"
 #include "store/record.h"
 
@@ -17,21 +18,6 @@ const QString kClientsSql = QStringLiteral(
     "  AND Cliente IS NOT NULL\n"
     "ORDER BY Cliente");
 
-// The counter's persons by back-office client code (the first ID of each).
-QHash<QString, qint64> personsByClient(store::Connection& counter) {
-    store::PositionalStatement rows(
-        counter,
-        QStringLiteral("SELECT ClienteDorvak, ID FROM Pessoa WHERE ClienteDorvak IS NOT NULL ORDER BY ID"));
-    rows.exec();
-    QHash<QString, qint64> persons;
-    while (rows.next()) {
-        const QString code = rows.value(0).toString();
-        if (!persons.contains(code))
-            persons.insert(code, store::asInteger(rows.value(1)));
-    }
-    return persons;
-}
-
 QSet<qint64> pointOfSaleClients(store::Connection& pointOfSale) {
     store::PositionalStatement rows(pointOfSale, QStringLiteral("SELECT ID FROM Cliente"));
     rows.exec();
@@ -44,12 +30,16 @@ QSet<qint64> pointOfSaleClients(store::Connection& pointOfSale) {
 }  // namespace
 
 void auditClients(store::Databases& db, AreaFindings& findings) {
-    const QHash<QString, qint64> persons = personsByClient(db.balcao);
+    QStringList clients;
+    store::PositionalStatement rows(db.confeccao, kClientsSql);
+    rows.exec();
+    while (rows.next())
+        clients << rows.value(0).toString();
+    // The persons as the clients and pre-sales steps find them.
+    const QHash<QString, qint64> persons = exporting::idsHoldingExactly(
+        db.balcao, QStringLiteral("Pessoa"), QStringLiteral("ClienteDorvak"), clients);
     const QSet<qint64> tillClients = pointOfSaleClients(db.paf);
-    store::PositionalStatement clients(db.confeccao, kClientsSql);
-    clients.exec();
-    while (clients.next()) {
-        const QString code = clients.value(0).toString();
+    for (const QString& code : std::as_const(clients)) {
         const auto person = persons.constFind(code);
         if (person == persons.constEnd())
             findings.add(QStringLiteral("cliente ausente no balcão"), code);

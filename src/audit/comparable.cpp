@@ -21,15 +21,18 @@ int declaredDecimals(const store::ColumnInfo* column) {
 
 }  // namespace
 
-QString comparable(const QVariant& value, const store::ColumnInfo* column) {
-    const bool text = column ? column->text : value.typeId() == QMetaType::QString;
+ComparableColumn::ComparableColumn(const store::ColumnInfo* column)
+    : declared_(column != nullptr), text_(column && column->text), decimals_(declaredDecimals(column)) {}
+
+QString ComparableColumn::of(const QVariant& value) const {
+    const bool text = declared_ ? text_ : value.typeId() == QMetaType::QString;
     if (text)
         return value.isNull() ? QString() : store::asText(value);
     if (value.isNull())
         return QStringLiteral("NULL");
     double number = store::asNumber(value);
-    if (const int decimals = declaredDecimals(column); decimals >= 0) {
-        const double scale = std::pow(10.0, decimals);
+    if (decimals_ >= 0) {
+        const double scale = std::pow(10.0, decimals_);
         number = std::round(number * scale) / scale;
     }
     return QString::number(number, 'g', 15);
@@ -42,16 +45,16 @@ void PackedValues::append(const QString& value) {
     packed_.append(value);
 }
 
-QString PackedValues::at(int index) const {
-    qsizetype position = 0;
-    for (;;) {
+QStringList PackedValues::values() const {
+    QStringList values;
+    for (qsizetype position = 0; position < packed_.size();) {
         const quint32 length =
             (quint32(packed_.at(position).unicode()) << 16) | packed_.at(position + 1).unicode();
         position += 2;
-        if (index-- == 0)
-            return packed_.mid(position, length);
+        values << packed_.mid(position, length);
         position += length;
     }
+    return values;
 }
 
 }  // namespace zelvar::audit

@@ -33,13 +33,13 @@ public:
             target,
             QStringLiteral("SELECT Codigo_Interno, %1 FROM Produto").arg(columns.join(QStringLiteral(", "))));
         rows.exec();
-        QList<const store::ColumnInfo*> declared;
+        QList<ComparableColumn> comparables;
         for (const QString& column : columns)
-            declared << table.column(column);
+            comparables.append(ComparableColumn(table.column(column)));
         while (rows.next()) {
             PackedValues values;
-            for (int i = 0; i < declared.size(); ++i)
-                values.append(comparable(rows.value(i + 1), declared.at(i)));
+            for (int i = 0; i < comparables.size(); ++i)
+                values.append(comparables.at(i).of(rows.value(i + 1)));
             byCode_[rows.value(0).toString()].append(std::move(values));
         }
     }
@@ -65,7 +65,7 @@ public:
         for (const exporting::WrittenColumn& column :
              exporting::writtenProductColumns({}, which_, withTaxAmount_, table_, target_)) {
             columns_ << column.name;
-            declared_ << table_.column(column.name);
+            comparables_.append(ComparableColumn(table_.column(column.name)));
         }
     }
 
@@ -82,10 +82,11 @@ public:
             exporting::writtenProductColumns(product, which_, withTaxAmount_, table_, target_);
         QHash<QString, QString> differences;  // by kind, the first column's
         for (const PackedValues& row : *rows) {
+            const QStringList held = row.values();
             for (int i = 0; i < written.size(); ++i) {
-                const QString actual = row.at(i);
-                const QString rewritten = comparable(written.at(i).rewritten, declared_.at(i));
-                if (actual == rewritten || actual == comparable(written.at(i).inserted, declared_.at(i)))
+                const QString& actual = held.at(i);
+                const QString rewritten = comparables_.at(i).of(written.at(i).rewritten);
+                if (actual == rewritten || actual == comparables_.at(i).of(written.at(i).inserted))
                     continue;
                 const QString kind = kindOf(columns_.at(i));
                 if (!differences.contains(kind))
@@ -107,7 +108,7 @@ private:
     store::TableInfo table_;
     AreaFindings& findings_;
     QStringList columns_;
-    QList<const store::ColumnInfo*> declared_;
+    QList<ComparableColumn> comparables_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "export/staff_rows.h"
 #include "store/positional_statement.h"
 #include "store/table.h"
 
@@ -20,9 +21,15 @@ QStringList textsOf(store::Connection& connection, const QString& sql) {
     return texts;
 }
 
-QSet<QString> loginsOf(store::Connection& connection, const QString& table) {
-    const QStringList logins = textsOf(connection, QStringLiteral("SELECT LOGIN FROM %1").arg(table));
+QSet<QString> counterLogins(store::Connection& counter) {
+    const QStringList logins = textsOf(counter, QStringLiteral("SELECT LOGIN FROM Usuario"));
     return {logins.begin(), logins.end()};
+}
+
+// The point of sale's operator logins, as the users and sellers steps read them.
+QSet<QString> operatorLoginsOf(store::Connection& pointOfSale) {
+    const QHash<QString, QDateTime> logins = exporting::operatorLogins(pointOfSale);
+    return {logins.keyBegin(), logins.keyEnd()};
 }
 
 // Adds a finding for every name whose login, cut to the table's LOGIN, the
@@ -40,12 +47,12 @@ void findMissing(const QStringList& names, const QString& suffix, const store::T
 void auditUsers(store::Databases& db, AreaFindings& findings) {
     const QStringList users = textsOf(db.confeccao, QStringLiteral("SELECT Nome FROM Splash ORDER BY Nome"));
     const store::Table operators(db.paf, QStringLiteral("ECF_Operador"));
-    findMissing(users, {}, operators, loginsOf(db.paf, QStringLiteral("ECF_Operador")),
-                QStringLiteral("usuário sem operador no PAF"), findings);
+    findMissing(users, {}, operators, operatorLoginsOf(db.paf), QStringLiteral("usuário sem operador no PAF"),
+                findings);
     if (!db.BalcaoAtivo)
         return;
     const store::Table counterUsers(db.balcao, QStringLiteral("Usuario"));
-    findMissing(users, {}, counterUsers, loginsOf(db.balcao, QStringLiteral("Usuario")),
+    findMissing(users, {}, counterUsers, counterLogins(db.balcao),
                 QStringLiteral("usuário ausente no balcão"), findings);
 }
 
@@ -53,8 +60,7 @@ void auditSellers(store::Databases& db, AreaFindings& findings) {
     const QStringList sellers = textsOf(
         db.confeccao, QStringLiteral("SELECT Nome FROM Cad_Vendedor WHERE Inativo = 'F' ORDER BY Vendedor"));
     const store::Table operators(db.paf, QStringLiteral("ECF_Operador"));
-    findMissing(sellers, QStringLiteral("(vendedor)"), operators,
-                loginsOf(db.paf, QStringLiteral("ECF_Operador")),
+    findMissing(sellers, QStringLiteral("(vendedor)"), operators, operatorLoginsOf(db.paf),
                 QStringLiteral("vendedor sem operador no PAF"), findings);
 }
 

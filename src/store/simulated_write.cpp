@@ -14,9 +14,12 @@ QString firstWord(const QString& sql) {
     return word.match(sql).captured(1).toUpper();
 }
 
-// Where a keyword stands at the statement's own level (outside quotes and
-// parentheses), from position from on; -1 when it does not.
-qsizetype topLevel(const QString& sql, const QString& keyword, qsizetype from = 0) {
+// Visits the characters of sql from position from on that stand outside
+// quotes, with the depth of parentheses they stand at (a parenthesis itself
+// counted outside the pair it opens or closes), until visit returns true.
+// Returns the position visit stopped at, or -1.
+template <typename Visit>
+qsizetype scan(const QString& sql, qsizetype from, Visit visit) {
     int depth = 0;
     QChar quote;
     for (qsizetype i = from; i < sql.size(); ++i) {
@@ -24,23 +27,30 @@ qsizetype topLevel(const QString& sql, const QString& keyword, qsizetype from = 
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'`') {
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
             quote = c;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (depth == 0 && sql.mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) == 0) {
-            const bool startsWord = i == 0 || !sql.at(i - 1).isLetterOrNumber();
-            const qsizetype end = i + keyword.size();
-            const bool endsWord = end >= sql.size() || !sql.at(end).isLetterOrNumber();
-            if (startsWord && endsWord)
+        } else {
+            if (c == u')')
+                --depth;
+            if (visit(i, depth))
                 return i;
+            if (c == u'(')
+                ++depth;
         }
     }
     return -1;
+}
+
+// Where a keyword stands at the statement's own level (outside quotes and
+// parentheses), from position from on; -1 when it does not.
+qsizetype topLevel(const QString& sql, const QString& keyword, qsizetype from = 0) {
+    return scan(sql, from, [&](qsizetype i, int depth) {
+        if (depth != 0 || sql.mid(i, keyword.size()).compare(keyword, Qt::CaseInsensitive) != 0)
+            return false;
+        const bool startsWord = i == 0 || !sql.at(i - 1).isLetterOrNumber();
+        const qsizetype end = i + keyword.size();
+        return startsWord && (end >= sql.size() || !sql.at(end).isLetterOrNumber());
+    });
 }
 
 int markersIn(const QString& text) {
@@ -107,22 +117,11 @@ int valueRowsOf(const QString& sql) {
     if (values < 0)
         return 0;
     int rows = 0;
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = values; i < sql.size(); ++i) {
-        const QChar c = sql.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u'(') {
-            if (depth++ == 0)
-                ++rows;
-        } else if (c == u')') {
-            --depth;
-        }
-    }
+    scan(sql, values, [&](qsizetype i, int depth) {
+        if (depth == 0 && sql.at(i) == u'(')
+            ++rows;
+        return false;
+    });
     return rows;
 }
 
