@@ -14,10 +14,12 @@
 namespace zelvar::store::paradox {
 namespace {
 
+constexpr char kBusy[] = "não pode ser gravada agora";
+
 DbError cannotWrite(const QString& folder, const QString& why) {
     return DbError(ErrorKind::Connection,
-                   QStringLiteral("a pasta das tabelas %1 não pode ser gravada agora: %2")
-                       .arg(QDir::toNativeSeparators(folder), why));
+                   QStringLiteral("a pasta das tabelas %1 %2: %3")
+                       .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(kBusy), why));
 }
 
 bool isEngineLockFile(const QFileInfo& file) {
@@ -26,6 +28,10 @@ bool isEngineLockFile(const QFileInfo& file) {
 }
 
 }  // namespace
+
+bool isFolderBusy(const QString& message) {
+    return message.contains(QString::fromUtf8(kBusy));
+}
 
 QStringList engineLockFiles(const QString& folder) {
     QStringList found;

@@ -38,4 +38,8 @@ private:
     int fd_ = -1;
 };
 
+// Whether a failure's message is FolderWriteLock's: the folder cannot be
+// written now, and the next tick tries again.
+bool isFolderBusy(const QString& message);
+
 }  // namespace zelvar::store::paradox

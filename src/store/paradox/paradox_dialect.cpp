@@ -6,6 +6,8 @@
 
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/folder_lock.h"
+#include "store/paradox/journal.h"
 #include "store/paradox/sqlite_module.h"
 
 namespace zelvar::store {
@@ -32,6 +34,17 @@ QHash<QString, QString> tableFiles(const QDir& folder) {
     return files;
 }
 
+// Tables a crash left half-written are not read: the batch is finished
+// first, under the folder's write lock (a writer of ours that still holds it
+// is finishing it itself).
+void finishInterruptedWrites(const QString& folder) {
+    paradox::Journal journal(folder);
+    if (!QFileInfo::exists(journal.path()))
+        return;
+    const paradox::FolderWriteLock lock(folder);
+    journal.recover();
+}
+
 }  // namespace
 
 void ParadoxDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, const QString&,
@@ -53,6 +66,7 @@ void ParadoxDialect::prepareSession(Connection& connection) const {
         throw DbError(ErrorKind::Connection,
                       QStringLiteral("a pasta das tabelas Paradox %1 não pode ser lida")
                           .arg(QDir::toNativeSeparators(folder_)));
+    finishInterruptedWrites(folder_);
     const QHash<QString, QString> files = tableFiles(QDir(folder_));
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         try {
@@ -67,6 +81,10 @@ void ParadoxDialect::prepareSession(Connection& connection) const {
 // next use opens it again, and says why when it cannot.
 bool ParadoxDialect::sessionAlive(const QSqlDatabase&) const {
     return QFileInfo(folder_).isDir();
+}
+
+bool ParadoxDialect::connectionLost(const QSqlError& error) const {
+    return paradox::isFolderBusy(error.databaseText());
 }
 
 QString ParadoxDialect::readOnlyReason() const {

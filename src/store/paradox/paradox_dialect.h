@@ -19,10 +19,14 @@ public:
     QString databaseLocation(const AliasDefinition& alias) const override { return alias.database; }
     void configure(QSqlDatabase& db, const AliasDefinition& alias, const QString& user,
                    const QString& password) const override;
-    // Throws DbError(Connection) when the folder is missing or unreadable, or
-    // a table of it cannot be read.
+    // Finishes first a batch of writes that a crash interrupted (see
+    // paradox::Journal). Throws DbError(Connection) when the folder is missing
+    // or unreadable, or a table of it cannot be read.
     void prepareSession(Connection& connection) const override;
     bool sessionAlive(const QSqlDatabase& db) const override;
+    // A folder that cannot be written now (the back office program is in
+    // it) ends the step like a lost connection: the next tick tries again.
+    bool connectionLost(const QSqlError& error) const override;
     QString readOnlyReason() const override;
     QString failureText(const QSqlError& error) const override;
     bool reachesAs(Connection&, const AliasDefinition&, const QString&) const override { return false; }

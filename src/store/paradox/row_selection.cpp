@@ -29,8 +29,8 @@ std::optional<SqlValue> comparableArgument(Comparison comparison, sqlite3_value*
 
 // The first position of order whose first field's value is not below the
 // bound (after: not at or below it).
-qsizetype boundPosition(TableSnapshot& table, const QList<qsizetype>& order, int column,
-                        const SqlValue& bound, bool after) {
+qsizetype boundPosition(RowSource& table, const QList<qsizetype>& order, int column, const SqlValue& bound,
+                        bool after) {
     qsizetype low = 0;
     qsizetype high = order.size();
     SqlValue probe;
@@ -94,7 +94,7 @@ bool within(const SqlValue& value, const ReadPlan& plan, const Bounds& bounds) {
 // Whether most rows fall within the bounds, by a sample of rows spread over
 // the table: then a read in file order (SQL checks the bounds itself) beats
 // one in the order of the field, whose rows lie all over memory.
-bool mostRowsWithin(TableSnapshot& table, const ReadPlan& plan, const Bounds& bounds) {
+bool mostRowsWithin(RowSource& table, const ReadPlan& plan, const Bounds& bounds) {
     constexpr qsizetype kSample = 256;
     const qsizetype rows = table.rows();
     if (rows < 4 * kSample)
@@ -110,7 +110,7 @@ bool mostRowsWithin(TableSnapshot& table, const ReadPlan& plan, const Bounds& bo
 
 }  // namespace
 
-RowSelection orderedRows(TableSnapshot& table, const ReadPlan& plan, const QList<Field>& fields, int argc,
+RowSelection orderedRows(RowSource& table, const ReadPlan& plan, const QList<Field>& fields, int argc,
                          sqlite3_value** argv) {
     const int column = plan.columns.front();
     const Bounds bounds = boundsOf(plan, comparisonOf(fields.at(column).type), argc, argv);
@@ -132,11 +132,11 @@ RowSelection orderedRows(TableSnapshot& table, const ReadPlan& plan, const QList
     return {true, std::move(order), from, std::max(from, to)};
 }
 
-RowSelection allRows(const TableSnapshot& table) {
+RowSelection allRows(const RowSource& table) {
     return {false, {}, 0, table.rows()};
 }
 
-RowSelection lookupRows(TableSnapshot& table, const ReadPlan& plan, const QList<Field>& fields,
+RowSelection lookupRows(RowSource& table, const ReadPlan& plan, const QList<Field>& fields,
                         sqlite3_value* value) {
     const int column = plan.columns.front();
     if (sqlite3_value_type(value) == SQLITE_NULL)

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include "store/paradox/read_plan.h"
+#include "store/paradox/row_source.h"
 #include "store/paradox/snapshot.h"
 
 namespace zelvar::store::paradox {
@@ -19,11 +20,11 @@ struct RowSelection {
     qsizetype to = 0;
 };
 
-RowSelection allRows(const TableSnapshot& table);
+RowSelection allRows(const RowSource& table);
 
 // The rows whose field equals the value, as SQL compares them; every row
 // when SQL would first convert one of them (SQL checks each row itself).
-RowSelection lookupRows(TableSnapshot& table, const ReadPlan& plan, const QList<Field>& fields,
+RowSelection lookupRows(RowSource& table, const ReadPlan& plan, const QList<Field>& fields,
                         sqlite3_value* value);
 
 // The rows in the plan's order, without those outside the bounds (the
@@ -31,7 +32,7 @@ RowSelection lookupRows(TableSnapshot& table, const ReadPlan& plan, const QList<
 // as they stand; NULLs sort first, so a lower bound leaves them out as SQL
 // does. A range over most of a large table, in a plan whose order SQL does
 // not take, is the table in file order: a sample of its rows tells.
-RowSelection orderedRows(TableSnapshot& table, const ReadPlan& plan, const QList<Field>& fields, int argc,
+RowSelection orderedRows(RowSource& table, const ReadPlan& plan, const QList<Field>& fields, int argc,
                          sqlite3_value** argv);
 
 }  // namespace zelvar::store::paradox

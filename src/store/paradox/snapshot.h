@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/paradox/row_source.h"
 #include "store/paradox/sql_value.h"
 #include "store/paradox/table.h"
 
@@ -30,27 +31,27 @@ FileSignature signatureOf(const QString& tablePath);
 // A table's records as one pass read them, kept as stored and decoded field
 // by field when SQL asks (a statement reads few of a wide table's fields).
 // Equality lookups build their index of a field once per snapshot.
-class TableSnapshot {
+class TableSnapshot final : public RowSource {
 public:
     // Reads the table whole. Throws the reader's DbError; and one when the
     // fields are no longer those the SQL table was declared with.
     TableSnapshot(const QString& path, const QList<Field>& declared);
 
     const FileSignature& signature() const { return signature_; }
-    qsizetype rows() const { return rows_; }
+    qsizetype rows() const override { return rows_; }
     const QList<Field>& fields() const { return table_.fields(); }
 
     // Throws the reader's DbError for a value that cannot be.
     SqlValue value(qsizetype row, int column);
     // The same into out, whose buffer is reused.
-    void value(qsizetype row, int column, SqlValue& out);
+    void value(qsizetype row, int column, SqlValue& out) override;
 
     // The rows whose field holds a value of the key (see lookupKey).
-    QList<qsizetype> rowsWith(int column, const QByteArray& key);
+    QList<qsizetype> rowsWith(int column, const QByteArray& key) override;
 
     // Every row, in the order SQL sorts the fields' values (compareSql),
     // the first field first; rows of equal values in table order.
-    QList<qsizetype> sortedBy(const std::vector<int>& columns);
+    QList<qsizetype> sortedBy(const std::vector<int>& columns) override;
 
 private:
     QByteArrayView record(qsizetype row) const;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QStringList>
 #include <exception>
@@ -10,14 +12,25 @@
 
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/folder_writes.h"
 #include "store/paradox/read_plan.h"
 #include "store/paradox/row_selection.h"
 #include "store/paradox/snapshot.h"
 #include "store/paradox/table.h"
+#include "store/paradox/working_table.h"
 #include "store/sql_helpers.h"
 
 namespace zelvar::store::paradox {
 namespace {
+
+struct ParadoxVtab;
+
+// What one SQLite session writes: nothing until writes are allowed; then
+// the tables its transaction changes, committed together.
+struct SessionWrites {
+    std::unique_ptr<FolderWrites> writes;  // null: the session only reads
+    QList<ParadoxVtab*> writing;
+};
 
 struct ParadoxVtab : sqlite3_vtab {
     ParadoxVtab() : sqlite3_vtab{} {}
@@ -26,9 +39,21 @@ struct ParadoxVtab : sqlite3_vtab {
     QList<Field> declared;  // the fields the columns were made of
     int keyFields = 0;
     qint64 recordCount = 0;  // when the table was declared: the planner's estimate
+    SessionWrites* session = nullptr;
+
+    // From the transaction's first write of the table to its end: the table
+    // as the transaction sees it, and its savepoints' states.
+    std::shared_ptr<WorkingTable> working;
+    QList<std::pair<int, WorkingTable>> savepoints;
 
     // The table as it is now (see currentSnapshot).
     std::shared_ptr<TableSnapshot> current() const { return currentSnapshot(path, declared); }
+    // What a run of a statement reads.
+    std::shared_ptr<RowSource> source() const {
+        if (working)
+            return working;
+        return current();
+    }
 };
 
 // A cursor lives for one run of a statement: its first filter takes the
@@ -37,7 +62,7 @@ struct ParadoxVtab : sqlite3_vtab {
 // of the table.
 struct ParadoxCursor : sqlite3_vtab_cursor {
     ParadoxCursor() : sqlite3_vtab_cursor{} {}
-    std::shared_ptr<TableSnapshot> snapshot;
+    std::shared_ptr<RowSource> snapshot;
     RowSelection selection;
     qsizetype position = 0;
     SqlValue value;  // the last column's value, its buffer kept for the next
@@ -46,6 +71,17 @@ struct ParadoxCursor : sqlite3_vtab_cursor {
     void read(RowSelection rows) {
         selection = std::move(rows);
         position = selection.from;
+        skipAbsent();
+    }
+    void advance() {
+        ++position;
+        skipAbsent();
+    }
+    // A row the transaction deleted is not read (listed rows are all there).
+    void skipAbsent() {
+        if (!selection.listed)
+            while (position < selection.to && !snapshot->present(position))
+                ++position;
     }
 };
 
@@ -95,12 +131,14 @@ QString declaration(const QList<Field>& fields) {
     return QStringLiteral("CREATE TABLE x(%1)").arg(columns.join(QStringLiteral(", ")));
 }
 
-int connectTable(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** result, char** error) {
+int connectTable(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** result,
+                 char** error) {
     if (argc != 4) {
         *error = sqlite3_mprintf("a tabela Paradox pede um argumento: o caminho do arquivo .DB");
         return SQLITE_ERROR;
     }
     auto vtab = std::make_unique<ParadoxVtab>();
+    vtab->session = static_cast<SessionWrites*>(aux);
     try {
         const Table table(unquoted(argv[3]));
         vtab->name = QString::fromUtf8(argv[2]);
@@ -147,9 +185,9 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc, 
     ParadoxVtab* vtab = vtabOf(base->pVtab);
     try {
         if (!cursor->snapshot)
-            cursor->snapshot = vtab->current();
+            cursor->snapshot = vtab->source();
         const ReadPlan plan = ReadPlan::from(idxNum, idxStr);
-        TableSnapshot& table = *cursor->snapshot;
+        RowSource& table = *cursor->snapshot;
         if (plan.kind == ReadPlan::Kind::Lookup && argc == 1)
             cursor->read(lookupRows(table, plan, vtab->declared, argv[0]));
         else if (plan.kind == ReadPlan::Kind::Ordered)
@@ -164,7 +202,7 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc, 
 }
 
 int next(sqlite3_vtab_cursor* base) {
-    ++cursorOf(base)->position;
+    cursorOf(base)->advance();
     return SQLITE_OK;
 }
 
@@ -193,7 +231,7 @@ void resultValue(sqlite3_context* context, const SqlValue& value) {
 
 int column(sqlite3_vtab_cursor* base, sqlite3_context* context, int index) {
     ParadoxCursor* cursor = cursorOf(base);
-    if (index < 0 || index >= cursor->snapshot->fields().size()) {
+    if (index < 0 || index >= vtabOf(base->pVtab)->declared.size()) {
         sqlite3_result_null(context);
         return SQLITE_OK;
     }
@@ -212,18 +250,162 @@ int rowId(sqlite3_vtab_cursor* base, sqlite3_int64* result) {
     return SQLITE_OK;
 }
 
-// Every write that would change a row is refused with the table's own
-// message (an error, not SQLite's read-only database, which names no table);
-// a statement that changes none (an UPDATE whose WHERE holds for no row) runs.
-int refuseWrite(sqlite3_vtab* base, int, sqlite3_value**, sqlite3_int64*) {
-    setError(base, writeRefusal(vtabOf(base)->name));
-    return SQLITE_ERROR;
+// A value as the field's column keeps it: numbers in a numeric column and
+// texts in a text one are converted as SQLite converts by a column's type.
+SqlValue columnValue(const Field& field, sqlite3_value* value) {
+    int type = sqlite3_value_type(value);
+    const Comparison comparison = comparisonOf(field.type);
+    if (comparison == Comparison::Numeric && type == SQLITE_TEXT)
+        type = sqlite3_value_numeric_type(value);
+    switch (type) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            if (comparison == Comparison::Text)
+                break;
+            return {SqlValue::Kind::Integer, sqlite3_value_int64(value), 0, {}};
+        case SQLITE_FLOAT:
+            if (comparison == Comparison::Text)
+                break;
+            return {SqlValue::Kind::Real, 0, sqlite3_value_double(value), {}};
+        case SQLITE_BLOB:
+            return {
+                SqlValue::Kind::Blob, 0, 0,
+                QByteArray(static_cast<const char*>(sqlite3_value_blob(value)), sqlite3_value_bytes(value))};
+        default:
+            break;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return {SqlValue::Kind::Text, 0, 0, QByteArray(text, sqlite3_value_bytes(value))};
+}
+
+QList<SqlValue> rowValues(const ParadoxVtab& vtab, sqlite3_value** columns) {
+    QList<SqlValue> values;
+    values.reserve(vtab.declared.size());
+    for (int i = 0; i < vtab.declared.size(); ++i)
+        values.append(columnValue(vtab.declared.at(i), columns[i]));
+    return values;
+}
+
+// From the transaction's first write to the table: its working state.
+void beginWriting(ParadoxVtab& vtab) {
+    if (vtab.working)
+        return;
+    vtab.working = std::make_shared<WorkingTable>(vtab.current());
+    vtab.session->writing.append(&vtab);
+}
+
+void endWriting(ParadoxVtab& vtab) {
+    vtab.working.reset();
+    vtab.savepoints.clear();
+    vtab.session->writing.removeAll(&vtab);
+    if (vtab.session->writing.isEmpty() && vtab.session->writes)
+        vtab.session->writes->reset();
+}
+
+// Row numbers go to SQL as rowids from 1.
+int update(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* newRowId) {
+    ParadoxVtab* vtab = vtabOf(base);
+    if (!vtab->session->writes) {
+        setError(base, writeRefusal(vtab->name));
+        return SQLITE_ERROR;
+    }
+    try {
+        beginWriting(*vtab);
+        WorkingTable& table = *vtab->working;
+        if (argc == 1) {
+            table.remove(sqlite3_value_int64(argv[0]) - 1);
+        } else if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+                throw DbError(ErrorKind::Statement,
+                              QStringLiteral("a tabela %1 não aceita um rowid escolhido").arg(vtab->name));
+            *newRowId = table.insert(rowValues(*vtab, argv + 2)) + 1;
+        } else {
+            if (sqlite3_value_int64(argv[0]) != sqlite3_value_int64(argv[1]))
+                throw DbError(ErrorKind::Statement,
+                              QStringLiteral("o rowid de uma linha da tabela %1 não muda").arg(vtab->name));
+            table.update(sqlite3_value_int64(argv[0]) - 1, rowValues(*vtab, argv + 2));
+        }
+    } catch (const std::exception& e) {
+        setError(base, messageOf(e));
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int begin(sqlite3_vtab* base) {
+    ParadoxVtab* vtab = vtabOf(base);
+    if (!vtab->session->writes)
+        return SQLITE_OK;  // a write that changes no row runs; one that does is refused
+    try {
+        beginWriting(*vtab);
+    } catch (const std::exception& e) {
+        setError(base, messageOf(e));
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+// Every table the transaction wrote goes into its files at the first sync:
+// a failure there rolls the whole transaction back, while one at commit
+// would not be heard.
+int sync(sqlite3_vtab* base) {
+    ParadoxVtab* vtab = vtabOf(base);
+    SessionWrites& session = *vtab->session;
+    if (!session.writes || !vtab->working)
+        return SQLITE_OK;
+    try {
+        QList<std::pair<QString, const WorkingTable*>> tables;
+        for (const ParadoxVtab* writing : std::as_const(session.writing))
+            tables.append({writing->path, writing->working.get()});
+        session.writes->commit(tables);
+    } catch (const std::exception& e) {
+        setError(base, messageOf(e));
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int finish(sqlite3_vtab* base) {
+    ParadoxVtab* vtab = vtabOf(base);
+    if (vtab->working)
+        endWriting(*vtab);
+    return SQLITE_OK;
+}
+
+int savepoint(sqlite3_vtab* base, int id) {
+    ParadoxVtab* vtab = vtabOf(base);
+    if (vtab->working)
+        vtab->savepoints.append({id, *vtab->working});
+    return SQLITE_OK;
+}
+
+// Savepoints id and later are forgotten; rolling back to id also brings the
+// table back to its state at id.
+int endSavepoints(sqlite3_vtab* base, int id, bool rollBack) {
+    ParadoxVtab* vtab = vtabOf(base);
+    while (!vtab->savepoints.isEmpty() && vtab->savepoints.last().first >= id) {
+        auto [savedId, state] = vtab->savepoints.takeLast();
+        if (rollBack && savedId == id && vtab->working)
+            *vtab->working = std::move(state);
+    }
+    if (rollBack && vtab->working)
+        vtab->savepoints.append({id, *vtab->working});  // ROLLBACK TO keeps the savepoint
+    return SQLITE_OK;
+}
+
+int release(sqlite3_vtab* base, int id) {
+    return endSavepoints(base, id, false);
+}
+
+int rollbackTo(sqlite3_vtab* base, int id) {
+    return endSavepoints(base, id, true);
 }
 
 const sqlite3_module& paradoxModule() {
     static const sqlite3_module module = [] {
         sqlite3_module m{};
-        m.iVersion = 1;
+        m.iVersion = 2;
         m.xCreate = connectTable;
         m.xConnect = connectTable;
         m.xBestIndex = bestIndex;
@@ -236,7 +418,14 @@ const sqlite3_module& paradoxModule() {
         m.xEof = atEnd;
         m.xColumn = column;
         m.xRowid = rowId;
-        m.xUpdate = refuseWrite;
+        m.xUpdate = update;
+        m.xBegin = begin;
+        m.xSync = sync;
+        m.xCommit = finish;
+        m.xRollback = finish;
+        m.xSavepoint = savepoint;
+        m.xRelease = release;
+        m.xRollbackTo = rollbackTo;
         return m;
     }();
     return module;
@@ -276,14 +465,49 @@ QString writeRefusal(const QString& table) {
         .arg(table);
 }
 
+namespace {
+
+// Each session's writes, found by its handle (SQLite gives a module's data
+// only to the module's own callbacks).
+QMutex sessionsGuard;
+QHash<sqlite3*, SessionWrites*> sessions;
+
+void forgetSession(void* data) {
+    auto* session = static_cast<SessionWrites*>(data);
+    const QMutexLocker lock(&sessionsGuard);
+    for (auto it = sessions.begin(); it != sessions.end();)
+        it = it.value() == session ? sessions.erase(it) : std::next(it);
+    delete session;
+}
+
+}  // namespace
+
 void registerSqliteModule(Connection& connection) {
     sqlite3* db = sqliteHandle(connection);
     if (moduleKnown(db))
         return;
-    if (sqlite3_create_module_v2(db, kSqliteModuleName, &paradoxModule(), nullptr, nullptr) != SQLITE_OK)
+    auto session = std::make_unique<SessionWrites>();
+    SessionWrites* data = session.get();
+    if (sqlite3_create_module_v2(db, kSqliteModuleName, &paradoxModule(), session.release(), forgetSession) !=
+        SQLITE_OK)
         throw connection.error(ErrorKind::Connection,
                                QStringLiteral("o módulo de tabelas Paradox não pôde ser registrado: %1")
                                    .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+    const QMutexLocker lock(&sessionsGuard);
+    sessions.insert(db, data);
+}
+
+void allowWrites(Connection& connection, TablePlanner planner) {
+    registerSqliteModule(connection);
+    sqlite3* db = sqliteHandle(connection);
+    const QMutexLocker lock(&sessionsGuard);
+    SessionWrites* session = sessions.value(db);
+    if (!session || !session->writing.isEmpty())
+        throw connection.error(
+            ErrorKind::Connection,
+            QStringLiteral("as tabelas Paradox não podem passar a ser gravadas no meio de uma "
+                           "transação"));
+    session->writes = std::make_unique<FolderWrites>(std::move(planner));
 }
 
 void createParadoxTable(Connection& connection, const QString& name, const QString& path) {

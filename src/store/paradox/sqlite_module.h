@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "store/paradox/folder_writes.h"
+
 namespace zelvar::store {
 class Connection;
 }
@@ -33,11 +35,22 @@ void registerSqliteModule(Connection& connection);
 // size, time or header), else the last read serves. An equality on a field
 // is a lookup in an index built once per read, not a scan per row. A file
 // the reader cannot read fails the statement with the reader's message.
-// Writes that would change a row fail with writeRefusal(name).
+// Writes that would change a row fail with writeRefusal(name), until
+// allowWrites.
 //
 // Registers the module first. Throws the connection's failure() (the
 // reader's message) when the table cannot be created.
 void createParadoxTable(Connection& connection, const QString& name, const QString& path);
+
+// Lets the session's statements write its Paradox tables. A transaction
+// that writes a table works on the table as it was at its first write there
+// (later reads in the transaction see its writes; the files do not change);
+// at commit every table it changed goes into its files together, planned
+// by planner, through the folder's journal and under its write lock
+// (FolderWrites). A table whose files changed since the transaction's first
+// write fails the commit, and the transaction is rolled back whole. Throws
+// DbError(Connection) inside a transaction that writes.
+void allowWrites(Connection& connection, TablePlanner planner);
 
 // Why a write to the Paradox table name fails.
 QString writeRefusal(const QString& table);

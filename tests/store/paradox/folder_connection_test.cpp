@@ -8,6 +8,7 @@
 #include "sample_copy.h"
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/journal.h"
 #include "store/query.h"
 
 namespace zelvar::test {
@@ -131,6 +132,45 @@ TEST_F(ParadoxFolder, WritesFailSayingTheTablesAreOnlyRead) {
                                                                 "WHERE \"Order No\" = 999")),
               0);
     EXPECT_EQ(single(QStringLiteral("SELECT \"Ship VIA\" FROM ORDERS WHERE \"Order No\" = 1001")), "UPS");
+}
+
+// A batch of writes a crash interrupted is finished before any table is
+// read; while the back office program is in the folder it cannot be, and
+// the connection is not opened rather than read half-written tables.
+TEST_F(ParadoxFolder, ABatchACrashInterruptedIsFinishedBeforeTheTablesAreRead) {
+    struct Crash {};
+    const QString folder = samples_.path(QStringLiteral("db"));
+    const QString table = samples_.path(QStringLiteral("db/DECIMAL.DB"));
+    QFile original(table);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray header = original.read(0x800);
+    original.close();
+    // The whole header again, with the record count said twice over: a
+    // batch that changes the count shows whether it was finished.
+    QByteArray changed = header;
+    changed[6] = 18;
+    store::paradox::WritePlan plan;
+    plan.patches = {{table, 0, changed}, {table, 0x800, QByteArray(8, '\0')}};
+    store::paradox::Journal crashing(folder);
+    crashing.onStage = [](store::paradox::JournalStage stage, int) {
+        if (stage == store::paradox::JournalStage::Sealed)
+            throw Crash{};
+    };
+    EXPECT_THROW(crashing.apply({plan}), Crash);
+
+    QFile lock(QDir(folder).filePath(QStringLiteral("PDOXUSRS.LCK")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_TRUE(failureOf([&] { backOffice_.open(); }, ErrorKind::Connection)
+                    .contains(QStringLiteral("PDOXUSRS.LCK")));
+    EXPECT_TRUE(QFile::exists(crashing.path()));
+
+    ASSERT_TRUE(lock.remove());
+    backOffice_.open();
+    EXPECT_FALSE(QFile::exists(crashing.path()));
+    QFile finished(table);
+    ASSERT_TRUE(finished.open(QIODevice::ReadOnly));
+    EXPECT_EQ(finished.read(0x800), changed);
 }
 
 }  // namespace
