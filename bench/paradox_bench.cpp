@@ -12,8 +12,8 @@
 #include "export/product_selection.h"
 #include "export/stock_export.h"
 #include "export_bench.h"
-#include "paradox_fixture/sqlite_copy.h"
 #include "store/connection.h"
+#include "store/paradox/create/sqlite_copy.h"
 #include "store/query.h"
 
 namespace zelvar::bench {
@@ -83,10 +83,10 @@ ZELVAR_BENCHMARK("paradox") {
     const double copied = made ? 0 : secondsOf([&] {
         // Blocks of 32 KB, as large tables have them (and the writer's
         // one-level index holds their count).
-        paradoxfixture::WriteOptions options;
+        store::paradox::create::WriteOptions options;
         options.blockSizeKb = 32;
-        paradoxfixture::copyTables(sqlite.database(), folder,
-                                   {QStringLiteral("Cad_Produtos"), QStringLiteral("Estoque")}, options);
+        store::paradox::create::copyTables(
+            sqlite.database(), folder, {QStringLiteral("Cad_Produtos"), QStringLiteral("Estoque")}, options);
     });
     context.out << QStringLiteral("tabelas Paradox gravadas em %1 s\n").arg(copied, 0, 'f', 1);
 

@@ -7,8 +7,8 @@
 #include "app/schema_upgrade.h"
 #include "app/step_registry.h"
 #include "demo/generator.h"
-#include "paradox_fixture/sqlite_copy.h"
 #include "sales/sales_step.h"
+#include "store/paradox/create/sqlite_copy.h"
 #include "store/query.h"
 #include "support/step_harness.h"
 
@@ -76,7 +76,7 @@ protected:
         test::ScratchDatabases source(Engine::Sqlite, test::ScratchDatabases::Schema::Installation);
         fill(source.databases());
         store::ConnectionUse use(source.confeccao());
-        paradoxfixture::copyTables(source.confeccao().database(), folder_.path());
+        store::paradox::create::copyTables(source.confeccao().database(), folder_.path());
     }
     void useParadoxBackOffice() {
         store::Connection& backOffice = db().confeccao;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "demo/installation.h"
-#include "paradox_fixture/sqlite_copy.h"
+#include "store/paradox/create/sqlite_copy.h"
 
 namespace zelvar::demo {
 
@@ -40,7 +40,7 @@ void copyBackOffice(const QString& file, const QString& folder) {
         if (!backOffice.open())
             throw std::runtime_error(backOffice.lastError().text().toStdString());
         stampNewRows(backOffice);
-        paradoxfixture::copyTables(backOffice, folder);
+        store::paradox::create::copyTables(backOffice, folder);
         backOffice.close();
     }
     QSqlDatabase::removeDatabase(name);

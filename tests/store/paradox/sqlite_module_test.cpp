@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <map>
 
-#include "paradox_fixture/table_writer.h"
 #include "sample_copy.h"
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/create/table_writer.h"
 #include "store/paradox/sql_decoding.h"
 #include "store/paradox/sql_value.h"
 #include "store/paradox/table.h"
@@ -637,7 +637,7 @@ TEST_F(ParadoxSql, RangesOverManyRowsAndOverFew) {
                      i % 13 == 0 ? QVariant()
                                  : QVariant(QDateTime(QDate(2026, 1, 1).addDays(i % 300), QTime(9, 30)))});
     const QString file = samples_.path(QStringLiteral("db/MOVES.DB"));
-    paradoxfixture::writeTable(
+    store::paradox::create::writeTable(
         file, {{"Produto", FieldType::Alpha, 6, 0}, {"Data", FieldType::Timestamp, 8, 0}}, rows);
     attach(QStringLiteral("MOVES"), QStringLiteral("db/MOVES.DB"));
     store::Query::execute(db(), QStringLiteral("CREATE TEMP TABLE copy_MOVES AS SELECT * FROM MOVES"));
