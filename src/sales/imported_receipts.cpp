@@ -44,7 +44,7 @@ void ensureImportRecord(store::Connection& backOffice) {
     store::ConnectionUse use(backOffice);
     if (backOffice.dialect().readTable(backOffice, tableName()).exists())
         return;
-    store::Query(backOffice, createStatement(backOffice.dialect())).exec();
+    backOffice.dialect().createTable(backOffice, createStatement(backOffice.dialect()));
     backOffice.forgetCatalogue();
 }
 

@@ -6,6 +6,7 @@
 #include "store/mysql/mysql_dialect.h"
 #include "store/odbc/odbc_dialect.h"
 #include "store/paradox/paradox_dialect.h"
+#include "store/query.h"
 #include "store/sqlite/sqlite_dialect.h"
 
 namespace zelvar::store {
@@ -29,6 +30,10 @@ QSqlRecord Dialect::fetched(QSqlRecord row) const {
 
 bool Dialect::connectionLost(const QSqlError&) const {
     return false;
+}
+
+void Dialect::createTable(Connection& connection, const QString& statement) const {
+    Query(connection, statement).exec();
 }
 
 bool Dialect::sessionAlive(const QSqlDatabase&) const {

@@ -73,6 +73,9 @@ public:
     // Why this version cannot write the database, for a database it only
     // reads; empty when it writes it.
     virtual QString readOnlyReason() const { return {}; }
+    // Creates a table from its CREATE TABLE statement (in this dialect's
+    // types). Throws DbError.
+    virtual void createTable(Connection& connection, const QString& statement) const;
     // The text a failed statement's error gives the user.
     virtual QString failureText(const QSqlError& error) const { return error.text(); }
 

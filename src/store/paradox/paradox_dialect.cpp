@@ -7,6 +7,7 @@
 #include "store/connection.h"
 #include "store/error.h"
 #include "store/paradox/folder_lock.h"
+#include "store/paradox/folder_table.h"
 #include "store/paradox/journal.h"
 #include "store/paradox/sqlite_module.h"
 
@@ -81,6 +82,11 @@ void ParadoxDialect::prepareSession(Connection& connection) const {
 // next use opens it again, and says why when it cannot.
 bool ParadoxDialect::sessionAlive(const QSqlDatabase&) const {
     return QFileInfo(folder_).isDir();
+}
+
+void ParadoxDialect::createTable(Connection& connection, const QString& statement) const {
+    const QString path = paradox::createTableInFolder(folder_, statement);
+    paradox::createParadoxTable(connection, QFileInfo(path).completeBaseName(), path);
 }
 
 bool ParadoxDialect::connectionLost(const QSqlError& error) const {

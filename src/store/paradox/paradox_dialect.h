@@ -28,6 +28,10 @@ public:
     // it) ends the step like a lost connection: the next tick tries again.
     bool connectionLost(const QSqlError& error) const override;
     QString readOnlyReason() const override;
+    // A new table file in the folder, made from the statement's columns (see
+    // paradox::create::copyTables), under the folder's write lock; the
+    // session sees it at once.
+    void createTable(Connection& connection, const QString& statement) const override;
     QString failureText(const QSqlError& error) const override;
     bool reachesAs(Connection&, const AliasDefinition&, const QString&) const override { return false; }
     LockAttempt lockInstallation(const Connection& connection) const override;

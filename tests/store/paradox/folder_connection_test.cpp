@@ -173,5 +173,43 @@ TEST_F(ParadoxFolder, ABatchACrashInterruptedIsFinishedBeforeTheTablesAreRead) {
     EXPECT_EQ(finished.read(0x800), changed);
 }
 
+// A table the program keeps in the back office is a new table file in the
+// folder, keyed when its statement gives a primary key; the session reads it
+// at once, and it is made only while nobody else writes the folder.
+TEST_F(ParadoxFolder, ATableOfOurOwnIsANewTableFileInTheFolder) {
+    const QString statement = QStringLiteral(
+        "CREATE TABLE Registro (Cabecalho BIGINT NOT NULL, Serie VARCHAR(20) NOT NULL, Quando DATETIME, "
+        "PRIMARY KEY (Cabecalho, Serie))");
+    backOffice_.open();
+    QFile lock(QDir(samples_.path(QStringLiteral("db"))).filePath(QStringLiteral("paradox.lck")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    EXPECT_TRUE(
+        failureOf([&] { backOffice_.dialect().createTable(backOffice_, statement); }, ErrorKind::Connection)
+            .contains(QStringLiteral("paradox.lck")));
+    EXPECT_FALSE(QFile::exists(samples_.path(QStringLiteral("db/Registro.DB"))));
+    ASSERT_TRUE(lock.remove());
+
+    backOffice_.dialect().createTable(backOffice_, statement);
+    EXPECT_TRUE(QFile::exists(samples_.path(QStringLiteral("db/Registro.DB"))));
+    EXPECT_TRUE(QFile::exists(samples_.path(QStringLiteral("db/Registro.PX"))));
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM registro")), 0);
+    backOffice_.forgetCatalogue();
+    const store::TableInfo& table = backOffice_.table(QStringLiteral("Registro"));
+    ASSERT_NE(table.column(QStringLiteral("Serie")), nullptr);
+    EXPECT_EQ(table.column(QStringLiteral("Serie"))->width, 20);
+
+    EXPECT_TRUE(
+        failureOf([&] { backOffice_.dialect().createTable(backOffice_, statement); }, ErrorKind::Statement)
+            .contains(QStringLiteral("Registro.DB")));
+    EXPECT_TRUE(failureOf(
+                    [&] {
+                        backOffice_.dialect().createTable(
+                            backOffice_, QStringLiteral("CREATE TABLE Outra (Foto GEOMETRY)"));
+                    },
+                    ErrorKind::Statement)
+                    .contains(QStringLiteral("GEOMETRY")));
+}
+
 }  // namespace
 }  // namespace zelvar::test
