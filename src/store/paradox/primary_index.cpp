@@ -1,0 +1,148 @@
+#include "store/paradox/primary_index.h"
+
+#include <QFile>
+
+#include "store/paradox/blocks.h"
+#include "store/paradox/bytes.h"
+#include "store/paradox/field_encoding.h"
+#include "store/paradox/header.h"
+
+namespace zelvar::store::paradox {
+
+namespace {
+
+constexpr unsigned char kIndexFileType = 1;
+constexpr int kEntryTrailer = 6;  // block number, count, a zero: flipped shorts
+
+void putLe16(QByteArray& bytes, qsizetype at, int value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void putLe32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+struct Entry {
+    QByteArray key;
+    int block = 0;
+    qint64 count = 0;
+};
+
+}  // namespace
+
+PrimaryIndex::PrimaryIndex(const QString& tablePath, const QString& indexPath, int keySize)
+    : tablePath_(tablePath), path_(indexPath), keySize_(keySize) {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(ErrorKind::Connection, QStringLiteral("tabela %1: o índice %2 não pôde ser lido: %3")
+                                                 .arg(tablePath_, path_, file.errorString()));
+    file_ = file.readAll();
+    const auto refuse = [&](const QString& why) {
+        return fileError(tablePath_, QStringLiteral("o índice primário %1 %2").arg(path_, why));
+    };
+    if (file_.size() < kFixedHeaderSize || static_cast<unsigned char>(file_.at(4)) != kIndexFileType)
+        throw refuse(QStringLiteral("não é um índice primário"));
+    recordSize_ = static_cast<int>(le16(file_.constData()));
+    headerSize_ = static_cast<int>(le16(file_.constData() + 2));
+    blockSize_ = static_cast<unsigned char>(file_.at(5)) * 1024;
+    fileBlocks_ = static_cast<int>(le16(file_.constData() + 0x0C));
+    if (recordSize_ != keySize_ + kEntryTrailer)
+        throw refuse(QStringLiteral("tem entradas de %1 bytes, mas a chave da tabela tem %2")
+                         .arg(recordSize_)
+                         .arg(keySize_));
+    if (blockSize_ < kBlockHeaderSize + 2 * recordSize_ || headerSize_ < kFixedHeaderSize ||
+        file_.size() < headerSize_ + qint64(fileBlocks_) * blockSize_)
+        throw refuse(QStringLiteral("está danificado (blocos ou cabeçalho fora do formato)"));
+}
+
+QList<FilePatch> PrimaryIndex::rebuild(const BlockChain& chain) const {
+    const int capacity = (blockSize_ - kBlockHeaderSize) / recordSize_;
+    // The levels from the bottom up; each a list of blocks of entries.
+    QList<Entry> entries;
+    for (const BlockChain::Block& block : chain.blocks())
+        entries.append({block.records.first().first(keySize_), block.number, block.records.size()});
+    const qsizetype leafEntries = entries.size();
+    QList<QList<QList<Entry>>> levels;
+    do {
+        QList<QList<Entry>> level;
+        for (qsizetype i = 0; i < entries.size(); i += capacity)
+            level.append(entries.mid(i, capacity));
+        if (level.isEmpty())
+            level.append(QList<Entry>());
+        levels.append(level);
+        entries.clear();
+        for (const QList<Entry>& block : level) {
+            qint64 count = 0;
+            for (const Entry& entry : block)
+                count += entry.count;
+            entries.append({block.isEmpty() ? QByteArray() : block.first().key, 0, count});
+        }
+    } while (levels.last().size() > 1);
+    // Block numbers from the root down: the root is block 1.
+    QList<int> firstNumber(levels.size());
+    int number = 1;
+    for (qsizetype l = levels.size() - 1; l >= 0; --l) {
+        firstNumber[l] = number;
+        number += static_cast<int>(levels[l].size());
+    }
+    const int usedBlocks = number - 1;
+    if (usedBlocks > 0xFFFF)
+        throw fileError(tablePath_,
+                        QStringLiteral("o índice primário %1 passaria de 65535 blocos").arg(path_));
+    QList<FilePatch> patches;
+    for (qsizetype l = 0; l < levels.size(); ++l) {
+        const QList<QList<Entry>>& level = levels[l];
+        for (qsizetype b = 0; b < level.size(); ++b) {
+            QByteArray bytes(blockSize_, '\0');
+            const int self = firstNumber[l] + static_cast<int>(b);
+            putLe16(bytes, 0, b + 1 < level.size() ? self + 1 : 0);
+            putLe16(bytes, 2, b > 0 ? self - 1 : 0);
+            putLe16(bytes, 4, static_cast<int>((level[b].size() - 1) * recordSize_));
+            for (qsizetype e = 0; e < level[b].size(); ++e) {
+                const Entry& entry = level[b][e];
+                // Above the first level an entry names the block below that holds its entries.
+                const int target =
+                    l == 0 ? entry.block : firstNumber[l - 1] + static_cast<int>(b * capacity + e);
+                if (entry.count > 0x7FFF)
+                    throw fileError(
+                        tablePath_,
+                        QStringLiteral("o índice primário %1 não comporta %2 registros sob uma entrada")
+                            .arg(path_)
+                            .arg(entry.count));
+                const QByteArray record = entry.key + flippedIntegerBytes(target, 2) +
+                                          flippedIntegerBytes(entry.count, 2) + flippedIntegerBytes(0, 2);
+                bytes.replace(kBlockHeaderSize + e * recordSize_, recordSize_, record);
+            }
+            patches.append({path_, headerSize_ + qint64(self - 1) * blockSize_, bytes});
+        }
+    }
+    // The old index's blocks past the new ones: empty.
+    for (int old = usedBlocks + 1; old <= fileBlocks_; ++old) {
+        QByteArray bytes(blockSize_, '\0');
+        putLe16(bytes, 4, -recordSize_);
+        patches.append({path_, headerSize_ + qint64(old - 1) * blockSize_, bytes});
+    }
+    for (qsizetype i = patches.size() - 1; i >= 0; --i)
+        if (file_.mid(patches[i].offset, blockSize_) == patches[i].bytes)
+            patches.removeAt(i);
+
+    const int blocks = std::max(usedBlocks, fileBlocks_);
+    QByteArray header = file_.first(headerSize_);
+    putLe32(header, 0x06, static_cast<std::uint32_t>(leafEntries));
+    putLe16(header, 0x0A, blocks);
+    putLe16(header, 0x0C, blocks);
+    putLe16(header, 0x0E, 1);
+    putLe16(header, 0x10, usedBlocks);
+    putLe16(header, 0x1E, 1);
+    header[0x20] = static_cast<char>(levels.size());
+    putLe16(header, 0x3A, std::max<int>(blocks, static_cast<int>(le16(file_.constData() + 0x3A))));
+    // The engine takes an index whose count of changes did not move for one out of date.
+    const int changes = (static_cast<unsigned char>(file_.at(0x2C)) + 1) & 0xFF;
+    header[0x2C] = static_cast<char>(changes == 0 ? 1 : changes);
+    patches.append({path_, 0, header});
+    return patches;
+}
+
+}  // namespace zelvar::store::paradox
