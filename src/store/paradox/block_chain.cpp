@@ -83,9 +83,28 @@ void BlockChain::remove(QList<std::pair<qsizetype, qsizetype>> places) {
             blocks_.removeAt(i);
         }
     }
+    // Block 1 stays the first of the chain: when it empties, the records of
+    // the block after it move into it and that block is left empty.
+    if (!blocks_.isEmpty() && blocks_.first().number != 1 && blockOneFree()) {
+        emptied_.removeAll(1);
+        emptied_.append(blocks_.first().number);
+        blocks_.first().number = 1;
+    }
+}
+
+bool BlockChain::blockOneFree() const {
+    if (header_.fileBlocks < 1)
+        return false;
+    return std::none_of(blocks_.cbegin(), blocks_.cend(),
+                        [](const Block& block) { return block.number == 1; });
 }
 
 int BlockChain::newBlockNumber() {
+    // An empty table starts again at block 1.
+    if (blocks_.isEmpty() && blockOneFree()) {
+        emptied_.removeAll(1);
+        return 1;
+    }
     if (fileBlocks_ >= kMostBlocks)
         throw fileError(path_, QStringLiteral("a tabela chegou ao limite de %1 blocos").arg(kMostBlocks));
     return ++fileBlocks_;

@@ -14,7 +14,8 @@ namespace zelvar::store::paradox {
 // records packed at the start of each block, blocks linked both ways in
 // chain order. Blocks a change empties leave the chain (their header marked
 // empty; they stay in the file, on no free list); new blocks are added at the
-// end of the file. Nothing is written here: patches() gives every block whose
+// end of the file; block 1 is always the first of the chain (an empty
+// table starts again there). Nothing is written here: patches() gives every block whose
 // bytes changed, whole.
 class BlockChain {
 public:
@@ -53,6 +54,7 @@ public:
 private:
     void read(const QByteArray& file);
     int newBlockNumber();
+    bool blockOneFree() const;
     QByteArray blockBytes(int number, const Block* block, int previous, int next) const;
 
     QString path_;

@@ -31,8 +31,23 @@ QByteArray doubleBytes(double value) {
     return bytes;
 }
 
+// A text that reads as a number, as a column of numbers takes it (a value
+// bound as text); any other value as it is.
+SqlValue asNumber(const SqlValue& value) {
+    if (value.kind != SqlValue::Kind::Text)
+        return value;
+    const QByteArray text = value.bytes.trimmed();
+    bool ok = false;
+    if (const qint64 integer = text.toLongLong(&ok); ok)
+        return {SqlValue::Kind::Integer, integer, 0, {}};
+    if (const double real = text.toDouble(&ok); ok && !text.isEmpty())
+        return {SqlValue::Kind::Real, 0, real, {}};
+    return value;
+}
+
 // A whole number from an INTEGER, or from a REAL without fraction.
-qint64 wholeNumber(const SqlValue& value) {
+qint64 wholeNumber(const SqlValue& given) {
+    const SqlValue value = asNumber(given);
     if (value.kind == SqlValue::Kind::Integer)
         return value.integer;
     if (value.kind == SqlValue::Kind::Real) {
@@ -40,6 +55,7 @@ qint64 wholeNumber(const SqlValue& value) {
             throw refused(value, QStringLiteral("não é um número inteiro"));
         if (std::fabs(value.real) < 9.2e18)
             return static_cast<qint64>(value.real);
+        throw refused(value, QStringLiteral("está fora da faixa do campo"));
     }
     throw refused(value, QStringLiteral("não é um número inteiro"));
 }
@@ -53,7 +69,8 @@ QByteArray integerField(const Field& field, const SqlValue& value) {
     return flippedIntegerBytes(number, field.size);
 }
 
-QByteArray realField(const SqlValue& value) {
+QByteArray realField(const SqlValue& given) {
+    const SqlValue value = asNumber(given);
     double number = 0;
     if (value.kind == SqlValue::Kind::Real) {
         number = value.real;

@@ -14,7 +14,8 @@ namespace zelvar::store::paradox {
 // the forms SQL gives it (INTEGER, REAL, TEXT in UTF-8, BLOB). Dates are
 // "yyyy-MM-dd" (or that date at "00:00:00"), times "HH:mm:ss[.zzz]",
 // timestamps "yyyy-MM-dd HH:mm:ss[.zzz]", logicals 0 or 1, BCD numbers
-// INTEGER, REAL or their exact digits as TEXT. NULL: all zero bytes; a zero is
+// INTEGER, REAL or their exact digits as TEXT. A number bound as text is
+// taken as the number it reads as, as a column of numbers takes it. NULL: all zero bytes; a zero is
 // stored with the sign flipped, never as NULL.
 //
 // Throws BadValue, naming the value, for one the field cannot hold exactly:

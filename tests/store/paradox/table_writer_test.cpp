@@ -140,17 +140,17 @@ TEST_F(ParadoxTableWriter, DeletesCloseTheGapAndAnEmptiedBlockLeavesTheChain) {
     EXPECT_EQ(rowsOf(decimal), expected);
     EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({1, 2}));
 
-    // Every row of the first block: the chain starts at the second.
+    // Every row of the first block: the records of the second move into it.
     QList<qsizetype> firstBlock;
     for (qsizetype row = 0; row < 338; ++row)
         firstBlock.append(row);
     deleteDecimals(expected, firstBlock);
     EXPECT_EQ(rowsOf(decimal), expected);
-    EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({2}));
+    EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({1}));
 
     expected = insertDecimals(500, 3);
     EXPECT_EQ(rowsOf(decimal), expected);
-    EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({2}));
+    EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({1}));
 }
 
 TEST_F(ParadoxTableWriter, DeletingEveryRowThenInserting) {
@@ -160,9 +160,10 @@ TEST_F(ParadoxTableWriter, DeletingEveryRowThenInserting) {
     EXPECT_TRUE(expectHeaderMatchesChain(decimal).isEmpty());
     EXPECT_EQ(Table(decimal).header().firstBlock, 0);
 
+    // The table starts again at block 1.
     expected = insertDecimals(7, 2);
     EXPECT_EQ(rowsOf(decimal), expected);
-    EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({2}));
+    EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({1}));
 }
 
 TEST_F(ParadoxTableWriter, DeletingEveryRowOfAKeyedTableThenInserting) {
@@ -185,7 +186,7 @@ TEST_F(ParadoxTableWriter, DeletingEveryRowOfAKeyedTableThenInserting) {
     EXPECT_EQ(rows[0], Record({4, -7}));
     EXPECT_EQ(rows[1], Record({5, QVariant()}));
     EXPECT_EQ(Table(table).header().autoIncrement, 5);
-    EXPECT_EQ(expectHeaderMatchesChain(table), QList<int>({2}));
+    EXPECT_EQ(expectHeaderMatchesChain(table), QList<int>({1}));
     expectIndexMatchesData(table, index);
 }
 
@@ -251,6 +252,17 @@ TEST_F(ParadoxTableWriter, KeyedUpdateThatChangesTheKeyMovesTheRecord) {
     EXPECT_EQ((*at)[6].toDouble(), 12.37);
     EXPECT_EQ((*at)[1], first[1]);
     expectHeaderMatchesChain(orders);
+    expectIndexMatchesData(orders, ordersIndex);
+}
+
+TEST_F(ParadoxTableWriter, EmptyingTheFirstBlockOfAKeyedTable) {
+    const QList<double> before = orderNumbers();
+    TableChanges changes = changesOf(orders);
+    for (qsizetype row = 0; row < 28; ++row)  // the whole of block 1
+        changes.deletes.append(row);
+    write(orders, changes);
+    EXPECT_EQ(orderNumbers(), before.mid(28));
+    EXPECT_EQ(expectHeaderMatchesChain(orders), QList<int>({1, 3, 4, 5, 6, 7, 8}));
     expectIndexMatchesData(orders, ordersIndex);
 }
 

@@ -136,6 +136,7 @@ QList<int> expectHeaderMatchesChain(const QString& tablePath) {
     }
     EXPECT_EQ(u32(file, 0x06), records);
     EXPECT_EQ(u16(file, 0x10), chain.isEmpty() ? 0 : chain.last().number);
+    EXPECT_EQ(u16(file, 0x0E), chain.isEmpty() ? 0 : 1);  // block 1 is always the first
     for (int number = 1; number <= fileBlocks; ++number) {
         if (numbers.contains(number))
             continue;

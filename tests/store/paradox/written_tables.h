@@ -13,7 +13,7 @@ void applyPlan(const store::paradox::WritePlan& plan);
 
 // The .DB's header against its block chain, from the bytes alone: the
 // record count is the chain's, first and last block are the chain's ends,
-// the links go both ways, the file holds exactly fileBlocks blocks, no free
+// block 1 first (0 when empty), the links go both ways, the file holds exactly fileBlocks blocks, no free
 // list, and every block out of the chain is marked empty. Returns the
 // blocks of the chain, in order.
 QList<int> expectHeaderMatchesChain(const QString& tablePath);
