@@ -81,6 +81,7 @@ private:
     void refuseWhatCannotBeWritten() const;
     void checkRows() const;
     void countAutoIncrements(QList<SqlValue>& values, bool inserting);
+    void coverAutoIncrements(const QByteArray& record);
     QByteArray encodeRecord(QList<SqlValue> values, const QByteArray* old, bool inserting);
     QByteArray fieldBytes(const Field& field, const SqlValue& value, const QByteArray* old);
     bool sameBlob(const Field& field, const QByteArray& content, QByteArrayView old);
@@ -168,8 +169,7 @@ void TablePlanner::checkRows() const {
         checkValues(values);
 }
 
-// An inserted record whose autoincrement field is NULL takes the next
-// number; the header's counter covers every number written.
+// An inserted record whose autoincrement field is NULL takes the next number.
 void TablePlanner::countAutoIncrements(QList<SqlValue>& values, bool inserting) {
     std::optional<qint64> next;
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -180,11 +180,16 @@ void TablePlanner::countAutoIncrements(QList<SqlValue>& values, bool inserting) 
             if (!next)
                 next = ++autoIncrement_;
             value = SqlValue{SqlValue::Kind::Integer, *next, 0, {}};
-        } else if (value.kind == SqlValue::Kind::Integer) {
-            autoIncrement_ = std::max(autoIncrement_, value.integer);
-        } else if (value.kind == SqlValue::Kind::Real) {
-            autoIncrement_ = std::max(autoIncrement_, static_cast<qint64>(value.real));
         }
+    }
+}
+
+// The counter is never below a number stored, in whatever form it came.
+void TablePlanner::coverAutoIncrements(const QByteArray& record) {
+    for (const Field& field : std::as_const(header_.fields)) {
+        const QByteArrayView bytes = QByteArrayView(record).sliced(field.offset, field.size);
+        if (field.type == FieldType::AutoIncrement && !allZero(bytes))
+            autoIncrement_ = std::max(autoIncrement_, flippedInteger(bytes));
     }
 }
 
@@ -240,6 +245,7 @@ QByteArray TablePlanner::encodeRecord(QList<SqlValue> values, const QByteArray* 
             throw refusal(QStringLiteral("campo %1: %2").arg(field.name, bad.what));
         }
     }
+    coverAutoIncrements(record);
     return record;
 }
 

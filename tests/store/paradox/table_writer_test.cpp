@@ -190,6 +190,20 @@ TEST_F(ParadoxTableWriter, DeletingEveryRowOfAKeyedTableThenInserting) {
     expectIndexMatchesData(table, index);
 }
 
+TEST_F(ParadoxTableWriter, TheAutoincrementCounterCoversEveryNumberWritten) {
+    const QString table = samples.path(QStringLiteral("fields/long.db"));  // numbers 1 to 3 handed out
+    TableChanges changes = changesOf(table);
+    changes.inserts.append({text(QStringLiteral("40")), real(1)});  // bound as text
+    changes.inserts.append({SqlValue{}, real(2)});
+    write(table, changes);
+    QList<int> numbers;
+    for (const Record& record : rowsOf(table))
+        numbers.append(record[0].toInt());
+    EXPECT_EQ(numbers, QList<int>({1, 2, 3, 40, 41}));
+    EXPECT_EQ(Table(table).header().autoIncrement, 41);
+    expectIndexMatchesData(table, samples.path(QStringLiteral("fields/long.px")));
+}
+
 TEST_F(ParadoxTableWriter, TextsOfAnEastAsianCodePage) {
     const QString table = samples.path(QStringLiteral("db/GENERAL.DB"));  // code page 936
     const QString name = QStringLiteral("中文名称 Saída");
