@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "sample_copy.h"
 #include "store/paradox/sql_value.h"
@@ -382,6 +383,56 @@ TEST_F(ParadoxTableWriter, TablesItCannotKeepExactAreRefusedByName) {
             EXPECT_TRUE(error.message().contains(path)) << error.what();
         }
         EXPECT_EQ(headerOf(path), before);
+    }
+}
+
+TEST(ParadoxTableWriterRefusals, StatesItCannotWriteExactlyLeaveTheFilesAsTheyWere) {
+    const struct {
+        const char* name;
+        const char* table;
+        std::function<void(const SampleCopy&)> prepare;
+        std::function<void(TableChanges&)> change;
+        const char* inMessage;
+    } cases[] = {
+        {"write-protected", "db/DECIMAL.DB",
+         [](const SampleCopy& s) { s.patch("db/DECIMAL.DB", 0x38, "\x01"); },
+         [](TableChanges& c) { c.inserts.append({real(1)}); }, "protegida"},
+        {"marked for rebuilding", "db/DECIMAL.DB",
+         [](const SampleCopy& s) { s.patch("db/DECIMAL.DB", 0x14, "\x01"); },
+         [](TableChanges& c) { c.inserts.append({real(1)}); }, "reconstrução"},
+        {"a list of free blocks", "db/DECIMAL.DB",
+         [](const SampleCopy& s) { s.patch("db/DECIMAL.DB", 0x4D, le16Bytes(1)); },
+         [](TableChanges& c) { c.inserts.append({real(1)}); }, "blocos livres"},
+        {"keyed without its index", "db/ORDERS.DB", [](const SampleCopy& s) { s.remove("db/ORDERS.PX"); },
+         [](TableChanges& c) { c.deletes.append(0); }, "ORDERS.PX"},
+        {"a row that is not there", "db/DECIMAL.DB", [](const SampleCopy&) {},
+         [](TableChanges& c) { c.deletes.append(9); }, "linha 9"},
+        {"a row deleted twice", "db/DECIMAL.DB", [](const SampleCopy&) {},
+         [](TableChanges& c) {
+             c.deletes = {3, 3};
+         },
+         "linha 3"},
+        {"too few values", "db/DECIMAL.DB", [](const SampleCopy&) {},
+         [](TableChanges& c) { c.inserts.append(QList<SqlValue>()); }, "0 valores para 1"},
+    };
+    for (const auto& c : cases) {
+        const SampleCopy samples;
+        c.prepare(samples);
+        const QString path = samples.path(QString::fromUtf8(c.table));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        TableChanges changes = changesOf(path);
+        c.change(changes);
+        try {
+            planTableWrite(path, changes);
+            ADD_FAILURE() << c.name << ": planned";
+        } catch (const DbError& error) {
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.inMessage)))
+                << c.name << ": " << error.what();
+        }
+        file.seek(0);
+        EXPECT_EQ(file.readAll(), before) << c.name;
     }
 }
 
