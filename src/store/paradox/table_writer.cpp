@@ -85,6 +85,8 @@ private:
     QByteArray encodeRecord(QList<SqlValue> values, const QByteArray* old, bool inserting);
     QByteArray fieldBytes(const Field& field, const SqlValue& value, const QByteArray* old);
     bool sameBlob(const Field& field, const QByteArray& content, QByteArrayView old);
+    bool unchanged(const Field& field, const SqlValue& value, QByteArrayView stored,
+                   const QByteArray& bytes) const;
     QByteArray keyOf(const QByteArray& record) const { return record.first(keySize_); }
     QString describeKey(const QByteArray& record) const;
     void applyUnkeyed();
@@ -209,8 +211,8 @@ bool TablePlanner::sameBlob(const Field& field, const QByteArray& content, QByte
 }
 
 // A field's bytes for the value; an update keeps the stored bytes of a value
-// that did not change (a blob is not copied again, bytes the engine left
-// past a value stay).
+// that did not change (a blob is not copied again, what SQL could not see of
+// a value and bytes the engine left past it stay).
 QByteArray TablePlanner::fieldBytes(const Field& field, const SqlValue& value, const QByteArray* old) {
     const QByteArrayView stored =
         old ? QByteArrayView(*old).sliced(field.offset, field.size) : QByteArrayView();
@@ -223,15 +225,24 @@ QByteArray TablePlanner::fieldBytes(const Field& field, const SqlValue& value, c
         return blobWriter_->fieldBytes(field, content);
     }
     const QByteArray bytes = encodeValue(field, value, *encoder_);
-    if (old && bytes != stored) {
-        try {
-            if (decodeValue(field, stored, *decoder_) == decodeValue(field, bytes, *decoder_))
-                return stored.toByteArray();
-        } catch (const BadValue&) {
-            // the stored value cannot be read: the new one replaces it
-        }
-    }
+    if (old && bytes != stored && unchanged(field, value, stored, bytes))
+        return stored.toByteArray();
     return bytes;
+}
+
+// The value is the stored one: as SQL saw it (which may lack a time's
+// milliseconds or a BCD's digits past a double's), or once both are decoded.
+bool TablePlanner::unchanged(const Field& field, const SqlValue& value, QByteArrayView stored,
+                             const QByteArray& bytes) const {
+    try {
+        const QVariant storedValue = decodeValue(field, stored, *decoder_);
+        const SqlValue seen = sqlValueOf(field, storedValue);
+        if (seen.kind == value.kind && compareSql(seen, value) == 0)
+            return true;
+        return storedValue == decodeValue(field, bytes, *decoder_);
+    } catch (const BadValue&) {
+        return false;  // the stored value cannot be read: the new one replaces it
+    }
 }
 
 QByteArray TablePlanner::encodeRecord(QList<SqlValue> values, const QByteArray* old, bool inserting) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QTime>
 #include <functional>
 
 #include "sample_copy.h"
@@ -232,6 +234,29 @@ TEST_F(ParadoxTableWriter, UpdatesRewriteTheRecordInPlace) {
     expected[0] = {QVariant()};
     EXPECT_EQ(rowsOf(decimal), expected);
     EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({1}));
+}
+
+// SQL sees some values with less than is stored (a time's milliseconds, a
+// BCD's digits past a double's): a row updated with what SQL read of it
+// keeps them.
+TEST_F(ParadoxTableWriter, AnUpdateKeepsWhatSqlCouldNotSeeOfAnUnchangedValue) {
+    const QString times = samples.path(QStringLiteral("fields/date5.db"));
+    TableChanges insert = changesOf(times);
+    insert.inserts.append({text(QStringLiteral("2024-02-29")), text(QStringLiteral("10:00:00.250"))});
+    write(times, insert);
+    const qsizetype row = rowsOf(times).size() - 1;
+    TableChanges update = changesOf(times);
+    QList<SqlValue> seen = sqlRow(times, rowsOf(times)[row]);
+    ASSERT_EQ(seen[1].bytes, "10:00:00");
+    seen[0] = text(QStringLiteral("2024-03-01"));
+    update.updates.append({row, seen});
+    write(times, update);
+    EXPECT_EQ(rowsOf(times)[row], Record({QDate(2024, 3, 1), QTime(10, 0, 0, 250)}));
+
+    const QString bcd = samples.path(QStringLiteral("fields/bcd.db"));  // field C: 32 decimals
+    TableChanges same = changesOf(bcd);
+    same.updates.append({0, sqlRow(bcd, rowsOf(bcd)[0])});
+    EXPECT_TRUE(planTableWrite(bcd, same).isEmpty());
 }
 
 TEST_F(ParadoxTableWriter, KeyedInsertsKeepKeyOrderSplittingFullBlocks) {
