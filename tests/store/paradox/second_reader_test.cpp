@@ -10,6 +10,7 @@ extern "C" {
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QTime>
 #include <algorithm>
 
@@ -141,10 +142,19 @@ QStringList rowsByOurReader(const QString& path) {
     return rows;
 }
 
-QStringList rowsByPxlib(const QString& path, const QList<Field>& fields) {
+// indexPath: a .PX pxlib finds the records through (it walks the entries'
+// counts to a record's block), or empty.
+QStringList rowsByPxlib(const QString& path, const QList<Field>& fields, const QString& indexPath = {}) {
     pxdoc_t* doc = PX_new();
     EXPECT_GE(PX_open_file(doc, path.toLocal8Bit().constData()), 0) << path.toStdString();
     PX_set_targetencoding(doc, "UTF-8");
+    pxdoc_t* index = nullptr;
+    if (!indexPath.isEmpty()) {
+        index = PX_new();
+        EXPECT_GE(PX_open_file(index, indexPath.toLocal8Bit().constData()), 0) << indexPath.toStdString();
+        EXPECT_EQ(PX_read_primary_index(index), 0) << indexPath.toStdString();
+        EXPECT_EQ(PX_add_primary_index(doc, index), 0) << indexPath.toStdString();
+    }
     QStringList rows;
     const int count = PX_get_num_records(doc);
     for (int r = 0; r < count; ++r) {
@@ -165,6 +175,10 @@ QStringList rowsByPxlib(const QString& path, const QList<Field>& fields) {
     }
     PX_close(doc);
     PX_delete(doc);
+    if (index) {
+        PX_close(index);
+        PX_delete(index);
+    }
     rows.sort();
     return rows;
 }
@@ -237,7 +251,13 @@ TEST(ParadoxSecondReader, WrittenTablesReadTheSameByPxlib) {
         c.basedOn = signatureOf(path);
         change.make(path, c);
         applyPlan(planTableWrite(path, c));
-        EXPECT_EQ(rowsByPxlib(path, Table(path).fields()), rowsByOurReader(path));
+        const QStringList rows = rowsByOurReader(path);
+        EXPECT_EQ(rowsByPxlib(path, Table(path).fields()), rows);
+        const QString index = path.chopped(2) + (path.endsWith(u"DB") ? u"PX" : u"px");
+        if (QFile::exists(index)) {
+            EXPECT_EQ(rowsByPxlib(path, Table(path).fields(), index), rows)
+                << "through " << index.toStdString();
+        }
     }
     PX_shutdown();
 }
