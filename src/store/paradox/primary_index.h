@@ -27,6 +27,19 @@ public:
     QList<FilePatch> rebuild(const BlockChain& chain) const;
 
 private:
+    struct Entry {
+        QByteArray key;
+        int block = 0;  // a data block at the first level, an index block above
+        qint64 count = 0;
+    };
+    using IndexBlock = QList<Entry>;
+    using Level = QList<IndexBlock>;
+
+    static QList<Level> levelsOf(QList<Entry> entries, int capacity);
+    QList<int> number(QList<Level>& levels) const;
+    QByteArray blockBytes(const IndexBlock& entries, int previous, int next) const;
+    QByteArray headerBytes(qsizetype entries, int usedBlocks, int levels) const;
+
     QString tablePath_;
     QString path_;
     QByteArray file_;
