@@ -1,6 +1,7 @@
 #include "store/paradox/code_pages.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace zelvar::store::paradox {
 
@@ -112,6 +113,57 @@ void TextDecoder::appendUtf8(QByteArrayView bytes, QByteArray& out) const {
             out.append(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
+}
+
+std::optional<TextEncoder> TextEncoder::forCodePage(int codePage) {
+    const std::optional<TextDecoder> decoder = TextDecoder::forCodePage(codePage);
+    if (!decoder)
+        return std::nullopt;
+    const char16_t* table = ownTable(codePage);
+    if (!table && !QStringEncoder(converterName(codePage).constData()).isValid())
+        return std::nullopt;
+    return TextEncoder(*decoder, table);
+}
+
+QByteArray TextEncoder::convert(const QString& text) const {
+    if (!highHalf_) {
+        QStringEncoder encoder(converterName(codePage()).constData());
+        return encoder.encode(text);
+    }
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            bytes.append(static_cast<char>(c.unicode()));
+            continue;
+        }
+        int code = 0;
+        while (code < 128 && highHalf_[code] != c.unicode())
+            ++code;
+        bytes.append(static_cast<char>(code < 128 ? 0x80 + code : '?'));
+    }
+    return bytes;
+}
+
+// A converter may put a substitute for what the code page lacks: the bytes
+// are taken only when they read back as the text itself.
+std::optional<QByteArray> TextEncoder::encode(const QString& text, QString* missing) const {
+    QByteArray bytes = convert(text);
+    if (decoder_.decode(bytes) == text)
+        return bytes;
+    if (missing) {
+        missing->clear();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            if (decoder_.decode(convert(character)) != character) {
+                *missing = character;
+                break;
+            }
+            i += length - 1;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace zelvar::store::paradox

@@ -26,4 +26,25 @@ private:
     const char16_t* highHalf_;  // our own table of bytes 0x80-0xFF; null: Qt's converter
 };
 
+// The inverse of TextDecoder: texts into the bytes of a table's code page.
+class TextEncoder {
+public:
+    // An encoder for the code page, or nothing when no converter knows it.
+    static std::optional<TextEncoder> forCodePage(int codePage);
+
+    int codePage() const { return decoder_.codePage(); }
+    // The bytes of the text, or nothing when a character of it has no byte
+    // in the code page (then missing, when given, is the first such
+    // character). Never a substitute character.
+    std::optional<QByteArray> encode(const QString& text, QString* missing = nullptr) const;
+
+private:
+    explicit TextEncoder(const TextDecoder& decoder, const char16_t* highHalf)
+        : decoder_(decoder), highHalf_(highHalf) {}
+    QByteArray convert(const QString& text) const;
+
+    TextDecoder decoder_;
+    const char16_t* highHalf_;
+};
+
 }  // namespace zelvar::store::paradox
