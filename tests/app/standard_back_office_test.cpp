@@ -1,7 +1,9 @@
 // A store whose back office is a folder of Paradox tables (type Standard):
 // the steps that only read it write the point of sale and the counter
-// exactly as they do from the same back office on a database engine; the
-// step that must write it leaves everything waiting and says why.
+// exactly as they do from the same back office on a database engine, and the
+// steps that write it leave the rows they leave on an engine.
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/schema_upgrade.h"
@@ -137,7 +139,87 @@ TEST_P(StandardBackOffice, ReadingStepsWriteWhatTheyWriteFromAnEngine) {
     EXPECT_EQ(written(), fromFolder);
 }
 
-TEST_P(StandardBackOffice, TheSalesStepLeavesEveryReceiptWaitingAndSaysWhy) {
+// A value as both kinds of back office can be compared: the folder keeps
+// whole numbers and dates in its own types, and cannot tell an empty text
+// from NULL.
+QString comparable(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    const QString text = value.toString();
+    bool number = false;
+    const double asNumber = text.toDouble(&number);
+    if (number)
+        return QString::number(asNumber, 'g', 15);
+    const QDateTime moment = QDateTime::fromString(QString(text).replace(u' ', u'T'), Qt::ISODateWithMs);
+    if (moment.isValid())
+        return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return text;
+}
+
+// The back office's tables the cycle writes, every row as "column=value ...",
+// sorted.
+Contents backOfficeRows(store::Connection& backOffice) {
+    store::ConnectionUse use(backOffice);
+    Contents contents;
+    for (const char* table :
+         {"Estoque", "Faturamento", "CAReceber", "Numeracao", "CupomImportadoDorvak", "Pedidos",
+          "MovimentoPedidos", "CARPedidos", "PDV", "PDV60Mestre", "PDV60Analitico", "Cad_Produtos",
+          "Cad_Clientes", "Cad_Vendedor", "Splash", "Cad_Empresa"}) {
+        if (!backOffice.dialect().readTable(backOffice, QString::fromLatin1(table)).exists())
+            continue;  // the import record, before the first import
+        for (const store::Record& row :
+             test::rows(backOffice, QStringLiteral("SELECT * FROM %1").arg(table))) {
+            QStringList values;
+            for (int i = 0; i < row.qtRecord().count(); ++i)
+                values << row.qtRecord().fieldName(i) + u'=' + comparable(row.qtRecord().value(i));
+            values.sort();  // a keyed table's key fields come first in the folder
+            contents[QString::fromLatin1(table)] << values.join(u' ');
+        }
+    }
+    for (QStringList& rows : contents)
+        rows.sort();
+    return contents;
+}
+
+// The whole cycle, the sales import included, leaves in the folder the rows
+// it leaves in the same back office on an engine, and the point of sale and
+// the counter as they are then.
+TEST_P(StandardBackOffice, TheWholeCycleWritesTheFolderAsItWritesAnEngine) {
+    demoInstallation();
+    for (const StepId id : kAllSteps)
+        runStep(*makeStep(id));
+    const Contents engineBackOffice = backOfficeRows(db().confeccao);
+    const Contents engineTargets = written();
+    ASSERT_GT(engineBackOffice.value(QStringLiteral("CupomImportadoDorvak")).size(), 5);
+    ASSERT_GT(engineBackOffice.value(QStringLiteral("CAReceber")).size(), 5);
+
+    writeParadoxBackOffice();
+    demoInstallation();
+    useParadoxBackOffice();
+    for (const StepId id : kAllSteps) {
+        SCOPED_TRACE(stepName(id).toStdString());
+        runStep(*makeStep(id));
+    }
+    const Contents folderBackOffice = backOfficeRows(db().confeccao);
+    for (auto it = engineBackOffice.constBegin(); it != engineBackOffice.constEnd(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QStringList folderRows = folderBackOffice.value(it.key());
+        EXPECT_EQ(folderRows.size(), it.value().size());
+        for (qsizetype i = 0; i < std::min(folderRows.size(), it.value().size()); ++i)
+            EXPECT_EQ(folderRows.at(i).toStdString(), it.value().at(i).toStdString());
+    }
+    EXPECT_EQ(written(), engineTargets);
+
+    // The next cycle finds nothing to do.
+    for (const StepId id : kAllSteps)
+        runStep(*makeStep(id));
+    EXPECT_EQ(backOfficeRows(db().confeccao), folderBackOffice);
+}
+
+// While the back office program is in the folder (its lock files are
+// there), the sales import writes nothing, leaves every receipt waiting and
+// ends the step; once it has left, the next run imports them.
+TEST_P(StandardBackOffice, TheSalesStepWaitsWhileTheBackOfficeProgramIsInTheFolder) {
     writeParadoxBackOffice();
     demoInstallation();
     useParadoxBackOffice();
@@ -149,16 +231,24 @@ TEST_P(StandardBackOffice, TheSalesStepLeavesEveryReceiptWaitingAndSaysWhy) {
     };
     const qsizetype before = waiting();
     ASSERT_GT(before, 0);
+    const Contents backOffice = backOfficeRows(db().confeccao);
+    QFile lock(QDir(folder_.path()).filePath(QStringLiteral("PDOXUSRS.LCK")));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
     sales::SalesStep step;
     try {
         runStep(step);
-        ADD_FAILURE() << "the step wrote nowhere and said nothing";
-    } catch (const sync::ItemsLeftOut& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("%1 cupons e ").arg(before)) &&
-                    e.message().contains(u"ficaram no PAF") && e.message().contains(u"só lê"))
-            << e.message().toStdString();
+        ADD_FAILURE() << "the step wrote while the back office program was in the folder";
+    } catch (const store::DbError& e) {
+        EXPECT_EQ(e.kind(), store::ErrorKind::Connection) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("PDOXUSRS.LCK"))) << e.message().toStdString();
     }
     EXPECT_EQ(waiting(), before);
+    EXPECT_EQ(backOfficeRows(db().confeccao), backOffice);
+
+    ASSERT_TRUE(lock.remove());
+    runStep(step);
+    EXPECT_EQ(waiting(), 0);
 }
 
 ZELVAR_INSTANTIATE_FOR_ENGINES(StandardBackOffice);

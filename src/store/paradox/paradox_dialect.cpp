@@ -10,6 +10,7 @@
 #include "store/paradox/folder_table.h"
 #include "store/paradox/journal.h"
 #include "store/paradox/sqlite_module.h"
+#include "store/paradox/table_writer.h"
 
 namespace zelvar::store {
 
@@ -76,6 +77,7 @@ void ParadoxDialect::prepareSession(Connection& connection) const {
             throw DbError(ErrorKind::Connection, e.message(), e.statement());
         }
     }
+    paradox::allowWrites(connection, paradox::planTableWrite);
 }
 
 // A folder that went away (a share no longer mounted) ends the session: the
@@ -93,15 +95,13 @@ bool ParadoxDialect::connectionLost(const QSqlError& error) const {
     return paradox::isFolderBusy(error.databaseText());
 }
 
-QString ParadoxDialect::readOnlyReason() const {
-    return QStringLiteral(
-        "a retaguarda é uma pasta de tabelas Paradox (tipo Standard), que esta versão do programa só lê: "
-        "gravar nela ainda não é possível");
-}
-
 QString ParadoxDialect::failureText(const QSqlError& error) const {
     if (error.nativeErrorCode() == QString::number(kSqliteReadOnly))
-        return QStringLiteral("%1 (%2)").arg(readOnlyReason(), error.text());
+        return QStringLiteral(
+                   "numa pasta de tabelas Paradox (tipo Standard) o programa só grava linhas das tabelas e "
+                   "cria "
+                   "tabelas suas; este comando não é feito (%1)")
+            .arg(error.text());
     return error.text();
 }
 

@@ -11,8 +11,12 @@ namespace zelvar::store {
 // their files change, so a session may stay open while the back office
 // program writes.
 //
-// Nothing is written: a statement that would change a row, or create a
-// table, fails saying that this version only reads Paradox tables.
+// Rows are written through the module (see paradox::allowWrites): each
+// transaction's changes go into the files at its commit, through the
+// folder's journal, under its write lock, and never while the back office
+// program's lock files are in the folder. A table of the program's own is a
+// new table file (createTable); other statements that change the folder's
+// structure are refused.
 class ParadoxDialect final : public SqliteDialect {
 public:
     QString name() const override { return QStringLiteral("STANDARD"); }
@@ -27,7 +31,6 @@ public:
     // A folder that cannot be written now (the back office program is in
     // it) ends the step like a lost connection: the next tick tries again.
     bool connectionLost(const QSqlError& error) const override;
-    QString readOnlyReason() const override;
     // A new table file in the folder, made from the statement's columns (see
     // paradox::create::copyTables), under the folder's write lock; the
     // session sees it at once.

@@ -74,12 +74,23 @@ QList<QList<QVariant>> rowsOf(QSqlDatabase& source, const QString& table, const 
     return rows;
 }
 
+// SQLite numbers a key of one INTEGER column itself (the row's own number):
+// the format's autoincrement field does the same.
+bool numberedKey(const QList<Column>& columns, const Column& column) {
+    const auto inKey =
+        std::count_if(columns.begin(), columns.end(), [](const Column& c) { return c.keyPosition > 0; });
+    return inKey == 1 && column.keyPosition == 1 &&
+           column.declaredType.trimmed().compare(QStringLiteral("INTEGER"), Qt::CaseInsensitive) == 0;
+}
+
 void copyTable(QSqlDatabase& source, const QString& folder, const QString& table, WriteOptions options) {
     const QList<Column> columns = columnsKeyFirst(source, table);
     QList<FieldSpec> fields;
     options.keyFields = 0;
     for (const Column& column : columns) {
         fields << fieldForColumn(table, column.name, column.declaredType);
+        if (numberedKey(columns, column))
+            fields.back().type = store::paradox::FieldType::AutoIncrement;
         if (column.keyPosition == 0)
             continue;
         options.keyFields += 1;
