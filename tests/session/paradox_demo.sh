@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The main job on a back office that is a folder of Paradox tables (type
 # Standard): a fresh demo installation of that kind, start-up and one cycle
-# without a display, twice. Every step that only reads the back office
-# completes and fills the point of sale and the counter; the sales step and
-# the daily summaries, which must write it, leave everything waiting and say
-# why, so the run ends with status 1. The second run finds nothing changed.
+# without a display. While the back office program's lock file is in the
+# folder, nothing there changes and the run ends with status 1 saying why;
+# once it is gone every step completes, the receipts are imported into the
+# folder's tables, and a second run finds nothing changed.
 #
 #   paradox_demo.sh ZELVAR_BINARY
 set -euo pipefail
@@ -27,23 +27,39 @@ waiting() { sqlite3 paf.db "SELECT count(*) FROM ECF_Venda_Cabecalho WHERE Sincr
 waiting_before=$(waiting)
 ((waiting_before > 0)) || fail "the demo has no receipt waiting"
 
+# While the back office program is in the folder (its lock file is there),
+# nothing in the folder changes and the run says why, with status 1.
+touch retaguarda/PDOXUSRS.LCK
+folder_state() { (cd retaguarda && find . -maxdepth 1 -type f ! -name 'ZELVAR.*' ! -iname '*.LCK' | sort | xargs md5sum); }
+before_lock=$(folder_state)
+status=0
+"$zelvar" --once --verbose 2>"$work/locked.log" || status=$?
+((status == 1)) || { cat "$work/locked.log" >&2; fail "locked folder: status $status, expected 1"; }
+grep -q "PDOXUSRS.LCK" "$work/locked.log" || { cat "$work/locked.log" >&2; fail "the lock file is not named"; }
+[[ $(folder_state) == "$before_lock" ]] || fail "the folder changed while the back office program was in it"
+[[ $(waiting) == "$waiting_before" ]] || fail "receipts were marked though the back office took none"
+rm retaguarda/PDOXUSRS.LCK
+
 for run in 1 2; do
   status=0
   "$zelvar" --once --verbose 2>"$work/run$run.log" || status=$?
-  ((status == 1)) || { cat "$work/run$run.log" >&2; fail "run $run: status $status, expected 1"; }
-  for step in Empresa Usuários Vendedores Produtos Estoque Clientes 'Pré vendas'; do
+  ((status == 0)) || { cat "$work/run$run.log" >&2; fail "run $run: status $status, expected 0"; }
+  for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes 'Pré vendas'; do
     grep -q "^$step (" "$work/run$run.log" || { cat "$work/run$run.log" >&2; fail "run $run: $step did not complete"; }
   done
-  grep -Eq " Vendas: $waiting_before cupons e [0-9]+ cancelamentos ficaram no PAF para a próxima execução: a retaguarda é uma pasta de tabelas Paradox \(tipo Standard\), que esta versão do programa só lê" "$work/run$run.log" ||
-    { cat "$work/run$run.log" >&2; fail "run $run: the sales step does not say why it left the receipts"; }
-  grep -q "dias de resumos fiscais (60M/60A) ficaram no PAF" "$work/run$run.log" ||
-    fail "run $run: the daily summaries do not say they stayed"
 done
-for step in Empresa Usuários Vendedores Produtos Estoque Clientes 'Pré vendas'; do
+grep -q "^Vendas (.*$waiting_before cupons importados" "$work/run1.log" ||
+  { cat "$work/run1.log" >&2; fail "the first run did not import the $waiting_before receipts"; }
+for step in Empresa Usuários Vendedores Produtos Vendas Estoque Clientes 'Pré vendas'; do
   grep -q "^$step (.*nada mudou" "$work/run2.log" || fail "the second run wrote $step again"
 done
+[[ $(waiting) == 0 ]] || fail "receipts still wait after the import"
+[[ ! -e retaguarda/ZELVAR.JNL ]] || fail "a journal was left behind"
+"$zelvar" --audit >"$work/audit.txt" 2>&1 || { cat "$work/audit.txt" >&2; fail "the audit finds drift after the cycles"; }
+grep -q "^Tudo em dia.$" "$work/audit.txt" || fail "the audit does not say all is in step"
+"$zelvar" --table retaguarda/CupomImportadoDorvak.DB >"$work/imported.csv" || fail "--table of the import record failed"
+(($(wc -l <"$work/imported.csv") == waiting_before + 1)) || fail "the import record does not hold every receipt"
 
-[[ $(waiting) == "$waiting_before" ]] || fail "receipts were marked though the back office took none"
 products=$(sqlite3 paf.db "SELECT count(*) FROM Produto WHERE SincronizacaoDorvak IS NOT NULL")
 ((products > 20)) || fail "only $products products reached the point of sale"
 [[ $(sqlite3 balcao.db "SELECT count(*) FROM Pre_Venda_Cabecalho WHERE PreVendaDorvak IS NOT NULL") -gt 0 ]] ||

@@ -114,24 +114,31 @@ TEST_F(ParadoxFolder, AFolderThatWentAwayEndsTheSession) {
     EXPECT_TRUE(failureOf([&] { backOffice_.open(); }, ErrorKind::Connection).contains(u"não existe"));
 }
 
-// Until this version writes Paradox tables, every write that would change
-// something fails and says so; one that changes nothing runs.
-TEST_F(ParadoxFolder, WritesFailSayingTheTablesAreOnlyRead) {
+// Rows are written into the tables; what the folder cannot take (a table
+// made by a statement, a table whose secondary index the writer does not
+// keep) fails and says why, and a write that changes nothing runs.
+TEST_F(ParadoxFolder, RowsAreWrittenAndWhatCannotBeSaysWhy) {
     backOffice_.open();
-    for (const char* sql : {"CREATE TABLE Importados (ID INTEGER)",
-                            "UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' WHERE \"Order No\" = 1001",
-                            "INSERT INTO Customer (CustNo) VALUES (99)"}) {
-        SCOPED_TRACE(sql);
-        const QString refused = failureOf([&] { store::Query::execute(backOffice_, QString::fromUtf8(sql)); },
-                                          ErrorKind::Statement);
-        EXPECT_TRUE(refused.startsWith(u"Confeccao: ") && refused.contains(u"só lê") &&
-                    refused.contains(u"ainda não é possível"))
-            << refused.toStdString();
-    }
+    EXPECT_EQ(store::Query::execute(backOffice_, QStringLiteral("UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' "
+                                                                "WHERE \"Order No\" = 1001")),
+              1);
+    EXPECT_EQ(single(QStringLiteral("SELECT \"Ship VIA\" FROM ORDERS WHERE \"Order No\" = 1001")), "FedEx");
     EXPECT_EQ(store::Query::execute(backOffice_, QStringLiteral("UPDATE ORDERS SET \"Ship VIA\" = 'FedEx' "
                                                                 "WHERE \"Order No\" = 999")),
               0);
-    EXPECT_EQ(single(QStringLiteral("SELECT \"Ship VIA\" FROM ORDERS WHERE \"Order No\" = 1001")), "UPS");
+
+    const QString created = failureOf(
+        [&] { store::Query::execute(backOffice_, QStringLiteral("CREATE TABLE Importados (ID INTEGER)")); },
+        ErrorKind::Statement);
+    EXPECT_TRUE(created.startsWith(u"Confeccao: ") && created.contains(u"só grava linhas"))
+        << created.toStdString();
+    const QString indexed = failureOf(
+        [&] {
+            store::Query::execute(backOffice_, QStringLiteral("INSERT INTO Customer (CustNo) VALUES (99)"));
+        },
+        ErrorKind::Statement);
+    EXPECT_TRUE(indexed.contains(u"CUSTOMER.X06", Qt::CaseInsensitive)) << indexed.toStdString();
+    EXPECT_EQ(single(QStringLiteral("SELECT count(*) FROM Customer WHERE CustNo = 99")), 0);
 }
 
 // A batch of writes a crash interrupted is finished before any table is
