@@ -16,7 +16,7 @@ case ${1:-} in
   --demo) ;;
   "")
     packages+=(
-      libgtest-dev googletest
+      libgtest-dev googletest pxlib-dev
       mariadb-server mariadb-client libmariadb-dev
       firebird3.0-server firebird3.0-utils libfbclient2 libqt6sql6-ibase
       unixodbc libqt6sql6-odbc odbc-mariadb
