@@ -22,6 +22,17 @@ const QList<SqlValue>& WorkingTable::overlay(qsizetype row) const {
     return *updated_.find(row);
 }
 
+QList<qsizetype> WorkingTable::overlaidRows() const {
+    QList<qsizetype> rows;
+    for (auto it = updated_.constBegin(); it != updated_.constEnd(); ++it)
+        if (present(it.key()))
+            rows.append(it.key());
+    for (qsizetype i = 0; i < inserted_.size(); ++i)
+        if (inserted_.at(i))
+            rows.append(base_->rows() + i);
+    return rows;
+}
+
 void WorkingTable::value(qsizetype row, int column, SqlValue& out) {
     if (!overlaid(row))
         base_->value(row, column, out);
@@ -36,14 +47,7 @@ QList<qsizetype> WorkingTable::rowsWith(int column, const QByteArray& key) {
     for (qsizetype row : base_->rowsWith(column, key))
         if (present(row) && !updated_.contains(row))
             found.append(row);
-    QList<qsizetype> laid;
-    for (auto it = updated_.constBegin(); it != updated_.constEnd(); ++it)
-        if (present(it.key()))
-            laid.append(it.key());
-    for (qsizetype i = 0; i < inserted_.size(); ++i)
-        if (inserted_.at(i))
-            laid.append(base_->rows() + i);
-    for (qsizetype row : laid)
+    for (qsizetype row : overlaidRows())
         if (!key.isEmpty() && lookupKey(overlay(row).at(column)) == key)
             found.append(row);
     std::sort(found.begin(), found.end());
@@ -66,13 +70,7 @@ QList<qsizetype> WorkingTable::sortedBy(const std::vector<int>& columns) {
     for (qsizetype row : base_->sortedBy(columns))
         if (present(row) && !updated_.contains(row))
             kept.append(row);
-    QList<qsizetype> laid;
-    for (auto it = updated_.constBegin(); it != updated_.constEnd(); ++it)
-        if (present(it.key()))
-            laid.append(it.key());
-    for (qsizetype i = 0; i < inserted_.size(); ++i)
-        if (inserted_.at(i))
-            laid.append(base_->rows() + i);
+    QList<qsizetype> laid = overlaidRows();
     std::sort(laid.begin(), laid.end(), before);
     QList<qsizetype> order(kept.size() + laid.size());
     std::merge(kept.begin(), kept.end(), laid.begin(), laid.end(), order.begin(), before);

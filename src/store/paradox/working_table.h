@@ -41,6 +41,8 @@ public:
 private:
     bool overlaid(qsizetype row) const;
     const QList<SqlValue>& overlay(qsizetype row) const;
+    // The present rows whose values the transaction gave (updated or inserted).
+    QList<qsizetype> overlaidRows() const;
 
     std::shared_ptr<TableSnapshot> base_;
     QHash<qsizetype, QList<SqlValue>> updated_;       // the snapshot's rows, by number
