@@ -8,12 +8,29 @@ namespace {
 
 constexpr int productsPerStatement = 500;
 
-const char* const orderSelect =
-    "SELECT Pedidos.Chave, Pedidos.Documento, Pedidos.TpRecebimento, Pedidos.Vendedor, "
-    "MovimentoPedidos.ComissVendedor, MovimentoPedidos.Vendedor Vendedor02, MovimentoPedidos.ComissVendedor2 "
-    "FROM Pedidos\n"
+constexpr qsizetype preSalesPerStatement = 25;
+
+const char* const orderColumns =
+    "Pedidos.Chave, Pedidos.Documento, Pedidos.TpRecebimento, Pedidos.Vendedor, "
+    "MovimentoPedidos.ComissVendedor, MovimentoPedidos.Vendedor Vendedor02, MovimentoPedidos.ComissVendedor2";
+const char* const orderSource =
+    " FROM Pedidos\n"
     "INNER JOIN MovimentoPedidos ON Pedidos.Chave = MovimentoPedidos.Chave1\n"
     "WHERE Pedidos.Documento <> ',' AND ";
+
+// The order look-up up to its condition.
+QString orderSelect() {
+    return QStringLiteral("SELECT ") + QString::fromLatin1(orderColumns) + QString::fromLatin1(orderSource);
+}
+
+// One branch of the prefetch, numbered: the columns of the order look-up and
+// the line's number to order by, up to the look-up's condition.
+QString orderBranch(qsizetype number) {
+    return QStringLiteral("SELECT %1 AS Ramo, %2, MovimentoPedidos.Chave2")
+               .arg(number)
+               .arg(QString::fromLatin1(orderColumns)) +
+           QString::fromLatin1(orderSource);
+}
 
 ProductData productOf(const store::Record& row) {
     return {row.text(QStringLiteral("Referencia")), row.number(QStringLiteral("Custo")),
@@ -140,6 +157,9 @@ int BackOfficeLookups::collectorTerm(const QString& collector) {
 }
 
 std::optional<OrderData> BackOfficeLookups::order(qint64 preSale, const QString& orderKey) {
+    const auto prefetched = orders_.constFind({preSale, orderKey});
+    if (prefetched != orders_.constEnd())
+        return !orderKey.isEmpty() && prefetched->byKey ? prefetched->byKey : prefetched->byNumber;
     if (!orderKey.isEmpty()) {
         if (std::optional<OrderData> found = orderByKey(orderKey))
             return found;
@@ -149,7 +169,7 @@ std::optional<OrderData> BackOfficeLookups::order(qint64 preSale, const QString&
 
 std::optional<OrderData> BackOfficeLookups::orderByKey(const QString& orderKey) {
     store::Query& q =
-        query(QString::fromLatin1(orderSelect) +
+        query(orderSelect() +
               QStringLiteral("Pedidos.Chave = :Chave ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
     q.bind(QStringLiteral("Chave"), orderKey).exec();
     std::optional<OrderData> found;
@@ -164,7 +184,7 @@ std::optional<OrderData> BackOfficeLookups::orderByKey(const QString& orderKey) 
 // order; the number itself is compared here, as the pre-sales export reads it.
 std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
     store::Query& q = query(
-        QString::fromLatin1(orderSelect) +
+        orderSelect() +
         QStringLiteral("Pedidos.Documento LIKE :Digitos ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
     q.bind(QStringLiteral("Digitos"), digitsPattern(preSale)).exec();
     std::optional<OrderData> found;
@@ -174,6 +194,61 @@ std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
             found = orderOf(row);
     }
     return found;
+}
+
+void BackOfficeLookups::prefetchOrders(const QList<std::pair<qint64, QString>>& preSales) {
+    forgetOrders();
+    QList<std::pair<qint64, QString>> distinct;
+    for (const auto& preSale : preSales) {
+        if (!distinct.contains(preSale))
+            distinct << preSale;
+    }
+    for (qsizetype at = 0; at < distinct.size(); at += preSalesPerStatement)
+        prefetchOrderChunk(distinct.mid(at, preSalesPerStatement));
+}
+
+// Two branches per pre-sale, each the statement order() would run, numbered
+// 2i (by key) and 2i + 1 (by number); rows come in each branch's order. A
+// pre-sale without a key binds null, which finds nothing.
+void BackOfficeLookups::prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales) {
+    QStringList branches;
+    for (qsizetype i = 0; i < preSales.size(); ++i) {
+        branches << orderBranch(2 * i) + QStringLiteral("Pedidos.Chave = :c%1").arg(i);
+        branches << orderBranch(2 * i + 1) + QStringLiteral("Pedidos.Documento LIKE :d%1").arg(i);
+    }
+    store::Query& q =
+        query(branches.join(QStringLiteral("\nUNION ALL\n")) + QStringLiteral("\nORDER BY 1, 2, 9"));
+    for (qsizetype i = 0; i < preSales.size(); ++i) {
+        const auto& [number, key] = preSales.at(i);
+        q.bind(QStringLiteral("c%1").arg(i), key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : key);
+        q.bind(QStringLiteral("d%1").arg(i), digitsPattern(number));
+        orders_.insert(preSales.at(i), {});
+    }
+    q.exec();
+    while (q.next()) {
+        const store::Record row = q.record();
+        const qint64 branch = row.integer(QStringLiteral("Ramo"));
+        const auto& preSale = preSales.at(branch / 2);
+        PrefetchedOrder& found = orders_[preSale];
+        found.keys << row.text(QStringLiteral("Chave"));
+        if (branch % 2 == 0 && !found.byKey)
+            found.byKey = orderOf(row);
+        if (branch % 2 == 1 && !found.byNumber &&
+            sync::preSaleNumber(row.text(QStringLiteral("Documento"))) == preSale.first)
+            found.byNumber = orderOf(row);
+    }
+}
+
+std::optional<QStringList> BackOfficeLookups::prefetchedOrderKeys(qint64 preSale,
+                                                                  const QString& orderKey) const {
+    const auto found = orders_.constFind({preSale, orderKey});
+    if (found == orders_.constEnd())
+        return std::nullopt;
+    return found->keys;
+}
+
+void BackOfficeLookups::forgetOrders() {
+    orders_.clear();
 }
 
 }  // namespace zelvar::sales
