@@ -196,44 +196,52 @@ std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
     return found;
 }
 
+// First by key, then by number for the pre-sales whose key found nothing, as
+// order() looks: a pre-sale found by its key costs no search by number.
 void BackOfficeLookups::prefetchOrders(const QList<std::pair<qint64, QString>>& preSales) {
     forgetOrders();
-    QList<std::pair<qint64, QString>> distinct;
+    QList<std::pair<qint64, QString>> distinct, keyed, byNumber;
     for (const auto& preSale : preSales) {
-        if (!distinct.contains(preSale))
-            distinct << preSale;
+        if (distinct.contains(preSale))
+            continue;
+        distinct << preSale;
+        orders_.insert(preSale, {});
+        if (!preSale.second.isEmpty())
+            keyed << preSale;
     }
-    for (qsizetype at = 0; at < distinct.size(); at += preSalesPerStatement)
-        prefetchOrderChunk(distinct.mid(at, preSalesPerStatement));
+    for (qsizetype at = 0; at < keyed.size(); at += preSalesPerStatement)
+        prefetchOrderChunk(keyed.mid(at, preSalesPerStatement), true);
+    for (const auto& preSale : distinct) {
+        if (!orders_.value(preSale).byKey)
+            byNumber << preSale;
+    }
+    for (qsizetype at = 0; at < byNumber.size(); at += preSalesPerStatement)
+        prefetchOrderChunk(byNumber.mid(at, preSalesPerStatement), false);
 }
 
-// Two branches per pre-sale, each the statement order() would run, numbered
-// 2i (by key) and 2i + 1 (by number); rows come in each branch's order. A
-// pre-sale without a key binds null, which finds nothing.
-void BackOfficeLookups::prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales) {
+// One branch per pre-sale, numbered by its place, each the statement that
+// orderByKey() or orderByNumber() would run; rows come in each branch's order.
+void BackOfficeLookups::prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales, bool byKey) {
+    const QString condition =
+        byKey ? QStringLiteral("Pedidos.Chave = :v%1") : QStringLiteral("Pedidos.Documento LIKE :v%1");
     QStringList branches;
-    for (qsizetype i = 0; i < preSales.size(); ++i) {
-        branches << orderBranch(2 * i) + QStringLiteral("Pedidos.Chave = :c%1").arg(i);
-        branches << orderBranch(2 * i + 1) + QStringLiteral("Pedidos.Documento LIKE :d%1").arg(i);
-    }
+    for (qsizetype i = 0; i < preSales.size(); ++i)
+        branches << orderBranch(i) + condition.arg(i);
     store::Query& q =
         query(branches.join(QStringLiteral("\nUNION ALL\n")) + QStringLiteral("\nORDER BY 1, 2, 9"));
     for (qsizetype i = 0; i < preSales.size(); ++i) {
         const auto& [number, key] = preSales.at(i);
-        q.bind(QStringLiteral("c%1").arg(i), key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : key);
-        q.bind(QStringLiteral("d%1").arg(i), digitsPattern(number));
-        orders_.insert(preSales.at(i), {});
+        q.bind(QStringLiteral("v%1").arg(i), byKey ? key : digitsPattern(number));
     }
     q.exec();
     while (q.next()) {
         const store::Record row = q.record();
-        const qint64 branch = row.integer(QStringLiteral("Ramo"));
-        const auto& preSale = preSales.at(branch / 2);
+        const auto& preSale = preSales.at(row.integer(QStringLiteral("Ramo")));
         PrefetchedOrder& found = orders_[preSale];
         found.keys << row.text(QStringLiteral("Chave"));
-        if (branch % 2 == 0 && !found.byKey)
+        if (byKey && !found.byKey)
             found.byKey = orderOf(row);
-        if (branch % 2 == 1 && !found.byNumber &&
+        if (!byKey && !found.byNumber &&
             sync::preSaleNumber(row.text(QStringLiteral("Documento"))) == preSale.first)
             found.byNumber = orderOf(row);
     }

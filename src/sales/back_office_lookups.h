@@ -71,7 +71,7 @@ private:
     void prefetchChunk(const QStringList& codes);
     std::optional<OrderData> orderByKey(const QString& orderKey);
     std::optional<OrderData> orderByNumber(qint64 preSale);
-    void prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales);
+    void prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales, bool byKey);
 
     // What the prefetch found for one pre-sale.
     struct PrefetchedOrder {
