@@ -75,7 +75,7 @@ TEST_P(BulkImport, ABulkLoadedBatchWritesTheRowsOfAMultiRowOne) {
     runStep();
     db().confeccao.setStatementHook({});
     const QStringList viaLoads = written();
-    for (const char* table : {"Estoque", "Faturamento", "CAReceber"})
+    for (const char* table : {"Estoque", "Faturamento", "CAReceber", "CupomImportadoDorvak"})
         EXPECT_EQ(loadsInto(loaded, t(table)), loadsOnThisEngine() ? 1 : 0) << table;
 
     reset();
