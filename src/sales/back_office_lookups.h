@@ -33,8 +33,9 @@ struct OrderData {
 
 // The back-office look-ups of the sales import, on the back-office connection.
 // Master data (products, sellers, clients, collectors) is read once per
-// import and kept; orders are read each time, since the import changes them.
-// Every look-up throws store::DbError.
+// import and kept; orders, which the import changes, are read for each
+// receipt or, prefetched, for each batch inside its transaction. Every
+// look-up throws store::DbError.
 class BackOfficeLookups {
 public:
     explicit BackOfficeLookups(store::Connection& backOffice);
@@ -55,13 +56,14 @@ public:
     // document has that pre-sale number. nullopt when there is none.
     std::optional<OrderData> order(qint64 preSale, const QString& orderKey);
 
-    // Reads the orders behind the pre-sales of a batch in a statement or
-    // two, so that order() answers for them as its own statements would now,
-    // until forgetOrders(). Each pre-sale is a number and its header's key.
+    // Reads the orders behind the pre-sales of a batch, by key then by
+    // number, a statement for each 25 pre-sales, so that order() answers for
+    // them as its own statements would now, until forgetOrders(). Each
+    // pre-sale is a number and its header's key.
     void prefetchOrders(const QList<std::pair<qint64, QString>>& preSales);
     // The keys of every order row the prefetch saw for the pre-sale: those
-    // whose removal could change order()'s answer for it.
-    // nullopt when the prefetch holds nothing for it.
+    // whose removal could change order()'s answer for it; nullopt when the
+    // prefetch holds nothing for it.
     std::optional<QStringList> prefetchedOrderKeys(qint64 preSale, const QString& orderKey) const;
     // Makes order() read orders again (after orders were removed).
     void forgetOrders();
