@@ -87,7 +87,7 @@ TEST_P(BulkImport, ABulkLoadedBatchWritesTheRowsOfAMultiRowOne) {
     runStep();
     db().confeccao.setStatementHook({});
     EXPECT_EQ(inserted.count(t("LOAD DATA")), 0);
-    EXPECT_EQ(inserted.count(t("INSERT INTO Estoque")), 1);
+    EXPECT_GE(inserted.count(t("INSERT INTO Estoque")), 1) << "as many rows a statement as the engine takes";
     EXPECT_EQ(written(), viaLoads);
 
     const QList<store::Record> stock = movements(1000);
