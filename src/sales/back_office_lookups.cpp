@@ -8,12 +8,29 @@ namespace {
 
 constexpr int productsPerStatement = 500;
 
-const char* const orderSelect =
-    "SELECT Pedidos.Chave, Pedidos.Documento, Pedidos.TpRecebimento, Pedidos.Vendedor, "
-    "MovimentoPedidos.ComissVendedor, MovimentoPedidos.Vendedor Vendedor02, MovimentoPedidos.ComissVendedor2 "
-    "FROM Pedidos\n"
+constexpr qsizetype preSalesPerStatement = 25;
+
+const char* const orderColumns =
+    "Pedidos.Chave, Pedidos.Documento, Pedidos.TpRecebimento, Pedidos.Vendedor, "
+    "MovimentoPedidos.ComissVendedor, MovimentoPedidos.Vendedor Vendedor02, MovimentoPedidos.ComissVendedor2";
+const char* const orderSource =
+    " FROM Pedidos\n"
     "INNER JOIN MovimentoPedidos ON Pedidos.Chave = MovimentoPedidos.Chave1\n"
     "WHERE Pedidos.Documento <> ',' AND ";
+
+// The order look-up up to its condition.
+QString orderSelect() {
+    return QStringLiteral("SELECT ") + QString::fromLatin1(orderColumns) + QString::fromLatin1(orderSource);
+}
+
+// One branch of the prefetch, numbered: the columns of the order look-up and
+// the line's number to order by, up to the look-up's condition.
+QString orderBranch(qsizetype number) {
+    return QStringLiteral("SELECT %1 AS Ramo, %2, MovimentoPedidos.Chave2")
+               .arg(number)
+               .arg(QString::fromLatin1(orderColumns)) +
+           QString::fromLatin1(orderSource);
+}
 
 ProductData productOf(const store::Record& row) {
     return {row.text(QStringLiteral("Referencia")), row.number(QStringLiteral("Custo")),
@@ -140,6 +157,9 @@ int BackOfficeLookups::collectorTerm(const QString& collector) {
 }
 
 std::optional<OrderData> BackOfficeLookups::order(qint64 preSale, const QString& orderKey) {
+    const auto prefetched = orders_.constFind({preSale, orderKey});
+    if (prefetched != orders_.constEnd())
+        return !orderKey.isEmpty() && prefetched->byKey ? prefetched->byKey : prefetched->byNumber;
     if (!orderKey.isEmpty()) {
         if (std::optional<OrderData> found = orderByKey(orderKey))
             return found;
@@ -149,7 +169,7 @@ std::optional<OrderData> BackOfficeLookups::order(qint64 preSale, const QString&
 
 std::optional<OrderData> BackOfficeLookups::orderByKey(const QString& orderKey) {
     store::Query& q =
-        query(QString::fromLatin1(orderSelect) +
+        query(orderSelect() +
               QStringLiteral("Pedidos.Chave = :Chave ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
     q.bind(QStringLiteral("Chave"), orderKey).exec();
     std::optional<OrderData> found;
@@ -164,7 +184,7 @@ std::optional<OrderData> BackOfficeLookups::orderByKey(const QString& orderKey) 
 // order; the number itself is compared here, as the pre-sales export reads it.
 std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
     store::Query& q = query(
-        QString::fromLatin1(orderSelect) +
+        orderSelect() +
         QStringLiteral("Pedidos.Documento LIKE :Digitos ORDER BY Pedidos.Chave, MovimentoPedidos.Chave2"));
     q.bind(QStringLiteral("Digitos"), digitsPattern(preSale)).exec();
     std::optional<OrderData> found;
@@ -174,6 +194,69 @@ std::optional<OrderData> BackOfficeLookups::orderByNumber(qint64 preSale) {
             found = orderOf(row);
     }
     return found;
+}
+
+// First by key, then by number for the pre-sales whose key found nothing, as
+// order() looks: a pre-sale found by its key costs no search by number.
+void BackOfficeLookups::prefetchOrders(const QList<std::pair<qint64, QString>>& preSales) {
+    forgetOrders();
+    QList<std::pair<qint64, QString>> distinct, keyed, byNumber;
+    for (const auto& preSale : preSales) {
+        if (distinct.contains(preSale))
+            continue;
+        distinct << preSale;
+        orders_.insert(preSale, {});
+        if (!preSale.second.isEmpty())
+            keyed << preSale;
+    }
+    for (qsizetype at = 0; at < keyed.size(); at += preSalesPerStatement)
+        prefetchOrderChunk(keyed.mid(at, preSalesPerStatement), true);
+    for (const auto& preSale : distinct) {
+        if (!orders_.value(preSale).byKey)
+            byNumber << preSale;
+    }
+    for (qsizetype at = 0; at < byNumber.size(); at += preSalesPerStatement)
+        prefetchOrderChunk(byNumber.mid(at, preSalesPerStatement), false);
+}
+
+// One branch per pre-sale, numbered by its place, each the statement that
+// orderByKey() or orderByNumber() would run; rows come in each branch's order.
+void BackOfficeLookups::prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales, bool byKey) {
+    const QString condition =
+        byKey ? QStringLiteral("Pedidos.Chave = :v%1") : QStringLiteral("Pedidos.Documento LIKE :v%1");
+    QStringList branches;
+    for (qsizetype i = 0; i < preSales.size(); ++i)
+        branches << orderBranch(i) + condition.arg(i);
+    store::Query& q =
+        query(branches.join(QStringLiteral("\nUNION ALL\n")) + QStringLiteral("\nORDER BY 1, 2, 9"));
+    for (qsizetype i = 0; i < preSales.size(); ++i) {
+        const auto& [number, key] = preSales.at(i);
+        q.bind(QStringLiteral("v%1").arg(i), byKey ? key : digitsPattern(number));
+    }
+    q.exec();
+    while (q.next()) {
+        const store::Record row = q.record();
+        const auto& preSale = preSales.at(row.integer(QStringLiteral("Ramo")));
+        PrefetchedOrder& found = orders_[preSale];
+        found.keys << row.text(QStringLiteral("Chave"));
+        if (byKey && !found.byKey)
+            found.byKey = orderOf(row);
+        if (!byKey && !found.byNumber &&
+            sync::preSaleNumber(row.text(QStringLiteral("Documento"))) == preSale.first)
+            found.byNumber = orderOf(row);
+    }
+}
+
+std::optional<QStringList> BackOfficeLookups::prefetchedOrderKeys(qint64 preSale,
+                                                                  const QString& orderKey) const {
+    const auto found = orders_.constFind({preSale, orderKey});
+    if (found == orders_.constEnd())
+        return std::nullopt;
+    return found->keys;
+}
+
+void BackOfficeLookups::forgetOrders() {
+    orders_.clear();
 }
 
 }  // namespace zelvar::sales

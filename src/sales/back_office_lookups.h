@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "store/connection.h"
 #include "store/query.h"
@@ -32,8 +33,9 @@ struct OrderData {
 
 // The back-office look-ups of the sales import, on the back-office connection.
 // Master data (products, sellers, clients, collectors) is read once per
-// import and kept; orders are read each time, since the import changes them.
-// Every look-up throws store::DbError.
+// import and kept; orders, which the import changes, are read for each
+// receipt or, prefetched, for each batch inside its transaction. Every
+// look-up throws store::DbError.
 class BackOfficeLookups {
 public:
     explicit BackOfficeLookups(store::Connection& backOffice);
@@ -54,11 +56,31 @@ public:
     // document has that pre-sale number. nullopt when there is none.
     std::optional<OrderData> order(qint64 preSale, const QString& orderKey);
 
+    // Reads the orders behind the pre-sales of a batch, by key then by
+    // number, a statement for each 25 pre-sales, so that order() answers for
+    // them as its own statements would now, until forgetOrders(). Each
+    // pre-sale is a number and its header's key.
+    void prefetchOrders(const QList<std::pair<qint64, QString>>& preSales);
+    // The keys of every order row the prefetch saw for the pre-sale: those
+    // whose removal could change order()'s answer for it; nullopt when the
+    // prefetch holds nothing for it.
+    std::optional<QStringList> prefetchedOrderKeys(qint64 preSale, const QString& orderKey) const;
+    // Makes order() read orders again (after orders were removed).
+    void forgetOrders();
+
 private:
     store::Query& query(const QString& sql);
     void prefetchChunk(const QStringList& codes);
     std::optional<OrderData> orderByKey(const QString& orderKey);
     std::optional<OrderData> orderByNumber(qint64 preSale);
+    void prefetchOrderChunk(const QList<std::pair<qint64, QString>>& preSales, bool byKey);
+
+    // What the prefetch found for one pre-sale.
+    struct PrefetchedOrder {
+        std::optional<OrderData> byKey;
+        std::optional<OrderData> byNumber;
+        QStringList keys;  // Pedidos.Chave of every row seen
+    };
 
     store::Connection& backOffice_;
     QHash<QString, std::shared_ptr<store::Query>> queries_;
@@ -66,6 +88,7 @@ private:
     QHash<QString, std::optional<double>> sellers_;
     QHash<QString, QString> clients_;
     QHash<QString, int> collectors_;
+    QHash<std::pair<qint64, QString>, PrefetchedOrder> orders_;
 };
 
 }  // namespace zelvar::sales

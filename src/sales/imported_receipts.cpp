@@ -89,7 +89,7 @@ ImportRecordWriter::ImportRecordWriter(store::Connection& backOffice, const QDat
                 {QStringLiteral("COO"), {}},
                 {QStringLiteral("Chave"), {}},
                 {QStringLiteral("Importacao"), {}}},
-               store::BatchInsert::Sending::AtFlush) {}
+               store::BatchInsert::Sending::LoadedAtFlush) {}
 
 void ImportRecordWriter::write(const Receipt& receipt, const QString& key) {
     records_.add({receipt.ID, recordedSerial(receipt.serial()), receipt.COO, key, importedAt_});

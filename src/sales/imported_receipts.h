@@ -43,7 +43,7 @@ struct ImportRecord {
 // The records of a point-of-sale header (normally one). Throws store::DbError.
 QList<ImportRecord> importRecordsOf(store::Connection& backOffice, qint64 header);
 
-// The record rows of a batch, kept in memory until flush() like the batch's
+// The record rows of a batch, kept in memory until flush() and loaded like the batch's
 // other rows.
 class ImportRecordWriter {
 public:

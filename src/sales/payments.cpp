@@ -222,9 +222,9 @@ QHash<qint64, ReceiptPayments> PaymentSource::read(const QList<qint64>& receiptI
 PaymentWriter::PaymentWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
     : lookups_(lookups),
       invoicing_(backOffice, QStringLiteral("Faturamento"), batchColumns(kInvoicingColumns),
-                 store::BatchInsert::Sending::AtFlush),
+                 store::BatchInsert::Sending::LoadedAtFlush),
       receivables_(backOffice, QStringLiteral("CAReceber"), batchColumns(kReceivableColumns),
-                   store::BatchInsert::Sending::AtFlush) {}
+                   store::BatchInsert::Sending::LoadedAtFlush) {}
 
 void PaymentWriter::write(const Receipt& receipt, const ReceiptContext& context,
                           const ReceiptPayments& payments) {

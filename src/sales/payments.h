@@ -58,7 +58,7 @@ private:
 };
 
 // Turns a receipt's payments into back-office rows, kept in memory until
-// flush():
+// flush() (which bulk-loads them where the engine and connection allow):
 //  - one Faturamento row per payment total: cash as Dinheiro net of change,
 //    cheque as Cheque, anything else as Cartao with its collector;
 //  - a card or other type that makes no instalments: one CAReceber row of

@@ -113,6 +113,7 @@ ReceiptImporter::Written ReceiptImporter::writeBatch(const QList<Receipt>& recei
         KeyCounter keys(backOffice_);  // locks the counter: first in the transaction
         started = true;
         const QSet<qint64> held = alreadyImported(backOffice_, receipts);
+        prefetchOrders(receipts, held);
         for (const Receipt& receipt : receipts) {
             if (held.contains(receipt.ID)) {
                 ++written.recognised;
@@ -125,10 +126,12 @@ ReceiptImporter::Written ReceiptImporter::writeBatch(const QList<Receipt>& recei
             payments_.flush();
             movements_.flush();
             records_.flush();
+            cleanup_.flush();
             cleanup_.sweepOrphanLines();
             keys.store();
         }
         transaction.commit();
+        lookups_.forgetOrders();
     } catch (...) {
         // The rows kept for the batch go with its rolled-back transaction.
         clearKeptRows();
@@ -137,8 +140,35 @@ ReceiptImporter::Written ReceiptImporter::writeBatch(const QList<Receipt>& recei
     return written;
 }
 
+// The orders behind the batch's pre-sales, read in one go inside the
+// transaction, as each receipt's own look-up would read them.
+void ReceiptImporter::prefetchOrders(const QList<Receipt>& receipts, const QSet<qint64>& held) {
+    QList<std::pair<qint64, QString>> preSales;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.ID_ECF_Pre_Venda_Cabecalho > 0 && !held.contains(receipt.ID))
+            preSales.append({receipt.ID_ECF_Pre_Venda_Cabecalho, receipt.PreVendaDorvak});
+    }
+    lookups_.prefetchOrders(preSales);
+}
+
+// A receipt's order look-up sees the orders the batch's earlier receipts
+// removed: when the prefetch holds nothing for its pre-sale, or saw an order
+// that may be among those gathered for removal, the removals go first and
+// the orders are read again.
+void ReceiptImporter::settleOrder(const Receipt& receipt) {
+    if (receipt.ID_ECF_Pre_Venda_Cabecalho <= 0)
+        return;
+    const std::optional<QStringList> seen =
+        lookups_.prefetchedOrderKeys(receipt.ID_ECF_Pre_Venda_Cabecalho, receipt.PreVendaDorvak);
+    if (seen && !cleanup_.mayRemoveAnyOf(*seen))
+        return;
+    cleanup_.flush();
+    lookups_.forgetOrders();
+}
+
 void ReceiptImporter::writeReceipt(const Receipt& receipt, const ReceiptPayments& payments,
                                    KeyCounter& keys) {
+    settleOrder(receipt);
     ReceiptContext context = resolveContext(receipt, lookups_);
     context.key = keys.take();
     payments_.write(receipt, context, payments);
@@ -152,6 +182,8 @@ void ReceiptImporter::clearKeptRows() {
     payments_.clear();
     movements_.clear();
     records_.clear();
+    cleanup_.clear();
+    lookups_.forgetOrders();
 }
 
 void ReceiptImporter::markImported(const QList<Receipt>& receipts) {

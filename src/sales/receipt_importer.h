@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -82,6 +83,8 @@ private:
     QList<Receipt> importOneByOne(const QList<Receipt>& receipts,
                                   const QHash<qint64, ReceiptPayments>& payments, BatchResult& result);
     static void add(BatchResult& result, const Written& written);
+    void prefetchOrders(const QList<Receipt>& receipts, const QSet<qint64>& held);
+    void settleOrder(const Receipt& receipt);
     void writeReceipt(const Receipt& receipt, const ReceiptPayments& payments, KeyCounter& keys);
     void clearKeptRows();
     void markImported(const QList<Receipt>& receipts);

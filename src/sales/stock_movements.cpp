@@ -133,7 +133,7 @@ QString movementReference(const QString& reference) {
 StockMovementWriter::StockMovementWriter(store::Connection& backOffice, BackOfficeLookups& lookups)
     : lookups_(lookups),
       movements_(backOffice, QStringLiteral("Estoque"), movementColumns(),
-                 store::BatchInsert::Sending::AtFlush) {}
+                 store::BatchInsert::Sending::LoadedAtFlush) {}
 
 void StockMovementWriter::write(const Receipt& r, const SaleItem& item, ReceiptContext& context) {
     const ProductData& product = lookups_.product(item.Codigo_Interno);

@@ -23,7 +23,8 @@ QString movementDescription(const QString& description);
 QString movementReference(const QString& reference);
 
 // Turns sale items into outgoing stock movements (Estoque, Tipo 'Saída'), kept
-// in memory until flush(): quantity negated, the price of itemPrice(), the
+// in memory until flush(), which bulk-loads them where the engine and
+// connection allow: quantity negated, the price of itemPrice(), the
 // product's cost, reference, tax situation and commission, the receipt's
 // client, operator, sellers, counters and printer.
 class StockMovementWriter {

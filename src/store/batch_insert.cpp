@@ -99,7 +99,7 @@ void BatchInsert::add(QVariantList values) {
         if (!key.isNull() && key.toLongLong() == 0)
             holdZeroKey();
     }
-    if (bulk_) {
+    if (bulk_ && sending_ == Sending::WhenFull) {
         bulk_->add(values);
         return;
     }
@@ -165,7 +165,25 @@ void BatchInsert::sendWaitingRows() {
 }
 
 void BatchInsert::flush() {
+    if (sending_ == Sending::LoadedAtFlush && loadsAtFlush()) {
+        const qsizetype width = bound_.size();
+        for (qsizetype start = 0; start < pending_.size(); start += width)
+            bulk_->add(pending_.mid(start, width));
+        pending_.clear();
+    }
     sendWaiting();
+    if (sending_ == Sending::LoadedAtFlush)
+        statementsOnly_ = false;
+}
+
+// Whether the waiting rows go in a bulk load now, the load's file kept from
+// one flush to the next.
+bool BatchInsert::loadsAtFlush() {
+    if (pending_.isEmpty() || statementsOnly_ || !BulkLoad::available(connection_, tableName_))
+        return false;
+    if (!bulk_)
+        bulk_ = std::make_unique<BulkLoad>(connection_, tableName_, bound_, constants_);
+    return true;
 }
 
 void BatchInsert::clear() {

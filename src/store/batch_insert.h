@@ -39,6 +39,12 @@ public:
         // caller's other statements of the same transaction; clear() forgets
         // them (after a rollback).
         AtFlush,
+        // As AtFlush, but at flush the rows go to the server in one bulk load
+        // when the engine has a bulk loader the connection may use (see
+        // BulkLoad), inside the caller's transaction; else as AtFlush. For
+        // batches of hundreds of rows whose values cost more to bind than
+        // to load.
+        LoadedAtFlush,
         // A statement goes as soon as it is full, so that at most one
         // statement's rows wait. Once more rows come than one statement holds
         // and the engine has a bulk loader the connection may use, the rows
@@ -80,6 +86,7 @@ private:
     void sendWaiting();
     void sendWaitingRows();
     bool switchedToBulkLoad();
+    bool loadsAtFlush();
     void holdZeroKey();
 
     Connection& connection_;

@@ -134,7 +134,9 @@ TEST_P(ImportSafety, ALostConnectionEndsTheStepAtOnce) {
     int statementsAfterLoss = 0;
     test::StatementLog fault;
     fault.failWhen = [&](const QString& sql, int) {
-        lost = lost || sql.startsWith(t("INSERT INTO Estoque"));
+        lost =
+            lost || sql.startsWith(t("INSERT INTO Estoque")) ||
+            (sql.startsWith(t("LOAD DATA")) && sql.contains(t(" INTO TABLE Estoque ")) && sql.contains(u'('));
         if (lost)
             ++statementsAfterLoss;
         return lost;

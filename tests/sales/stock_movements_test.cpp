@@ -1,4 +1,5 @@
 #include "sales_fixture.h"
+#include "support/statement_log.h"
 
 namespace zelvar::sales::testing {
 namespace {
@@ -255,6 +256,82 @@ TEST_P(OrderCleanups, AnOrderTheLookupDoesNotFindIsTidiedByThePreSaleNumber) {
         EXPECT_EQ(count("SELECT * FROM CARPedidos WHERE Chave = :K", c.orderKey), 0) << c.name;
         EXPECT_EQ(count("SELECT * FROM PDV WHERE Chave1 = :K AND Produto = 'P2'", c.pdvKey), 1)
             << c.name << ": only today's PDV row goes";
+    }
+}
+
+// The orders of a batch's pre-sales are looked up in one statement and
+// tidied with one statement per table, however many receipts the batch has.
+TEST_P(OrderCleanups, ABatchLooksUpAndTidiesItsOrdersOnceForAllItsReceipts) {
+    for (int number : {43, 44, 45, 46}) {
+        const QString key = t("000%1").arg(number);
+        addOrder(key, t("PV-%1").arg(number), t("05"), {{number * 10, t("09"), 3, 1}});
+        addPreSale(number, QVariant(), {{101, QVariant()}});
+        addReceipt(ReceiptSpec{.coo = 1000 + number, .preSale = number});
+    }
+    addOrder(t("00050"), t("50"), t("05"), {{500, t("05"), 0, 0}});
+    addReceipt(ReceiptSpec{.coo = 1050});
+    test::StatementLog log;
+    log.attach(db().confeccao);
+    runStep();
+    db().confeccao.setStatementHook({});
+    EXPECT_EQ(log.count(t("DELETE FROM PDV")), 1);
+    EXPECT_EQ(log.count(t("DELETE FROM Pedidos")), 1);
+    EXPECT_EQ(log.count(t("DELETE FROM CARPedidos")), 1);
+    int lookUps = 0;
+    for (const QString& sql : log.statements())
+        lookUps += sql.startsWith(t("SELECT")) && sql.contains(t("FROM Pedidos")) ? 1 : 0;
+    EXPECT_EQ(lookUps, 1) << log.statements().join(u'\n').toStdString();
+    const std::pair<int, const char*> orders[] = {{43, "00043"}, {44, "00044"}, {45, "00045"}, {46, "00046"}};
+    for (const auto& [number, k] : orders) {
+        EXPECT_EQ(invoicing(1000 + number).value(0).text(t("Vendedor")), t("05")) << number;
+        EXPECT_EQ(count("SELECT * FROM Pedidos WHERE Chave = :K", k), 0) << number;
+        EXPECT_EQ(count("SELECT * FROM CARPedidos WHERE Chave = :K", k), 0) << number;
+        EXPECT_EQ(count("SELECT * FROM PDV WHERE Chave1 = :K", k), 1) << number << ": yesterday's stays";
+        EXPECT_TRUE(lines(k).isEmpty()) << number;
+    }
+    EXPECT_EQ(count("SELECT * FROM Pedidos WHERE Chave = :K", "00050"), 1);
+    EXPECT_EQ(count("SELECT * FROM PDV WHERE Chave1 = :K", "00050"), 2);
+}
+
+// A receipt sees the orders its batch's earlier receipts tidied, as it would
+// one receipt per transaction: pre-sale 43 sold twice (its order deleted by
+// the first, kept and served with "Sim"), and pre-sale 60 whose header keeps
+// the key of the order an earlier receipt's pre-sale number 50 addresses.
+TEST_P(OrderCleanups, ReceiptsOfABatchSeeTheOrdersEarlierOnesTidied) {
+    struct Case {
+        const char* ManterOS;
+        const char* secondSeller;  // of the second receipt of pre-sale 43
+        const char* keyedSeller;   // of the receipt of pre-sale 60, keyed 00050
+    };
+    // Without kept orders, pre-sale 60's keyed order is gone and its number
+    // finds order 00077 ("PV-60").
+    const Case cases[] = {{"Não", "", "06"}, {"Sim", "05", "07"}};
+    const auto arrangeBatch = [this] {
+        addOrder(t("00043"), t("PV-43"), t("05"), {{430, t("09"), 3, 1.5}});
+        addOrder(t("00050"), t("50"), t("07"), {{500, t("08"), 4, 0}});
+        addOrder(t("00077"), t("PV-60"), t("06"), {{770, t("06"), 2, 0}});
+        addPreSale(43, QVariant(), {{101, QVariant()}});
+        addPreSale(50, QVariant(), {{102, QVariant()}});
+        addPreSale(60, t("00050"), {{103, QVariant()}});
+        addReceipt(ReceiptSpec{.coo = 1000, .preSale = 43, .employee = 2});
+        addReceipt(ReceiptSpec{.coo = 1001, .preSale = 50, .employee = 2});
+        addReceipt(ReceiptSpec{.coo = 1002, .preSale = 43, .employee = 2});
+        addReceipt(ReceiptSpec{.coo = 1003, .preSale = 60, .employee = 2});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ManterOS);
+        QStringList byBatch, oneByOne;
+        for (const int perTransaction : {100, 1}) {
+            reset();
+            ManterOS = t(c.ManterOS);
+            arrangeBatch();
+            runStep(perTransaction);
+            (perTransaction == 1 ? oneByOne : byBatch) = snapshot({{&db().confeccao, "MovimentoPedidos"}});
+            EXPECT_EQ(invoicing(1000).value(0).text(t("Vendedor")), t("05")) << perTransaction;
+            EXPECT_EQ(invoicing(1002).value(0).text(t("Vendedor")), t(c.secondSeller)) << perTransaction;
+            EXPECT_EQ(invoicing(1003).value(0).text(t("Vendedor")), t(c.keyedSeller)) << perTransaction;
+        }
+        EXPECT_EQ(byBatch, oneByOne);
     }
 }
 

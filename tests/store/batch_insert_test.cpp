@@ -114,6 +114,49 @@ TEST_P(BatchInsertTest, AFailureHalfWayLeavesOnlyWhatTheTransactionKeeps) {
     EXPECT_EQ(rowCount(), 1);
 }
 
+// Rows loaded at flush wait for it like any others, then go in one bulk load
+// where the engine has one (a file kept from one flush to the next), by
+// statement elsewhere; a load the engine takes only in part fails the flush,
+// and the caller's rolled-back transaction takes the rows loaded with it.
+TEST_P(BatchInsertTest, LoadedAtFlushRowsGoInOneLoadPerFlushWhereTheEngineHasALoader) {
+    const bool loads = store::BulkLoad::available(db(), QStringLiteral("Lote"));
+    const auto loadsSent = [this] {
+        QStringList sent = statements_.filter(QStringLiteral("LOAD DATA"));
+        return static_cast<int>(sent.filter(QStringLiteral("(")).size());
+    };
+    BatchInsert insert = makeInsert(BatchInsert::Sending::LoadedAtFlush);
+    for (int flush = 1; flush <= 2; ++flush) {
+        for (int row = 0; row < 3; ++row)
+            insert.add({flush * 100 + row * 7, QString(nameOf(row) + QStringLiteral("\t\\x"))});
+        EXPECT_EQ(rowCount(), 3 * (flush - 1)) << "nothing goes before the flush";
+        insert.flush();
+        EXPECT_EQ(rowCount(), 3 * flush);
+        EXPECT_EQ(loadsSent(), loads ? flush : 0);
+        EXPECT_EQ(inserts().size(), loads ? 0 : flush);
+    }
+    EXPECT_EQ(valueOf(db(), QStringLiteral("Lote"), QStringLiteral("Nome"), 214).toString(),
+              QString(nameOf(2) + QStringLiteral("\t\\x")).left(5));
+    EXPECT_EQ(valueOf(db(), QStringLiteral("Lote"), QStringLiteral("Tipo"), 214).toString(),
+              QStringLiteral("S"));
+    insert.add({5, QStringLiteral("z")});
+    insert.clear();
+    insert.flush();
+    EXPECT_EQ(rowCount(), 6) << "cleared rows never go";
+
+    run(db(), QStringLiteral("DELETE FROM Lote"));
+    run(db(), QStringLiteral("INSERT INTO Lote (ID, Tipo, Nome) VALUES (1100, 'X', 'x')"));
+    {
+        store::Transaction transaction(db());
+        for (int row = 0; row < kRows; ++row)
+            insert.add({row + 1, nameOf(row)});
+        EXPECT_THROW(insert.flush(), store::DbError);
+        EXPECT_EQ(insert.size(), 0);
+    }
+    EXPECT_EQ(rowCount(), 1);
+    insert.flush();
+    EXPECT_EQ(rowCount(), 1) << "nothing waits to be sent twice";
+}
+
 // Where the engine takes 0 in a key it numbers for "the next number", a row
 // with ID 0 keeps it, whether its rows go by statement or in a bulk load,
 // and the session gets its own mode back.

@@ -60,7 +60,15 @@ void MysqlDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, con
                              .arg(alias.writeTimeout > 0 ? alias.writeTimeout : kWriteTimeout));
 }
 
+// The client library counts the last statement's warnings and notes: none
+// costs no round trip.
 QString MysqlDialect::lastWarning(Connection& connection) const {
+    const QVariant handle = connection.database().driver()->handle();
+    if (qstrcmp(handle.typeName(), "MYSQL*") == 0 || qstrcmp(handle.typeName(), "st_mysql*") == 0) {
+        MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+        if (mysql && mysql_warning_count(mysql) == 0)
+            return {};
+    }
     Query warnings(connection, QStringLiteral("SHOW WARNINGS"));
     warnings.exec();
     while (warnings.next()) {
