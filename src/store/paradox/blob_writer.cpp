@@ -16,16 +16,6 @@ constexpr int kModificationAt = 3;  // the header's count of blobs written
 constexpr unsigned char kHeaderBlock = 0;
 constexpr unsigned char kSingleBlobBlock = 2;
 
-void putLe16(QByteArray& bytes, qsizetype at, unsigned value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void putLe32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
 BlobWriter::BlobWriter(const QString& tablePath) : tablePath_(tablePath) {}

@@ -11,11 +11,6 @@ namespace {
 
 constexpr int kMostBlocks = 0xFFFF;  // block numbers are 16 bits
 
-void putLe16(QByteArray& bytes, qsizetype at, int value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
 }  // namespace
 
 BlockChain::BlockChain(const QString& tablePath, const TableHeader& header, const QByteArray& file)

@@ -6,7 +6,7 @@
 
 #include "store/error.h"
 
-// Small helpers shared by the table reader's files.
+// Small helpers shared by the table reader's and writers' files.
 namespace zelvar::store::paradox {
 
 // Headers, block headers and blob descriptors are little-endian.
@@ -19,6 +19,16 @@ inline std::uint32_t le32(const char* at) {
     const auto* b = reinterpret_cast<const unsigned char*>(at);
     return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
            (std::uint32_t(b[3]) << 24);
+}
+
+inline void putLe16(QByteArray& bytes, qsizetype at, qint64 value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+inline void putLe32(QByteArray& bytes, qsizetype at, qint64 value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 inline int les16(const char* at) {

@@ -14,16 +14,6 @@ namespace {
 constexpr unsigned char kIndexFileType = 1;
 constexpr int kEntryTrailer = 6;  // block number, count, a zero: flipped shorts
 
-void putLe16(QByteArray& bytes, qsizetype at, int value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void putLe32(QByteArray& bytes, qsizetype at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 }  // namespace
 
 PrimaryIndex::PrimaryIndex(const QString& tablePath, const QString& indexPath, int keySize)

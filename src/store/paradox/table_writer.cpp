@@ -29,16 +29,6 @@ namespace {
 
 using Place = std::pair<qsizetype, qsizetype>;
 
-void putLe16(QByteArray& bytes, qsizetype at, qint64 value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void putLe32(QByteArray& bytes, qsizetype at, qint64 value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 QByteArray readWhole(const QString& tablePath, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

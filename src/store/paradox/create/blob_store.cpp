@@ -1,6 +1,6 @@
 #include "store/paradox/create/blob_store.h"
 
-#include "store/paradox/create/little_endian.h"
+#include "store/paradox/bytes.h"
 #include "store/paradox/create/table_writer.h"
 
 namespace zelvar::store::paradox::create {

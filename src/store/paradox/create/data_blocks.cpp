@@ -1,6 +1,6 @@
 #include "store/paradox/create/data_blocks.h"
 
-#include "store/paradox/create/little_endian.h"
+#include "store/paradox/bytes.h"
 
 namespace zelvar::store::paradox::create {
 

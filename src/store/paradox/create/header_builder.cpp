@@ -1,6 +1,6 @@
 #include "store/paradox/create/header_builder.h"
 
-#include "store/paradox/create/little_endian.h"
+#include "store/paradox/bytes.h"
 
 namespace zelvar::store::paradox::create {
 
