@@ -13,6 +13,7 @@
 #include "sample_copy.h"
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/field_encoding.h"
 #include "store/paradox/journal.h"
 #include "store/paradox/sqlite_module.h"
 #include "store/query.h"
@@ -27,26 +28,10 @@ using store::paradox::SqlValue;
 using store::paradox::TableChanges;
 using store::paradox::WritePlan;
 
-QString text(const SqlValue& value) {
-    switch (value.kind) {
-        case SqlValue::Kind::Null:
-            return QStringLiteral("NULL");
-        case SqlValue::Kind::Integer:
-            return QString::number(value.integer);
-        case SqlValue::Kind::Real:
-            return QString::number(value.real);
-        case SqlValue::Kind::Text:
-            return u'\'' + QString::fromUtf8(value.bytes) + u'\'';
-        case SqlValue::Kind::Blob:
-            return QStringLiteral("x'%1'").arg(QString::fromLatin1(value.bytes.toHex()));
-    }
-    return {};
-}
-
 QString text(const QList<SqlValue>& row) {
     QStringList values;
     for (const SqlValue& value : row)
-        values << text(value);
+        values << store::paradox::describeValue(value);
     return values.join(u',');
 }
 
@@ -194,7 +179,7 @@ TEST_F(ParadoxWrites, AFailedStatementInsideATransactionIsUndoneAlone) {
     EXPECT_EQ(written("db/DECIMAL.DB"), QStringLiteral("+4"));
 }
 
-TEST_F(ParadoxWrites, TwoTablesOfOneTransactionGoThroughOneJournal) {
+TEST_F(ParadoxWrites, TwoTablesOfOneTransactionAreCommittedTogether) {
     allowWrites();
     store::paradox::Journal journal(QFileInfo(samples_.path("db/DECIMAL.DB")).path());
     {
