@@ -239,6 +239,7 @@ TEST_P(CompanyExportTest, ASecondRunOverUnchangedDataChangesNothing) {
 // A back office that keeps fractions of a second: an edit later in the
 // second of the last copy (HORA_AT holds whole seconds) is later all the same.
 TEST_P(CompanyExportTest, AnEditLaterInTheSecondOfTheLastCopyIsCopied) {
+    const store::ConnectionUse use(backOffice());
     if (!keepsFractions(backOffice()))
         GTEST_SKIP() << "the back office keeps whole seconds";
     addCompany({{QStringLiteral("Sincronizacao"), at(10, 30, 15)}});

@@ -1,6 +1,8 @@
 // The sellers step against every engine.
 #include "export/sellers_export.h"
 
+#include <algorithm>
+
 #include "staff_fixture.h"
 
 namespace zelvar::exporting::testing {
@@ -33,6 +35,14 @@ protected:
         EXPECT_EQ(o.dateTime(QStringLiteral("SincronizacaoDorvak")), kWritten);
     }
 
+    // The ID of the seller's employee. New sellers take their IDs in the
+    // order the back office gives them, which the selection leaves to it.
+    int idOfSeller(const QString& code) {
+        return scalar(pointOfSale(), QStringLiteral("SELECT ID FROM ECF_Funcionario WHERE TELEFONE = :Codigo"),
+                      {{QStringLiteral("Codigo"), code}})
+            .toInt();
+    }
+
     // Three active sellers (one never stamped) and an inactive one.
     void addFourSellers() {
         addSeller(QStringLiteral("01"), QStringLiteral("Zé"),
@@ -54,7 +64,6 @@ TEST_P(SellersExportTest, NewSellersBecomeEmployeesAndOperatorsUnderOneId) {
     runSellers();
 
     struct Case {
-        int id;
         const char* code;
         const char* employeeName;
         const char* login;
@@ -62,13 +71,18 @@ TEST_P(SellersExportTest, NewSellersBecomeEmployeesAndOperatorsUnderOneId) {
         double comissao;
     };
     const Case cases[] = {
-        {1, "01", "Zé(ven)", "Zé(vendedor)", "(11) 99876", 2.5},
-        {2, "02", "Ana Carolina(ven)", "Ana Carolina(vendedo", "98877-6655", 3.75},
-        {3, "03", "Vendedora Açaí da Silva(ven)", "Vendedora Açaí da Si", "", 3.75},
+        {"01", "Zé(ven)", "Zé(vendedor)", "(11) 99876", 2.5},
+        {"02", "Ana Carolina(ven)", "Ana Carolina(vendedo", "98877-6655", 3.75},
+        {"03", "Vendedora Açaí da Silva(ven)", "Vendedora Açaí da Si", "", 3.75},
     };
-    for (const Case& c : cases)
-        expectSeller(c.id, QString::fromUtf8(c.code), QString::fromUtf8(c.employeeName),
+    QList<int> ids;
+    for (const Case& c : cases) {
+        ids << idOfSeller(QString::fromUtf8(c.code));
+        expectSeller(ids.last(), QString::fromUtf8(c.code), QString::fromUtf8(c.employeeName),
                      QString::fromUtf8(c.login), QString::fromUtf8(c.celular), c.comissao);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
     EXPECT_EQ(employees().size(), 3);
     EXPECT_EQ(operators().size(), 3);
     EXPECT_TRUE(counterUsers().isEmpty());
@@ -203,8 +217,9 @@ TEST_P(SellersExportTest, ASecondRunWritesNothingAndAnEditedSellerIsWrittenAlone
     clock.set(at(10, 31, 15));
     runSellers();
     EXPECT_EQ(writes(log).size(), 2);
-    EXPECT_DOUBLE_EQ(employee(22).number(QStringLiteral("COMISSAO_VISTA")), 4.25);
-    EXPECT_EQ(operatorRow(22).dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 31, 14));
+    const int edited = idOfSeller(QStringLiteral("02"));
+    EXPECT_DOUBLE_EQ(employee(edited).number(QStringLiteral("COMISSAO_VISTA")), 4.25);
+    EXPECT_EQ(operatorRow(edited).dateTime(QStringLiteral("SincronizacaoDorvak")), at(10, 31, 14));
 }
 
 // A seller is written whole or not at all: an operator refused leaves no
@@ -225,7 +240,7 @@ TEST_P(SellersExportTest, AFailedSellerIsLeftWholeForTheNextRun) {
     pointOfSale().setStatementHook({});
     runSellers();
     EXPECT_EQ(employees().size(), 3);
-    expectSeller(2, QStringLiteral("02"), QStringLiteral("Ana Carolina(ven)"),
+    expectSeller(idOfSeller(QStringLiteral("02")), QStringLiteral("02"), QStringLiteral("Ana Carolina(ven)"),
                  QStringLiteral("Ana Carolina(vendedo"), QStringLiteral("98877-6655"), 3.75);
 }
 

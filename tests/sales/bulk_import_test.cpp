@@ -92,7 +92,7 @@ TEST_P(BulkImport, ABulkLoadedBatchWritesTheRowsOfAMultiRowOne) {
 
     const QList<store::Record> stock = movements(1000);
     ASSERT_EQ(stock.size(), 2);
-    const QString kept = movementDescription(t(description));
+    const QString kept = test::backOfficeText(engine(), movementDescription(t(description)));
     EXPECT_TRUE(kept.startsWith(stock.at(0).text(t("Descricao"))) &&
                 stock.at(0).text(t("Descricao")).size() > 10)
         << stock.at(0).text(t("Descricao")).toStdString();
@@ -112,6 +112,8 @@ struct RefusedTable {
 // in a transaction of its own, and only 1001 stays behind, until the back
 // office takes it.
 TEST_P(BulkImport, ARefusedLoadLeavesItsBatchAbsentAndTheRetryImportsEachReceiptOnce) {
+    if (!test::backOfficeHasTriggers(engine()))
+        GTEST_SKIP() << "a back office without triggers refuses no one receipt";
     const RefusedTable cases[] = {
         {"Faturamento", "NEW.Pedido = '1001'"},
         {"CAReceber", "NEW.Documento LIKE '1001%'"},

@@ -223,6 +223,8 @@ TEST_P(DailySummaries, AModelIsCutInCharactersAndTheEquipmentIsItsDigits) {
 // import: the days before it stay copied, nothing of its day does, and once
 // mended the next start copies the whole day.
 TEST_P(DailySummaries, AFailingAnalyticRowLeavesNothingOfItsDay) {
+    if (!test::backOfficeKeepsEmptyTexts(engine()))
+        GTEST_SKIP() << "a Paradox table takes a blank key field: no analytic row is refused";
     addPrinter(1, 1, t("Impressora Fiscal"));
     addPrinter(2, 2, kLongModel);
     addMaster({7, may4, t("BE0001"), 1, 1001, {{t("F"), 3.5}}});

@@ -87,6 +87,8 @@ TEST_P(ImportSafety, AReceiptCommittedButNotMarkedIsOnlyMarkedNextRun) {
 }
 
 TEST_P(ImportSafety, OneReceiptThatAlwaysFailsHoldsBackNoOther) {
+    if (!test::backOfficeHasTriggers(engine()))
+        GTEST_SKIP() << "a back office without triggers refuses no one receipt";
     const int earlier = addReceipt(ReceiptSpec{.coo = 900, .payments = {{3, 50}}});
     runStep();
     rows(db().paf, t("UPDATE ECF_Venda_Cabecalho SET CUPOM_CANCELADO = 'S' WHERE ID = :ID"),

@@ -158,7 +158,8 @@ TEST_P(Payments, TheInstalmentCountIsTheLastNumberAndVLOriginalTheLastBillsCard)
         documents << r.text(t("Documento"));
         EXPECT_EQ(r.number(t("VLOriginal")), 0) << "the last invoicing row is the cash one";
         EXPECT_EQ(r.text(t("Cliente")), t(""));
-        EXPECT_FALSE(r.isNull(t("Cliente")));
+        if (test::backOfficeKeepsEmptyTexts(engine()))
+            EXPECT_FALSE(r.isNull(t("Cliente")));
     }
     documents.sort();
     EXPECT_EQ(documents, (QStringList{t("1000 2/3"), t("1000 3/3")}));

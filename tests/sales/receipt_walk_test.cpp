@@ -74,7 +74,8 @@ TEST_P(ReceiptWalk, AFailedRunLeavesTheSalesButtonEnabledAndTheBusyFlagClear) {
     rows(db().confeccao, t("UPDATE Numeracao SET Chave = '999999'"));
     const int id = addReceipt(ReceiptSpec{});
     app::AppState state{db().confeccao.aliasFile()};
-    state.databases.confeccao.setAlias(t("Retaguarda"));
+    state.databases.confeccao.setAlias(db().confeccao.alias());
+    state.databases.confeccao.setDriver(db().confeccao.driver());
     state.databases.confeccao.setParams(db().confeccao.params());
     clock.set(QDateTime(QDate(2026, 3, 12), QTime(12, 0)));
     app::Cycle cycle(state, clock);
@@ -238,8 +239,9 @@ TEST_P(ReceiptContexts, TheClientCodeIsCutInCharacters) {
         {{t("ID"), 3}, {t("ID_SITUACAO_CLIENTE"), 1}, {t("NOME"), t("Zé Emoji")}, {t("RG"), t("0123😀89")}});
     addReceipt(ReceiptSpec{.client = 3, .payments = {{3, 50}}});
     runStep();
-    EXPECT_EQ(receivables(1000).value(0).text(t("Cliente")), t("0123😀"));
-    EXPECT_EQ(movements(1000).value(0).text(t("Cliente")), t("0123😀"));
+    const QString code = test::backOfficeText(engine(), t("0123😀"));
+    EXPECT_EQ(receivables(1000).value(0).text(t("Cliente")), code);
+    EXPECT_EQ(movements(1000).value(0).text(t("Cliente")), code);
 }
 
 // Rows the selection cannot join are not imported: an item of a product the

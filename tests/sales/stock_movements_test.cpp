@@ -48,7 +48,8 @@ TEST_P(StockMovements, AnItemBecomesAnOutgoingMovementWithEveryColumn) {
     EXPECT_EQ(m.text(t("Vendedor")), t("07"));
     EXPECT_EQ(m.number(t("ComissVendedor")), 2);
     EXPECT_EQ(m.text(t("Vendedor2")), QString());
-    EXPECT_FALSE(m.isNull(t("Vendedor2")));
+    if (test::backOfficeKeepsEmptyTexts(engine()))
+        EXPECT_FALSE(m.isNull(t("Vendedor2")));
     EXPECT_EQ(m.number(t("ComissVendedor2")), 0);
 }
 
@@ -236,9 +237,9 @@ TEST_P(OrderCleanups, AnOrderTheLookupDoesNotFindIsTidiedByThePreSaleNumber) {
     for (const NotFoundOrderCase& c : cases) {
         reset();
         ManterOS = t(c.ManterOS);
-        addOrder(t(c.orderKey), t("Pedido antigo"), t("05"), {{500, t("05"), 0, 0}});
         // A back office whose PDV keys hold six digits (the test schema's hold five).
         test::widenTextColumn(db().confeccao, t("PDV"), t("Chave1"), 6);
+        addOrder(t(c.orderKey), t("Pedido antigo"), t("05"), {{500, t("05"), 0, 0}});
         for (const QDate& date : {today, today.addDays(-1)})
             rows(db().confeccao, t("INSERT INTO PDV (Chave1, Data, Produto) VALUES (:K, :D, 'P2')"),
                  {{t("K"), t(c.pdvKey)}, {t("D"), QDateTime(date, QTime(0, 0))}});

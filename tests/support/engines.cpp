@@ -41,6 +41,7 @@ std::vector<Engine> backOfficeEngines() {
         engines.push_back(Engine::Firebird);
     if (OdbcTestDatabase::unavailable().isEmpty())
         engines.push_back(Engine::Odbc);
+    engines.push_back(Engine::Paradox);
     return engines;
 }
 
@@ -54,6 +55,8 @@ std::string engineName(Engine engine) {
             return "Firebird";
         case Engine::Odbc:
             return "Odbc";
+        case Engine::Paradox:
+            return "Paradox";
     }
     return "Unknown";
 }
@@ -75,8 +78,31 @@ const EngineTraits& traits(Engine engine) {
         .numbersAnExplicitZero = true,
         .autoNumberedKey = "%1 INTEGER AUTO_INCREMENT PRIMARY KEY",
     };
-    // With a Firebird or ODBC back office, the point of sale and the counter are SQLite's.
+    // With a Firebird, ODBC or Paradox back office, the point of sale and the counter are SQLite's.
     return engine == Engine::MariaDb ? mariaDb : sqlite;
+}
+
+bool backOfficeHasTriggers(Engine engine) {
+    return engine != Engine::Paradox;
+}
+
+bool backOfficeKeepsEmptyTexts(Engine engine) {
+    return engine != Engine::Paradox;
+}
+
+QString backOfficeText(Engine engine, const QString& text) {
+    if (engine != Engine::Paradox)
+        return text;
+    QString kept;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept += u'?';
+            ++i;
+        } else {
+            kept += text.at(i);
+        }
+    }
+    return kept;
 }
 
 QStringList refusingTrigger(store::Connection& connection, const QString& name, const QString& event,

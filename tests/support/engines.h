@@ -22,6 +22,8 @@ enum class Engine {
                // the point of sale and the counter in SQLite files
     Odbc,      // the back office on the MariaDB test server through MariaDB's
                // ODBC driver, the point of sale and the counter in SQLite files
+    Paradox,   // the back office a folder of Paradox tables (type Standard),
+               // the point of sale and the counter in SQLite files
 };
 
 // SQLite always; MariaDB too when ZELVAR_TEST_MYSQL_PORT names the port of a
@@ -30,8 +32,8 @@ std::vector<Engine> testEngines();
 // The engines of testEngines(), Firebird as the back office's engine when a
 // Firebird test server is given (ZELVAR_TEST_FIREBIRD_PORT and _DIR), and a
 // back office reached through ODBC when the MariaDB test server and the ODBC
-// drivers are there: for suites whose back-office statements must run on
-// every back office.
+// drivers are there, and a folder of Paradox tables: for suites whose
+// back-office statements must run on every back office.
 std::vector<Engine> backOfficeEngines();
 
 // "Sqlite" or "MariaDb": usable in test names.
@@ -67,6 +69,19 @@ struct EngineTraits {
 };
 
 const EngineTraits& traits(Engine engine);
+
+// Whether the back office takes triggers (refusingTrigger): a folder of
+// Paradox tables has none.
+bool backOfficeHasTriggers(Engine engine);
+
+// Whether the back office keeps an empty text apart from NULL: a blank field
+// of a Paradox table is its NULL.
+bool backOfficeKeepsEmptyTexts(Engine engine);
+
+// The text as the back office keeps it: a folder of Paradox tables (code
+// page 1252 in the tests) keeps "?" for a character its code page lacks.
+// (The fixtures' only such characters lie outside the basic plane.)
+QString backOfficeText(Engine engine, const QString& text);
 
 // How a trigger's refusal ends on an engine that can choose: the statement
 // alone, or the whole transaction. A server refuses the statement alone.

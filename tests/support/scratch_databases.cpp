@@ -13,6 +13,7 @@
 #ifdef ZELVAR_TEST_HAVE_DEMO_SCHEMA
 #include "demo/schema.h"
 #endif
+#include "store/paradox/create/sqlite_copy.h"
 
 namespace zelvar::test {
 
@@ -75,6 +76,8 @@ ScratchDatabases::ScratchDatabases(Engine engine, Schema schema) : engine_(engin
     databases_->confeccao.setAlias(QStringLiteral("Retaguarda"));
     databases_->confeccao.setParams({engine_ == Engine::Firebird ? QStringLiteral("USER NAME=SYSDBA")
                                                                  : QStringLiteral("USER NAME=root")});
+    if (engine_ == Engine::Paradox)
+        useParadoxBackOffice();
 
     if (schema == Schema::Installation)
         createSchema();
@@ -87,6 +90,21 @@ ScratchDatabases::~ScratchDatabases() {
 
 QString ScratchDatabases::aliasFile() const {
     return folder_.filePath(QStringLiteral("aliases.ini"));
+}
+
+QString ScratchDatabases::paradoxFolder() const {
+    return folder_.filePath(QStringLiteral("retaguarda"));
+}
+
+// As start-up configures a back office of type Standard.
+void ScratchDatabases::useParadoxBackOffice() {
+    if (!QDir().mkpath(paradoxFolder()))
+        throw std::runtime_error("cannot create " + paradoxFolder().toStdString());
+    store::Connection& backOffice = databases_->confeccao;
+    backOffice.setAlias({});
+    backOffice.setDriver(QStringLiteral("STANDARD"));
+    backOffice.setParams({QStringLiteral("PATH=") + paradoxFolder(), QStringLiteral("DEFAULT DRIVER=PARADOX"),
+                          QStringLiteral("ENABLE BCD=FALSE")});
 }
 
 void ScratchDatabases::createSqliteFiles() {
@@ -157,9 +175,27 @@ bool ScratchDatabases::schemaAvailable() {
 #endif
 }
 
+// A folder of tables takes no CREATE TABLE: the back office's tables are
+// made in the SQLite file of alias Retaguarda and copied into the folder.
+void ScratchDatabases::copyBackOfficeSchemaToParadox() {
+#ifdef ZELVAR_TEST_HAVE_DEMO_SCHEMA
+    store::Connection source(QStringLiteral("ConfeccaoSchema"), false);
+    source.setAliasFile(aliases());
+    source.setAlias(QStringLiteral("Retaguarda"));
+    demo::createSchema(source, demo::DatabaseKind::BackOffice);
+    const store::ConnectionUse use(source);
+    store::paradox::create::copyTables(source.database(), paradoxFolder());
+    databases_->confeccao.close();
+    databases_->confeccao.forgetCatalogue();
+#endif
+}
+
 void ScratchDatabases::createSchema() {
 #ifdef ZELVAR_TEST_HAVE_DEMO_SCHEMA
-    demo::createSchema(databases_->confeccao, demo::DatabaseKind::BackOffice);
+    if (engine_ == Engine::Paradox)
+        copyBackOfficeSchemaToParadox();
+    else
+        demo::createSchema(databases_->confeccao, demo::DatabaseKind::BackOffice);
     demo::createSchema(databases_->paf, demo::DatabaseKind::PointOfSale);
     demo::createSchema(databases_->balcao, demo::DatabaseKind::Counter);
 #else

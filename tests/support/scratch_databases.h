@@ -25,6 +25,10 @@ namespace zelvar::test {
 //  Odbc     the back office in the database zelvar_odbc on the MariaDB test
 //           server, reached through MariaDB's ODBC driver; the point of sale
 //           and the counter in SQLite files
+//  Paradox  the back office a folder of Paradox tables, retaguarda/ in the
+//           temporary folder, reached as a type-Standard back office; its
+//           tables made in a SQLite file (confeccao.db) and copied into the
+//           folder; the point of sale and the counter in SQLite files
 //
 // The alias file aliases.ini in the temporary folder defines Retaguarda (back
 // office), PAF and Balcao; databases() reads it. databases() is configured as the program configures it, with
@@ -56,6 +60,8 @@ public:
     // The temporary folder (alias file, SQLite files); removed at the end.
     QString folder() const { return folder_.path(); }
     QString aliasFile() const;
+    // The folder of the Paradox back office (Engine::Paradox).
+    QString paradoxFolder() const;
     // The alias file as the connections read it.
     store::AliasFile aliases() const { return store::AliasFile(aliasFile()); }
 
@@ -70,6 +76,8 @@ private:
     void createServerDatabases();
     void writeAliasFile();
     QString aliasSection(int database) const;
+    void useParadoxBackOffice();
+    void copyBackOfficeSchemaToParadox();
 
     Engine engine_;
     QTemporaryDir folder_;

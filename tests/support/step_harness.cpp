@@ -1,6 +1,11 @@
 #include "support/step_harness.h"
 
+#include <QDir>
+#include <stdexcept>
+
 #include "store/odbc/odbc_dialect.h"
+#include "store/paradox/create/table_writer.h"
+#include "store/paradox/table.h"
 #include "store/query.h"
 
 namespace zelvar::test {
@@ -24,9 +29,42 @@ QList<store::Record> rowsOf(store::Connection& connection, const QString& table,
     return rows(connection, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, orderBy));
 }
 
+namespace {
+
+// A folder of tables takes no ALTER TABLE: the table, still empty, is
+// written anew with the field wider.
+void widenParadoxField(store::Connection& connection, const QString& table, const QString& column, int width) {
+    const QString path = QDir(connection.param(QStringLiteral("PATH"))).filePath(table + QStringLiteral(".DB"));
+    const store::paradox::TableHeader header = store::paradox::Table(path).header();
+    if (header.recordCount != 0)
+        throw std::logic_error("widen " + table.toStdString() + " before it has rows");
+    QList<store::paradox::create::FieldSpec> fields;
+    for (const store::paradox::Field& field : header.fields) {
+        const bool widened = field.name.compare(column, Qt::CaseInsensitive) == 0;
+        fields.append({field.name, field.type, widened ? width : field.size, field.decimals});
+    }
+    store::paradox::create::WriteOptions options;
+    options.version = header.version;
+    options.codePage = header.codePage;
+    options.blockSizeKb = header.blockSize / 1024;
+    options.keyFields = header.keyed ? header.keyFields : 0;
+    options.sortOrderId = header.sortOrder;
+    connection.close();
+    store::paradox::create::writeTable(path, fields, {}, options);
+    connection.forgetCatalogue();
+}
+
+}  // namespace
+
 void widenTextColumn(store::Connection& connection, const QString& table, const QString& column, int width) {
+    QString driver;
+    {
+        const store::ConnectionUse use(connection);
+        driver = connection.dialect().name();
+    }
+    if (driver == u"STANDARD")
+        return widenParadoxField(connection, table, column, width);
     const store::ConnectionUse use(connection);
-    const QString driver = connection.dialect().name();
     QString statement;
     const auto* odbc = dynamic_cast<const store::OdbcDialect*>(&connection.dialect());
     if (driver == u"MYSQL" || (odbc && odbc->server() == store::OdbcDialect::Server::MariaDb))

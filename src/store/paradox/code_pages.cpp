@@ -156,7 +156,7 @@ std::optional<QByteArray> TextEncoder::encode(const QString& text, QString* miss
         for (qsizetype i = 0; i < text.size(); ++i) {
             const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             const QString character = text.mid(i, length);
-            if (decoder_.decode(convert(character)) != character) {
+            if (!holds(character)) {
                 *missing = character;
                 break;
             }
@@ -164,6 +164,20 @@ std::optional<QByteArray> TextEncoder::encode(const QString& text, QString* miss
         }
     }
     return std::nullopt;
+}
+
+QString TextEncoder::withSubstitutes(const QString& text) const {
+    if (encode(text))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString character = text.mid(i, length);
+        result += holds(character) ? character : QStringLiteral("?");
+        i += length - 1;
+    }
+    return result;
 }
 
 }  // namespace zelvar::store::paradox

@@ -37,11 +37,15 @@ public:
     // in the code page (then missing, when given, is the first such
     // character). Never a substitute character.
     std::optional<QByteArray> encode(const QString& text, QString* missing = nullptr) const;
+    // The text with each character the code page has no byte for replaced
+    // by "?", as a program's own conversion into the code page stores it.
+    QString withSubstitutes(const QString& text) const;
 
 private:
     explicit TextEncoder(const TextDecoder& decoder, const char16_t* highHalf)
         : decoder_(decoder), highHalf_(highHalf) {}
     QByteArray convert(const QString& text) const;
+    bool holds(const QString& character) const { return decoder_.decode(convert(character)) == character; }
 
     TextDecoder decoder_;
     const char16_t* highHalf_;

@@ -49,6 +49,7 @@ struct Candidate {
     double cost = 0;
     double rows = 0;
     bool ordered = false;   // gives the rows in the ORDER BY's order
+    bool unique = false;    // finds one row at most: an equality on a table's only key field
     std::vector<int> used;  // the constraints handed to the plan, in argument order
 };
 
@@ -64,6 +65,7 @@ Candidate lookupCandidate(const QList<Field>& fields, int keyFields, qint64 rows
         Candidate candidate;
         candidate.plan.kind = ReadPlan::Kind::Lookup;
         candidate.plan.columns = {c.iColumn};
+        candidate.unique = unique;
         candidate.rows = unique ? 1.0 : std::max(1.0, rows / 10.0);
         // A list (IN) runs the lookup once per value, and SQL cannot tell how
         // many values there are: unless each finds one row, it is counted as
@@ -187,7 +189,9 @@ ReadPlan choosePlan(const QList<Field>& fields, int keyFields, qint64 rows, sqli
     info->orderByConsumed = best.ordered ? 1 : 0;
     info->estimatedRows = static_cast<sqlite3_int64>(best.rows);
     info->estimatedCost = best.cost;
-    if (best.plan.kind == ReadPlan::Kind::Lookup && best.rows <= 1.0)
+    // Only a row the key makes the only one: SQL ends an UPDATE or a DELETE
+    // of a unique scan at its first row.
+    if (best.unique)
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     return best.plan;
 }

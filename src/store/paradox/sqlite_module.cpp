@@ -12,6 +12,7 @@
 
 #include "store/connection.h"
 #include "store/error.h"
+#include "store/paradox/code_pages.h"
 #include "store/paradox/folder_writes.h"
 #include "store/paradox/read_plan.h"
 #include "store/paradox/row_selection.h"
@@ -38,6 +39,7 @@ struct ParadoxVtab : sqlite3_vtab {
     QString path;
     QList<Field> declared;  // the fields the columns were made of
     int keyFields = 0;
+    std::optional<TextEncoder> encoder;  // the table's code page; none when no converter knows it
     qint64 recordCount = 0;  // when the table was declared: the planner's estimate
     SessionWrites* session = nullptr;
 
@@ -145,6 +147,7 @@ int connectTable(sqlite3* db, void* aux, int argc, const char* const* argv, sqli
         vtab->path = table.path();
         vtab->declared = table.fields();
         vtab->keyFields = table.header().keyed ? table.header().keyFields : 0;
+        vtab->encoder = TextEncoder::forCodePage(table.header().codePage);
         vtab->recordCount = table.header().recordCount;
     } catch (const std::exception& e) {
         *error = sqliteText(messageOf(e));
@@ -279,11 +282,26 @@ SqlValue columnValue(const Field& field, sqlite3_value* value) {
     return {SqlValue::Kind::Text, 0, 0, QByteArray(text, sqlite3_value_bytes(value))};
 }
 
+// A character the table's code page lacks (an emoji in a description) is
+// stored as "?", as an engine with a single-byte character set stores it:
+// refusing it would keep a sale out of the back office for good.
+void substituteMissingCharacters(const ParadoxVtab& vtab, const Field& field, SqlValue& value) {
+    if (!vtab.encoder || value.kind != SqlValue::Kind::Text ||
+        (field.type != FieldType::Alpha && field.type != FieldType::Memo))
+        return;
+    const QString text = QString::fromUtf8(value.bytes);
+    const QString stored = vtab.encoder->withSubstitutes(text);
+    if (stored != text)
+        value.bytes = stored.toUtf8();
+}
+
 QList<SqlValue> rowValues(const ParadoxVtab& vtab, sqlite3_value** columns) {
     QList<SqlValue> values;
     values.reserve(vtab.declared.size());
-    for (int i = 0; i < vtab.declared.size(); ++i)
+    for (int i = 0; i < vtab.declared.size(); ++i) {
         values.append(columnValue(vtab.declared.at(i), columns[i]));
+        substituteMissingCharacters(vtab, vtab.declared.at(i), values.last());
+    }
     return values;
 }
 
@@ -291,7 +309,7 @@ QList<SqlValue> rowValues(const ParadoxVtab& vtab, sqlite3_value** columns) {
 void beginWriting(ParadoxVtab& vtab) {
     if (vtab.working)
         return;
-    vtab.working = std::make_shared<WorkingTable>(vtab.current());
+    vtab.working = std::make_shared<WorkingTable>(vtab.current(), vtab.keyFields);
     vtab.session->writing.append(&vtab);
 }
 
@@ -459,9 +477,7 @@ bool moduleKnown(sqlite3* db) {
 }  // namespace
 
 QString writeRefusal(const QString& table) {
-    return QStringLiteral(
-               "a tabela %1 é uma tabela Paradox, que esta versão do programa só lê: gravar nela ainda "
-               "não é possível")
+    return QStringLiteral("a tabela %1 é uma tabela Paradox que esta conexão só lê: nela não se grava")
         .arg(table);
 }
 

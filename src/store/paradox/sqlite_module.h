@@ -52,7 +52,7 @@ void createParadoxTable(Connection& connection, const QString& name, const QStri
 // DbError(Connection) inside a transaction that writes.
 void allowWrites(Connection& connection, TablePlanner planner);
 
-// Why a write to the Paradox table name fails.
+// Why a write to the Paradox table name fails on a session that only reads.
 QString writeRefusal(const QString& table);
 
 }  // namespace zelvar::store::paradox

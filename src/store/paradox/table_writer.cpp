@@ -281,8 +281,10 @@ void TablePlanner::applyUnkeyed() {
 }
 
 // Records stay in key order: an update that changes the key moves its record.
+// Only a record placed by its key (inserted or moved) needs the table's order
+// to be one this writer reproduces: an update that keeps its key and a
+// delete leave every other record where the engine put it.
 void TablePlanner::applyKeyed() {
-    checkKeyOrder();
     QList<Place> removed;
     QList<QByteArray> moved;
     for (const auto& [row, values] : changes_.updates) {
@@ -296,6 +298,9 @@ void TablePlanner::applyKeyed() {
             moved.append(record);
         }
     }
+    const bool placesByKey = !moved.isEmpty() || !changes_.inserts.isEmpty();
+    if (placesByKey)
+        checkKeyOrder();
     for (const qsizetype row : changes_.deletes)
         removed.append(chain_->locate(row));
     chain_->remove(removed);
@@ -303,7 +308,8 @@ void TablePlanner::applyKeyed() {
         insertKeyed(record);
     for (const QList<SqlValue>& values : changes_.inserts)
         insertKeyed(encodeRecord(values, nullptr, true));
-    checkKeyOrder();
+    if (placesByKey)
+        checkKeyOrder();
 }
 
 // Into the block of the last key before it (the first block when none is).

@@ -25,8 +25,9 @@ public:
 // Throws TableChangedError when the files' signature is not changes.basedOn,
 // and store::DbError (Data) naming the table for changes it cannot make
 // exactly: a value its field cannot hold (naming field and value), a key
-// that already exists (naming the key), a keyed table whose alpha keys
-// follow a sort order this writer does not reproduce, a table with a
+// that already exists (naming the key), an insert or a key change in a
+// keyed table whose alpha keys follow a sort order this writer does not
+// reproduce (an update that keeps its key and a delete are written), a table with a
 // secondary index (naming the index file), a write-protected table, one
 // the engine marked for rebuilding, one with a list of free blocks, rows out
 // of range. Nothing is written either way.

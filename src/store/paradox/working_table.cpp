@@ -1,10 +1,15 @@
 #include "store/paradox/working_table.h"
 
+#include <QStringList>
 #include <algorithm>
+
+#include "store/error.h"
+#include "store/paradox/field_encoding.h"
 
 namespace zelvar::store::paradox {
 
-WorkingTable::WorkingTable(std::shared_ptr<TableSnapshot> base) : base_(std::move(base)) {}
+WorkingTable::WorkingTable(std::shared_ptr<TableSnapshot> base, int keyFields)
+    : base_(std::move(base)), keyFields_(keyFields) {}
 
 bool WorkingTable::present(qsizetype row) const {
     if (row < base_->rows())
@@ -77,12 +82,39 @@ QList<qsizetype> WorkingTable::sortedBy(const std::vector<int>& columns) {
     return order;
 }
 
+// A key with a blank field (an autoincrement the writer numbers, say) is
+// left to the writer's check at commit.
+void WorkingTable::requireFreeKey(const QList<SqlValue>& values, qsizetype except) {
+    if (keyFields_ == 0)
+        return;
+    for (int i = 0; i < keyFields_; ++i)
+        if (values.at(i).kind == SqlValue::Kind::Null)
+            return;
+    SqlValue stored;
+    for (const qsizetype row : rowsWith(0, lookupKey(values.at(0)))) {
+        bool same = row != except;
+        for (int i = 1; i < keyFields_ && same; ++i) {
+            value(row, i, stored);
+            same = compareSql(stored, values.at(i)) == 0;
+        }
+        if (!same)
+            continue;
+        QStringList parts;
+        for (int i = 0; i < keyFields_; ++i)
+            parts << QStringLiteral("%1 = %2").arg(base_->fields().at(i).name, describeValue(values.at(i)));
+        throw DbError(ErrorKind::Statement,
+                      QStringLiteral("já existe um registro com a chave %1").arg(parts.join(QStringLiteral(", "))));
+    }
+}
+
 qsizetype WorkingTable::insert(QList<SqlValue> values) {
+    requireFreeKey(values, -1);
     inserted_.append(std::move(values));
     return rows() - 1;
 }
 
 void WorkingTable::update(qsizetype row, QList<SqlValue> values) {
+    requireFreeKey(values, row);
     if (row >= base_->rows())
         inserted_[row - base_->rows()] = std::move(values);
     else

@@ -17,9 +17,14 @@ namespace zelvar::store::paradox {
 // over it. Nothing reaches the files until the transaction commits (see
 // changes()). Row numbers: the snapshot's rows keep theirs; inserted rows
 // follow them.
+//
+// A keyed table refuses, at the statement, a row whose key another row
+// holds, as an engine refuses it: the statement fails and the transaction
+// goes on. (The table's writer checks again at commit, on the stored bytes.)
 class WorkingTable final : public RowSource {
 public:
-    explicit WorkingTable(std::shared_ptr<TableSnapshot> base);
+    // keyFields: the leading fields that form the table's key; 0 unkeyed.
+    WorkingTable(std::shared_ptr<TableSnapshot> base, int keyFields);
 
     const TableSnapshot& base() const { return *base_; }
 
@@ -29,8 +34,9 @@ public:
     QList<qsizetype> rowsWith(int column, const QByteArray& key) override;
     QList<qsizetype> sortedBy(const std::vector<int>& columns) override;
 
-    // The new row's number.
+    // The new row's number. Throws DbError for a key another row holds.
     qsizetype insert(QList<SqlValue> values);
+    // Throws DbError for a key another row holds.
     void update(qsizetype row, QList<SqlValue> values);
     void remove(qsizetype row);
 
@@ -43,8 +49,10 @@ private:
     const QList<SqlValue>& overlay(qsizetype row) const;
     // The present rows whose values the transaction gave (updated or inserted).
     QList<qsizetype> overlaidRows() const;
+    void requireFreeKey(const QList<SqlValue>& values, qsizetype except);
 
     std::shared_ptr<TableSnapshot> base_;
+    int keyFields_ = 0;
     QHash<qsizetype, QList<SqlValue>> updated_;       // the snapshot's rows, by number
     QSet<qsizetype> deleted_;                         // the snapshot's rows
     QList<std::optional<QList<SqlValue>>> inserted_;  // empty: inserted, then deleted

@@ -152,6 +152,63 @@ TEST_F(ParadoxWrites, ATransactionSeesItsOwnWritesAndCommitsThemTogether) {
               QStringLiteral("+3\n+2.25\n=1 %1\n-0\n-2").arg(QString::number(second.toDouble() * 2)));
 }
 
+// A table of a few rows makes a lookup look like it finds one row; only a
+// key makes it so, and an UPDATE or a DELETE changes every row it finds.
+TEST_F(ParadoxWrites, AnEqualityOnAFieldOfAFewRowsChangesEveryRowItFinds) {
+    allowWrites();
+    const QString field = column(QStringLiteral("SELECT name FROM pragma_table_info('Decimais')"));
+    store::Transaction transaction(db());
+    run(QStringLiteral("INSERT INTO Decimais VALUES (7.5), (7.5), (7.5)"));
+    run(QStringLiteral("UPDATE Decimais SET \"%1\" = 8 WHERE \"%1\" = 7.5").arg(field));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Decimais WHERE \"%1\" = 8").arg(field)),
+              QStringLiteral("3"));
+    run(QStringLiteral("DELETE FROM Decimais WHERE \"%1\" = 8").arg(field));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Decimais")), QStringLiteral("9"));
+    transaction.commit();
+    EXPECT_EQ(written("db/DECIMAL.DB"), QStringLiteral("<nothing>")) << "nothing is left to write";
+}
+
+// A key another row holds is refused at its statement, as an engine
+// refuses it; the transaction goes on and commits the rest.
+TEST_F(ParadoxWrites, AKeyAnotherRowHoldsIsRefusedAtItsStatement) {
+    allowWrites();
+    const QString key = column(QStringLiteral("SELECT name FROM pragma_table_info('Longos') WHERE cid = 0"));
+    const QString other = column(QStringLiteral("SELECT name FROM pragma_table_info('Longos') WHERE cid = 1"));
+    const QString held = column(QStringLiteral("SELECT \"%1\" FROM Longos WHERE rowid = 1").arg(key));
+    store::Transaction transaction(db());
+    run(QStringLiteral("INSERT INTO Longos VALUES (777001, 1)"));
+    for (const QString& statement :
+         {QStringLiteral("INSERT INTO Longos SELECT * FROM Longos WHERE rowid = 1"),
+          QStringLiteral("INSERT INTO Longos VALUES (777001, 2)"),
+          QStringLiteral("UPDATE Longos SET \"%1\" = 777001 WHERE rowid = 2").arg(key)}) {
+        try {
+            run(statement);
+            ADD_FAILURE() << "not refused: " << statement.toStdString();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("já existe um registro com a chave")))
+                << e.message().toStdString();
+        }
+    }
+    run(QStringLiteral("UPDATE Longos SET \"%1\" = \"%1\" + 1 WHERE rowid = 1").arg(other));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM Longos")), QStringLiteral("4"));
+    transaction.commit();
+    EXPECT_EQ(plans_, 1);
+    EXPECT_TRUE(written("fields/long.db").startsWith(QStringLiteral("+777001,1\n=0 %1,").arg(held)))
+        << written("fields/long.db").toStdString();
+}
+
+// A character the table's code page lacks is kept as "?", as a program's
+// own conversion into the code page keeps it: a sale's description never
+// keeps its receipt out of the back office.
+TEST_F(ParadoxWrites, ACharacterTheCodePageLacksIsKeptAsAQuestionMark) {
+    store::paradox::createParadoxTable(db(), QStringLiteral("Areas"), samples_.path("db/AREACODES.DB"));
+    allowWrites();
+    const QString text = column(QStringLiteral("SELECT name FROM pragma_table_info('Areas') WHERE cid = 2"));
+    run(QStringLiteral("UPDATE Areas SET \"%1\" = 'São José 😀 ő' WHERE rowid = 98").arg(text));
+    EXPECT_TRUE(written("db/AREACODES.DB").contains(QStringLiteral("São José ? ?")))
+        << written("db/AREACODES.DB").toStdString();
+}
+
 TEST_F(ParadoxWrites, ARolledBackTransactionWritesNothingAndTheNextStartsAfresh) {
     allowWrites();
     {

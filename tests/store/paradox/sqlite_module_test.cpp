@@ -362,7 +362,7 @@ TEST_F(ParadoxSql, WritesAreRefusedAndTheFileIsUntouched) {
             ADD_FAILURE() << "the write ran";
         } catch (const DbError& e) {
             EXPECT_TRUE(e.message().contains(u"ORDERS é uma tabela Paradox") &&
-                        e.message().contains(u"ainda não é possível"))
+                        e.message().contains(u"esta conexão só lê"))
                 << e.message().toStdString();
         }
     }

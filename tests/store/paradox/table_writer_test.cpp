@@ -295,6 +295,24 @@ TEST_F(ParadoxTableWriter, KeyedUpdateThatChangesTheKeyMovesTheRecord) {
     expectIndexMatchesData(orders, ordersIndex);
 }
 
+// Keys in an order this writer does not reproduce: an update that keeps its
+// key and a delete place no record, and are written exactly.
+TEST_F(ParadoxTableWriter, UpdatesThatKeepTheKeyAndDeletesOfATableInAnotherOrder) {
+    const QString table = samples.path(QStringLiteral("db/HERCULES.DB"));
+    QList<Record> expected = rowsOf(table);
+    TableChanges changes = changesOf(table);
+    QList<SqlValue> kept = sqlRow(table, expected[3]);
+    kept[1] = text(QStringLiteral("texto novo, chave mantida"));
+    changes.updates.append({3, kept});
+    changes.deletes.append(0);
+    write(table, changes);
+    expected[3][1] = QStringLiteral("texto novo, chave mantida");
+    expected.removeFirst();
+    EXPECT_EQ(rowsOf(table), expected);
+    expectHeaderMatchesChain(table);
+    expectIndexMatchesData(table, samples.path(QStringLiteral("db/HERCULES.PX")));
+}
+
 TEST_F(ParadoxTableWriter, EmptyingTheFirstBlockOfAKeyedTable) {
     const QList<double> before = orderNumbers();
     TableChanges changes = changesOf(orders);
