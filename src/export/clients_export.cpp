@@ -31,7 +31,7 @@ QString clientsSql(const store::Connection& backOffice) {
                "  AND %1\n"
                "  AND Cliente IS NOT NULL\n"
                "ORDER BY Cliente")
-        .arg(changedSince(backOffice, QStringLiteral("SincronizacaoMaxima")));
+        .arg(changedSince(backOffice, QStringLiteral("Cad_Clientes"), QStringLiteral("SincronizacaoMaxima")));
 }
 
 QList<ClientData> changedClients(store::Connection& backOffice, const QDateTime& highWater) {
@@ -60,7 +60,7 @@ QDateTime highWaterMark(store::Connection& counter) {
 
 void ClientsExport::run(sync::StepContext& context) {
     const QDateTime stamp = secondBeforeRun(context.clock.now());
-    stampUnstampedRows(context, QStringLiteral("Cad_Clientes"), kStampSql, stamp);
+    const QString refusal = stampUnstampedRows(context, QStringLiteral("Cad_Clientes"), kStampSql, stamp);
 
     const QList<ClientData> clients = changedClients(context.db.confeccao, highWaterMark(context.db.balcao));
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Clientes")), clients.size());
@@ -83,6 +83,7 @@ void ClientsExport::run(sync::StepContext& context) {
         context.note(QStringLiteral("clientes em dia"));
     else
         context.note(QStringLiteral("%1 clientes copiados").arg(created.size() + completed));
+    failIfStampsRefused(context.db.confeccao, QStringLiteral("Cad_Clientes"), refusal);
 }
 
 }  // namespace zelvar::exporting

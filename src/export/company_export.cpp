@@ -119,9 +119,14 @@ void CompanyExport::run(sync::StepContext& context) {
     // the second of the last copy (HORA_AT holds whole seconds) is later.
     context.report.read(sync::tableIn(db.confeccao, QStringLiteral("Cad_Empresa")));
     QDateTime backOfficeStamp = fullStampOf(company.current().value(QStringLiteral("Sincronizacao")));
+    // A company the back office cannot stamp is copied as changed at every run.
+    QString refusal;
     if (!backOfficeStamp.isValid()) {
-        company.post({{QStringLiteral("Sincronizacao"), runTime}});
-        context.report.updated(sync::tableIn(db.confeccao, QStringLiteral("Cad_Empresa")));
+        refusal = db.confeccao.dialect().tableWriteRefusal(QStringLiteral("Cad_Empresa"));
+        if (refusal.isEmpty()) {
+            company.post({{QStringLiteral("Sincronizacao"), runTime}});
+            context.report.updated(sync::tableIn(db.confeccao, QStringLiteral("Cad_Empresa")));
+        }
         backOfficeStamp = runTime;
     }
 
@@ -142,6 +147,7 @@ void CompanyExport::run(sync::StepContext& context) {
                   companyColumns(company.current(), copyStamp(backOfficeStamp, runTime)), context.report);
     context.note(db.BalcaoAtivo ? QStringLiteral("empresa copiada para o PAF e o balcão")
                                 : QStringLiteral("empresa copiada para o PAF"));
+    failIfStampsRefused(db.confeccao, QStringLiteral("Cad_Empresa"), refusal);
 }
 
 }  // namespace zelvar::exporting

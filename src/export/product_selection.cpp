@@ -39,6 +39,10 @@ ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTim
                                    const QDateTime& pendingStamp)
     : backOffice_(backOffice), threshold_(threshold), pendingStamp_(pendingStamp) {}
 
+bool ProductSelection::takesUnstamped() const {
+    return pendingStamp_.isValid() && !leavesStamps(backOffice_, QStringLiteral("Cad_Produtos"));
+}
+
 QStringList ProductSelection::codes() const {
     const QString conditions =
         takesUnstamped() ? kEligible + QStringLiteral(

@@ -20,8 +20,9 @@ QString eligibleProductsSql();
 class ProductSelection {
 public:
     // pendingStamp: the stamp the run gives the products without one; where
-    // the back office only simulates its writes (a dry run), those products
-    // keep no stamp, and the selection takes them as stamped with it.
+    // the run leaves no stamps in Cad_Produtos (a dry run, a table the back
+    // office refuses to write: see leavesStamps), those products keep no
+    // stamp, and the selection takes them as stamped with it.
     ProductSelection(store::Connection& backOffice, const QDateTime& threshold,
                      const QDateTime& pendingStamp = {});
 
@@ -43,7 +44,7 @@ public:
 private:
     // The products without a stamp, in code order, a page at a time.
     void forEachUnstamped(const std::function<void(const store::PositionalStatement&)>& visit) const;
-    bool takesUnstamped() const { return pendingStamp_.isValid() && backOffice_.simulatesWrites(); }
+    bool takesUnstamped() const;
 
     store::Connection& backOffice_;
     QDateTime threshold_;

@@ -27,11 +27,15 @@ StateRates readStateRates(store::Connection& backOffice) {
     return rates;
 }
 
-void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now) {
+QString stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now) {
+    if (QString refusal = backOffice.dialect().tableWriteRefusal(QStringLiteral("Cad_Produtos"));
+        !refusal.isEmpty())
+        return refusal;
     store::Query::execute(
         backOffice,
         QStringLiteral("UPDATE Cad_Produtos SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL"),
         {{QStringLiteral("Agora"), now}});
+    return {};
 }
 
 QDateTime readThreshold(store::Connection& pointOfSale) {
@@ -125,7 +129,7 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
     store::Databases& db = context.db;
     const StateRates rates = readStateRates(db.confeccao);
     const QDateTime runClock = context.clock.now();
-    stampUnstampedProducts(db.confeccao, runClock);
+    stampsRefusal_ = stampUnstampedProducts(db.confeccao, runClock);
     const QDateTime threshold = comparableThreshold(db.paf, thresholdOfRun(context, runClock));
     const QStringList codes = ProductSelection(db.confeccao, threshold, runClock).codes();
     if (codes.isEmpty()) {
@@ -178,6 +182,7 @@ void ProductsExport::runProducts(sync::StepContext& context) {
     }
     if (!reported.isEmpty())
         throw counterConflictError(reported);
+    failIfStampsRefused(context.db.confeccao, QStringLiteral("Cad_Produtos"), stampsRefusal_);
 }
 
 }  // namespace zelvar::exporting

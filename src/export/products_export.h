@@ -48,12 +48,15 @@ private:
     CounterRoute route_;
     bool counterBehind_ = true;     // the counter may lack what the point of sale received
     QStringList counterConflicts_;  // products the last run could not write to the counter
+    QString stampsRefusal_;         // why this run could not stamp Cad_Produtos
 };
 
 // The ICMS rates of the company's state; all 0 when the state has no row.
 StateRates readStateRates(store::Connection& backOffice);
 // Gives every back-office product without Sincronizacao the stamp now.
-void stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now);
+// Where the back office refuses to write Cad_Produtos, stamps nothing and
+// returns the refusal (see failIfStampsRefused); empty otherwise.
+QString stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now);
 // The newest back-office stamp the point of sale's products carry, with its
 // fraction of a second where the point of sale keeps one; the zero date when
 // none does.

@@ -27,7 +27,7 @@ QString sellersSql(const store::Connection& backOffice) {
                "FROM Cad_Vendedor\n"
                "WHERE %1\n"
                "  AND Inativo = 'F'")
-        .arg(changedSince(backOffice, QStringLiteral("SincronizacaoMaxima")));
+        .arg(changedSince(backOffice, QStringLiteral("Cad_Vendedor"), QStringLiteral("SincronizacaoMaxima")));
 }
 
 const QString kPassword = QStringLiteral("~~~~");
@@ -48,11 +48,12 @@ QList<Seller> activeSellers(store::Connection& backOffice, const QDateTime& stam
     store::Query query(backOffice, sellersSql(backOffice));
     query.bind(QStringLiteral("SincronizacaoMaxima"), store::dates::zeroDate());
     query.exec();
+    const bool stampsLeft = leavesStamps(backOffice, QStringLiteral("Cad_Vendedor"));
     QList<Seller> sellers;
     while (query.next()) {
         sellers.append(
             {query.text(QStringLiteral("Vendedor")), query.text(QStringLiteral("Nome")),
-             stampOrPending(fullStampOf(query.value(QStringLiteral("Sincronizacao"))), backOffice, stamp),
+             stampOrPending(fullStampOf(query.value(QStringLiteral("Sincronizacao"))), stampsLeft, stamp),
              query.number(QStringLiteral("Comissao")), query.text(QStringLiteral("Celular"))});
     }
     return sellers;
@@ -243,7 +244,7 @@ private:
 
 void SellersExport::run(sync::StepContext& context) {
     const QDateTime stamp = secondBeforeRun(context.clock.now());
-    stampUnstampedRows(context, QStringLiteral("Cad_Vendedor"), kStampSql, stamp);
+    const QString refusal = stampUnstampedRows(context, QStringLiteral("Cad_Vendedor"), kStampSql, stamp);
 
     const QList<Seller> sellers = activeSellers(context.db.confeccao, stamp);
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Cad_Vendedor")), sellers.size());
@@ -255,6 +256,7 @@ void SellersExport::run(sync::StepContext& context) {
     }
     context.note(written == 0 ? QStringLiteral("vendedores em dia")
                               : QStringLiteral("%1 vendedores copiados").arg(written));
+    failIfStampsRefused(context.db.confeccao, QStringLiteral("Cad_Vendedor"), refusal);
 }
 
 }  // namespace zelvar::exporting

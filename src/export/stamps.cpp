@@ -52,12 +52,31 @@ QDateTime carriedStamp(const QDateTime& backOfficeStamp, const QDateTime& runClo
     return backOfficeStamp >= store::dates::toSecond(runClock) ? secondBeforeRun(runClock) : backOfficeStamp;
 }
 
-int stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
-                       const QDateTime& stamp) {
-    const int stamped = store::Query::execute(context.db.confeccao, sql, {{QStringLiteral("Agora"), stamp}});
+bool leavesStamps(const store::Connection& backOffice, const QString& table) {
+    return !backOffice.simulatesWrites() && backOffice.dialect().tableWriteRefusal(table).isEmpty();
+}
+
+QString stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
+                           const QDateTime& stamp) {
+    store::Connection& backOffice = context.db.confeccao;
+    const store::ConnectionUse use(backOffice);
+    if (QString refusal = backOffice.dialect().tableWriteRefusal(table); !refusal.isEmpty())
+        return refusal;
+    const int stamped = store::Query::execute(backOffice, sql, {{QStringLiteral("Agora"), stamp}});
     if (stamped > 0)
-        context.report.updated(sync::tableIn(context.db.confeccao, table), stamped);
-    return stamped;
+        context.report.updated(sync::tableIn(backOffice, table), stamped);
+    return {};
+}
+
+void failIfStampsRefused(const store::Connection& backOffice, const QString& table, const QString& refusal) {
+    if (refusal.isEmpty())
+        return;
+    throw sync::ItemsLeftOut(
+        store::ErrorKind::Statement,
+        QStringLiteral("%1: as datas de sincronização de %2 não podem ser gravadas (%3); as linhas "
+                       "sem data foram copiadas e serão copiadas de novo a cada ciclo, até a tabela poder "
+                       "ser gravada")
+            .arg(backOffice.databaseName(), table, refusal));
 }
 
 QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateTime& threshold) {
@@ -66,14 +85,14 @@ QDateTime comparableThreshold(const store::Connection& pointOfSale, const QDateT
     return store::dates::toSecond(threshold).addMSecs(999);
 }
 
-QString changedSince(const store::Connection& backOffice, const QString& parameter) {
+QString changedSince(const store::Connection& backOffice, const QString& table, const QString& parameter) {
     const QString condition = QStringLiteral("Sincronizacao > :%1").arg(parameter);
-    return backOffice.simulatesWrites() ? QStringLiteral("(%1 OR Sincronizacao IS NULL)").arg(condition)
-                                        : condition;
+    return leavesStamps(backOffice, table) ? condition
+                                           : QStringLiteral("(%1 OR Sincronizacao IS NULL)").arg(condition);
 }
 
-QDateTime stampOrPending(const QDateTime& read, const store::Connection& backOffice, const QDateTime& stamp) {
-    return read.isValid() || !backOffice.simulatesWrites() ? read : stamp;
+QDateTime stampOrPending(const QDateTime& read, bool stampsLeft, const QDateTime& stamp) {
+    return read.isValid() || stampsLeft ? read : stamp;
 }
 
 }  // namespace zelvar::exporting

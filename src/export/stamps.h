@@ -47,20 +47,31 @@ QDateTime secondBeforeRun(const QDateTime& runClock);
 // stamp itself, or, for one in the run's second or later, secondBeforeRun().
 QDateTime carriedStamp(const QDateTime& backOfficeStamp, const QDateTime& runClock);
 
+// Whether the run leaves its stamps in the back office's table: not where
+// the back office only simulates its writes (a dry run), nor where it
+// refuses to write the table (store::Dialect::tableWriteRefusal). Where it
+// does not, the rows without a stamp are taken as stamped with the run's
+// stamp (changedSince, stampOrPending), as the run would have left them.
+bool leavesStamps(const store::Connection& backOffice, const QString& table);
+
 // Stamps the back-office rows of table that have no Sincronizacao yet with
 // stamp (sql: the step's UPDATE, its value bound as :Agora) and reports them.
-// Returns the rows stamped.
-int stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
-                       const QDateTime& stamp);
+// Where the back office refuses to write the table, stamps nothing and
+// returns the refusal, for failIfStampsRefused; empty otherwise.
+QString stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
+                           const QDateTime& stamp);
 
-// Where the back office only simulates its writes (a dry run), the rows
-// stampUnstampedRows() counted keep an empty Sincronizacao: a step's
-// selection takes them as stamped with the run's stamp, as the real run
-// would have left them. The condition "Sincronizacao > :parameter", with the
-// rows without a stamp on such a connection.
-QString changedSince(const store::Connection& backOffice, const QString& parameter);
-// A stamp read from the back office, or, empty on such a connection, the
-// run's stamp.
-QDateTime stampOrPending(const QDateTime& read, const store::Connection& backOffice, const QDateTime& stamp);
+// Ends a step that copied all it could (nothing when refusal is empty) with
+// a failure that keeps no other step from running: the table's rows without
+// a stamp were copied as changed, and are copied again at every run until
+// the back office can write the table. Throws sync::ItemsLeftOut.
+void failIfStampsRefused(const store::Connection& backOffice, const QString& table, const QString& refusal);
+
+// The condition "Sincronizacao > :parameter", with the rows without a stamp
+// where the run leaves no stamps in the table (leavesStamps).
+QString changedSince(const store::Connection& backOffice, const QString& table, const QString& parameter);
+// A stamp read from the back office, or, empty where the run leaves no
+// stamps (leavesStamps), the run's stamp.
+QDateTime stampOrPending(const QDateTime& read, bool stampsLeft, const QDateTime& stamp);
 
 }  // namespace zelvar::exporting

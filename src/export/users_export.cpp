@@ -48,12 +48,13 @@ QString levelOf(const User& user) {
 QList<User> backOfficeUsers(store::Connection& backOffice, const QDateTime& stamp) {
     store::Query query(backOffice, kUsersSql);
     query.exec();
+    const bool stampsLeft = leavesStamps(backOffice, QStringLiteral("Splash"));
     QList<User> users;
     while (query.next()) {
         users.append(
             {query.text(QStringLiteral("Nome")), query.text(QStringLiteral("Senha")),
              query.text(QStringLiteral("Administrador")),
-             stampOrPending(fullStampOf(query.value(QStringLiteral("Sincronizacao"))), backOffice, stamp),
+             stampOrPending(fullStampOf(query.value(QStringLiteral("Sincronizacao"))), stampsLeft, stamp),
              query.text(QStringLiteral("Vendedor")), query.number(QStringLiteral("Comissao")),
              query.text(QStringLiteral("Fone")), query.text(QStringLiteral("Celular"))});
     }
@@ -195,7 +196,7 @@ private:
 
 void UsersExport::run(sync::StepContext& context) {
     const QDateTime stamp = secondBeforeRun(context.clock.now());
-    stampUnstampedRows(context, QStringLiteral("Splash"), kStampSql, stamp);
+    const QString refusal = stampUnstampedRows(context, QStringLiteral("Splash"), kStampSql, stamp);
 
     QList<User> users = backOfficeUsers(context.db.confeccao, stamp);
     context.report.read(sync::tableIn(context.db.confeccao, QStringLiteral("Splash")), users.size());
@@ -211,6 +212,7 @@ void UsersExport::run(sync::StepContext& context) {
     }
     context.note(written == 0 ? QStringLiteral("usuários em dia")
                               : QStringLiteral("%1 usuários copiados").arg(written));
+    failIfStampsRefused(context.db.confeccao, QStringLiteral("Splash"), refusal);
 }
 
 }  // namespace zelvar::exporting

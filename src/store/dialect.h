@@ -73,6 +73,9 @@ public:
     // Why this version cannot write the database, for a database it only
     // reads; empty when it writes it.
     virtual QString readOnlyReason() const { return {}; }
+    // Why no row of the table can be written, naming it; empty when rows can
+    // be (or when only the write itself would tell).
+    virtual QString tableWriteRefusal(const QString&) const { return {}; }
     // Creates a table from its CREATE TABLE statement (in this dialect's
     // types). Throws DbError.
     virtual void createTable(Connection& connection, const QString& statement) const;

@@ -251,6 +251,74 @@ TEST_P(StandardBackOffice, TheSalesStepWaitsWhileTheBackOfficeProgramIsInTheFold
     EXPECT_EQ(waiting(), 0);
 }
 
+// The back-office tables the reading steps stamp.
+const char* const kStampedTables[] = {"Cad_Empresa", "Splash", "Cad_Vendedor", "Cad_Produtos", "Cad_Clientes"};
+
+void unstampEveryRow(store::Connection& backOffice) {
+    for (const char* table : kStampedTables)
+        test::rows(backOffice, QStringLiteral("UPDATE %1 SET Sincronizacao = NULL").arg(table));
+}
+
+// Tables the writer refuses whatever the change (here: a secondary index of
+// the back office program, which this version does not keep) are not
+// stamped: the steps copy their rows without a stamp as changed, as a run on
+// an engine copies them, and end with a failure naming the index, at every
+// run, keeping no other step from running. Once the table can be written,
+// the next run stamps it and ends well.
+TEST_P(StandardBackOffice, TablesItCannotWriteAreCopiedUnstampedAndTheStepsSaySo) {
+    demoInstallation();
+    unstampEveryRow(db().confeccao);
+    runReadingSteps();
+    const Contents fromEngine = written();
+
+    writeParadoxBackOffice();
+    demoInstallation();
+    useParadoxBackOffice();
+    unstampEveryRow(db().confeccao);
+    QStringList indexes;
+    for (const char* table : kStampedTables) {
+        indexes << QDir(folder_.path()).filePath(QString::fromLatin1(table) + QStringLiteral(".X05"));
+        QFile index(indexes.last());
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    }
+    const Contents backOffice = backOfficeRows(db().confeccao);
+    for (int run = 0; run < 2; ++run) {
+        QStringList failed;
+        for (const StepId id : kReadingSteps) {
+            try {
+                runStep(*makeStep(id));
+            } catch (const sync::ItemsLeftOut& e) {
+                failed << stepName(id);
+                EXPECT_TRUE(e.message().contains(QStringLiteral(".X05"))) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(failed.size(), 5) << failed.join(u',').toStdString();
+        EXPECT_EQ(backOfficeRows(db().confeccao), backOffice) << "nothing is written to the folder";
+        if (run > 0)
+            continue;  // the rows go again, as rows changed since (see the products' rewrites)
+        const Contents fromFolder = written();
+        for (auto it = fromEngine.constBegin(); it != fromEngine.constEnd(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            EXPECT_EQ(fromFolder.value(it.key()).size(), it.value().size());
+            for (qsizetype i = 0; i < std::min(fromFolder.value(it.key()).size(), it.value().size()); ++i)
+                EXPECT_EQ(fromFolder.value(it.key()).at(i).toStdString(), it.value().at(i).toStdString());
+        }
+    }
+
+    for (const QString& index : std::as_const(indexes))
+        ASSERT_TRUE(QFile::remove(index));
+    runReadingSteps();
+    for (const char* table : kStampedTables) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(test::rows(db().confeccao,
+                               QStringLiteral("SELECT * FROM %1 WHERE Sincronizacao IS NULL").arg(table))
+                        .isEmpty());
+    }
+    const Contents settled = written();
+    runReadingSteps();
+    EXPECT_EQ(written(), settled) << "stamped rows are not copied again";
+}
+
 ZELVAR_INSTANTIATE_FOR_ENGINES(StandardBackOffice);
 
 }  // namespace

@@ -59,6 +59,11 @@ void ParadoxDialect::configure(QSqlDatabase& db, const AliasDefinition& alias, c
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
 }
 
+QString ParadoxDialect::tableWriteRefusal(const QString& table) const {
+    const QString path = tableFiles(QDir(folder_)).value(table.toLower());
+    return path.isEmpty() ? QString() : paradox::tableWriteRefusal(path);
+}
+
 void ParadoxDialect::prepareSession(Connection& connection) const {
     const QFileInfo folder(folder_);
     if (!folder.isDir())

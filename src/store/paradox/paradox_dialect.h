@@ -35,6 +35,8 @@ public:
     // paradox::create::copyTables), under the folder's write lock; the
     // session sees it at once.
     void createTable(Connection& connection, const QString& statement) const override;
+    // A table the writer refuses whatever the change (a secondary index, say).
+    QString tableWriteRefusal(const QString& table) const override;
     QString failureText(const QSqlError& error) const override;
     bool reachesAs(Connection&, const AliasDefinition&, const QString&) const override { return false; }
     LockAttempt lockInstallation(const Connection& connection) const override;

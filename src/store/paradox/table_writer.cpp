@@ -64,10 +64,14 @@ public:
     TablePlanner(const QString& path, const TableChanges& changes) : path_(path), changes_(changes) {}
 
     WritePlan plan();
+    // Throws the refusal of a table no change can be written to; reads the
+    // header alone.
+    void checkWritable();
 
 private:
     DbError refusal(const QString& why) const { return fileError(path_, why); }
     void readTable();
+    void readHeader();
     void refuseWhatCannotBeWritten() const;
     void checkRows() const;
     void countAutoIncrements(QList<SqlValue>& values, bool inserting);
@@ -102,6 +106,10 @@ private:
 
 void TablePlanner::readTable() {
     file_ = readWhole(path_, path_);
+    readHeader();
+}
+
+void TablePlanner::readHeader() {
     const int size = declaredHeaderSize(file_);
     if (size < kFixedHeaderSize || size > file_.size())
         throw refusal(QStringLiteral("cabeçalho danificado ou incompleto"));
@@ -430,8 +438,29 @@ WritePlan TablePlanner::plan() {
 
 }  // namespace
 
+void TablePlanner::checkWritable() {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DbError(ErrorKind::Connection, QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2")
+                                                 .arg(path_, file.errorString()));
+    file_ = file.read(kFixedHeaderSize);
+    if (file_.size() == kFixedHeaderSize)
+        file_ += file.read(std::max(0, declaredHeaderSize(file_) - kFixedHeaderSize));
+    readHeader();
+    refuseWhatCannotBeWritten();
+}
+
 WritePlan planTableWrite(const QString& tablePath, const TableChanges& changes) {
     return TablePlanner(tablePath, changes).plan();
+}
+
+QString tableWriteRefusal(const QString& tablePath) {
+    try {
+        TablePlanner(tablePath, TableChanges{}).checkWritable();
+    } catch (const DbError& error) {
+        return error.message();
+    }
+    return {};
 }
 
 }  // namespace zelvar::store::paradox

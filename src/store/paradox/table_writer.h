@@ -33,4 +33,10 @@ public:
 // of range. Nothing is written either way.
 WritePlan planTableWrite(const QString& tablePath, const TableChanges& changes);
 
+// Why no change at all can be written to the table (a secondary index, write
+// protection, a mark for rebuilding, a list of free blocks, a keyed table
+// without its .PX, a header it cannot read), naming the table; empty when
+// changes can be. Reads the header alone.
+QString tableWriteRefusal(const QString& tablePath);
+
 }  // namespace zelvar::store::paradox
