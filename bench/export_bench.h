@@ -36,7 +36,9 @@ inline void ensureInstallation(BenchContext& context) {
         return;
     QElapsedTimer timer;
     timer.start();
-    demo::createServerInstallation(context.server, aliases, demo::Scale::benchmark());
+    // ZELVAR_BENCH_SMALL=1: the demo's own scale, to see quickly what a run sends.
+    const bool small = qEnvironmentVariableIntValue("ZELVAR_BENCH_SMALL") == 1;
+    demo::createServerInstallation(context.server, aliases, small ? demo::Scale{} : demo::Scale::benchmark());
     context.out
         << QStringLiteral("instalação de teste gerada em %1 s\n").arg(timer.elapsed() / 1000.0, 0, 'f', 1);
     store::Connection pointOfSale(QStringLiteral("PAF"), true);

@@ -59,6 +59,7 @@ QDateTime highWaterMark(store::Connection& counter) {
 }  // namespace
 
 void ClientsExport::run(sync::StepContext& context) {
+    const store::ConnectionUse backOffice(context.db.confeccao);  // one session for the step
     const QDateTime stamp = secondBeforeRun(context.clock.now());
     const QString refusal = stampUnstampedRows(context, QStringLiteral("Cad_Clientes"), kStampSql, stamp);
 

@@ -243,6 +243,7 @@ private:
 }  // namespace
 
 void SellersExport::run(sync::StepContext& context) {
+    const store::ConnectionUse backOffice(context.db.confeccao);  // one session for the step
     const QDateTime stamp = secondBeforeRun(context.clock.now());
     const QString refusal = stampUnstampedRows(context, QStringLiteral("Cad_Vendedor"), kStampSql, stamp);
 

@@ -195,6 +195,7 @@ private:
 }  // namespace
 
 void UsersExport::run(sync::StepContext& context) {
+    const store::ConnectionUse backOffice(context.db.confeccao);  // one session for the step
     const QDateTime stamp = secondBeforeRun(context.clock.now());
     const QString refusal = stampUnstampedRows(context, QStringLiteral("Splash"), kStampSql, stamp);
 

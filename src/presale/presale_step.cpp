@@ -27,6 +27,7 @@ QString summary(int removed, const HeaderCounts& headers, const ItemCounts& item
 }  // namespace
 
 void PresaleStep::run(sync::StepContext& context) {
+    const store::ConnectionUse backOffice(context.db.confeccao);  // one session for the step
     LeftOut leftOut;
     const int removed = removeWithdrawnItems(context);
     const HeaderCounts headers = exportHeaders(context, leftOut);

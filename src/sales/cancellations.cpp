@@ -181,10 +181,6 @@ QString pendingCancellationsSql() {
         .join(u'\n');
 }
 
-qsizetype pendingCancellations(store::Connection& pointOfSale) {
-    return readPending(pointOfSale).size();
-}
-
 CancellationResult applyCancellations(store::Connection& backOffice, store::Connection& pointOfSale) {
     CancellationResult result;
     const QList<CancelledReceipt> pending = readPending(pointOfSale);

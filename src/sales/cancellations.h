@@ -38,7 +38,4 @@ struct CancellationResult {
 // backOffice is Confeccao, pointOfSale PAF2. Throws store::DbError.
 CancellationResult applyCancellations(store::Connection& backOffice, store::Connection& pointOfSale);
 
-// The cancelled receipts whose cancellation waits to be carried over.
-qsizetype pendingCancellations(store::Connection& pointOfSale);
-
 }  // namespace zelvar::sales

@@ -193,15 +193,6 @@ void importSummaries(store::Databases& db, const sync::Reporter& reporter) {
     QMap<QDate, Day> days;
     readMasters(db.paf, floor, masters, heldKeys(db.confeccao, kHeldMastersSql, floor, false), days);
     readAnalytic(db.paf, floor, analytic, heldKeys(db.confeccao, kHeldAnalyticSql, floor, true), days);
-    if (const QString reason = db.confeccao.dialect().readOnlyReason();
-        !reason.isEmpty() && !days.isEmpty()) {
-        // Nothing is written: the days stay in the point of sale for a later start.
-        if (reporter)
-            reporter(QStringLiteral("%1 dias de resumos fiscais (60M/60A) ficaram no PAF: %2")
-                         .arg(days.size())
-                         .arg(reason));
-        return;
-    }
     for (const Day& day : days)
         copyDay(day, masters, analytic, reporter);
 }

@@ -65,29 +65,6 @@ QString failureMessage(const BatchResult& imported, const CancellationResult& ca
         .arg(failures.join(u'\n'));
 }
 
-// A back office this version only reads takes nothing: every receipt and
-// cancellation waits in the point of sale, untouched, and the step says so
-// as a failure that lets the steps after it run.
-void leaveEverythingWaiting(sync::StepContext& context, qsizetype receipts, const QString& reason) {
-    const qsizetype cancellations = pendingCancellations(context.db.paf2);
-    if (receipts == 0 && cancellations == 0) {
-        if (context.note)
-            context.note(QStringLiteral("nenhum cupom a importar"));
-        return;
-    }
-    throw sync::ItemsLeftOut(
-        store::ErrorKind::Data,
-        QStringLiteral("%1 cupons e %2 cancelamentos ficaram no PAF para a próxima execução: %3")
-            .arg(receipts)
-            .arg(cancellations)
-            .arg(reason));
-}
-
-QString readOnlyReason(store::Connection& backOffice) {
-    store::ConnectionUse use(backOffice);
-    return backOffice.dialect().readOnlyReason();
-}
-
 }  // namespace
 
 SalesStep::SalesStep(int receiptsPerTransaction)
@@ -95,9 +72,8 @@ SalesStep::SalesStep(int receiptsPerTransaction)
 
 void SalesStep::run(sync::StepContext& context) {
     store::ConnectionUse pointOfSale(context.db.paf2);
+    store::ConnectionUse backOffice(context.db.confeccao);  // one session for the step
     const QList<Receipt> waiting = readWaitingReceipts(context.db.paf2);
-    if (const QString reason = readOnlyReason(context.db.confeccao); !reason.isEmpty())
-        return leaveEverythingWaiting(context, waiting.size(), reason);
     const BatchResult imported = importAll(context, waiting, receiptsPerTransaction_);
     const CancellationResult cancelled = applyCancellations(context.db.confeccao, context.db.paf2);
     // Receipts the back office could not take are reported only now, once

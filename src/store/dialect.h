@@ -70,9 +70,6 @@ public:
     // Whether the session of an open connection still lives (a server may end
     // it while it is idle). True where the engine has no sessions.
     virtual bool sessionAlive(const QSqlDatabase& db) const;
-    // Why this version cannot write the database, for a database it only
-    // reads; empty when it writes it.
-    virtual QString readOnlyReason() const { return {}; }
     // Why no row of the table can be written, naming it; empty when rows can
     // be (or when only the write itself would tell).
     virtual QString tableWriteRefusal(const QString&) const { return {}; }

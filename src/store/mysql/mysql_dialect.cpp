@@ -88,15 +88,25 @@ bool MysqlDialect::reachesAs(Connection& connection, const AliasDefinition& othe
            serverHost(other).toLower() == serverHost(own).toLower() && serverPort(other) == serverPort(own);
 }
 
+namespace {
+
+// The client library's handle of an open connection; null when Qt's driver
+// does not give it.
+MYSQL* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
+        return nullptr;
+    return *static_cast<MYSQL* const*>(handle.constData());
+}
+
+}  // namespace
+
 // A ping, which never reconnects since the connection does not.
 bool MysqlDialect::sessionAlive(const QSqlDatabase& db) const {
     if (!db.isOpen())
         return false;
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0)
-        return true;
-    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
-    return mysql && mysql_ping(mysql) == 0;
+    MYSQL* mysql = handleOf(db);
+    return !mysql || mysql_ping(mysql) == 0;
 }
 
 bool MysqlDialect::connectionLost(const QSqlError& error) const {
@@ -107,8 +117,12 @@ bool MysqlDialect::connectionLost(const QSqlError& error) const {
     return lost.contains(error.nativeErrorCode());
 }
 
+// Qt's driver asks for utf8mb4 as it connects; the session is set to it
+// here only where it did not get it.
 void MysqlDialect::prepareSession(Connection& connection) const {
-    runRaw(connection, QStringLiteral("SET NAMES utf8mb4"));
+    MYSQL* mysql = handleOf(connection.database());
+    if (!mysql || qstrcmp(mysql_character_set_name(mysql), "utf8mb4") != 0)
+        runRaw(connection, QStringLiteral("SET NAMES utf8mb4"));
     prepareMariaDbSession(connection);
 }
 
