@@ -2,7 +2,10 @@
 // beside the same import into the same back office in SQLite: one demo
 // installation made twice at the scale below (receipts waiting, a large
 // `Estoque`), then a first `--once` in each, every step's line printed (the
-// sales step's line gives its own time), then an idle `--once`.
+// sales step's line gives its own time), then an idle `--once`. The sizes come
+// from ZELVAR_BENCH_PRODUCTS, _MOVEMENTS and _RECEIPTS. (The demo's keyed
+// tables are written with a primary index of one level: a few thousand
+// products at most.)
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,7 +22,7 @@ namespace {
 demo::Scale salesScale() {
     demo::Scale scale;
     scale.products = qEnvironmentVariableIntValue("ZELVAR_BENCH_PRODUCTS");
-    scale.products = scale.products > 0 ? scale.products : 20000;
+    scale.products = scale.products > 0 ? scale.products : 1500;
     scale.stockMovements = qEnvironmentVariableIntValue("ZELVAR_BENCH_MOVEMENTS");
     scale.stockMovements = scale.stockMovements > 0 ? scale.stockMovements : 300000;
     scale.receipts = qEnvironmentVariableIntValue("ZELVAR_BENCH_RECEIPTS");
@@ -58,6 +61,9 @@ void measure(BenchContext& context, const QString& what, const QString& folder) 
 ZELVAR_BENCHMARK("paradox-sales") {
     const demo::Scale scale = salesScale();
     QTemporaryDir base;
+    // ZELVAR_BENCH_KEEP=1: the installations are made and kept, not run, for
+    // a run by hand (its memory, say: the making's own peak hides it here).
+    base.setAutoRemove(qEnvironmentVariableIntValue("ZELVAR_BENCH_KEEP") != 1);
     QTemporaryDir config;  // the program's own settings and logs
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     const QString sqlite = QDir(base.path()).filePath(QStringLiteral("sqlite"));
@@ -69,6 +75,10 @@ ZELVAR_BENCHMARK("paradox-sales") {
     context.out.flush();
     demo::createDemoInstallation(sqlite, scale);
     demo::createParadoxDemoInstallation(paradox, scale);
+    if (!base.autoRemove()) {
+        context.out << QStringLiteral("instalações em %1\n").arg(base.path());
+        return 0;
+    }
     measure(context, QStringLiteral("retaguarda SQLite"), sqlite);
     measure(context, QStringLiteral("retaguarda Paradox"), paradox);
     return 0;
