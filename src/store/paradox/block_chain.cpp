@@ -1,6 +1,7 @@
 #include "store/paradox/block_chain.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "store/paradox/blocks.h"
 #include "store/paradox/bytes.h"
@@ -13,10 +14,15 @@ constexpr int kMostBlocks = 0xFFFF;  // block numbers are 16 bits
 
 }  // namespace
 
-BlockChain::BlockChain(const QString& tablePath, const TableHeader& header, const QByteArray& file)
-    : path_(tablePath), header_(header), file_(file) {
+BlockChain::BlockChain(const QString& tablePath, const TableHeader& header)
+    : path_(tablePath), header_(header) {
     capacity_ = (header_.blockSize - kBlockHeaderSize) / header_.recordSize;
     fileBlocks_ = header_.fileBlocks;
+}
+
+BlockChain::BlockChain(const QString& tablePath, const TableHeader& header, const QByteArray& file)
+    : BlockChain(tablePath, header) {
+    file_ = file;
     if (file_.size() < header_.headerSize + qint64(fileBlocks_) * header_.blockSize)
         throw fileError(
             path_,
@@ -54,8 +60,45 @@ void BlockChain::read(const QByteArray& file) {
                                    .arg(header_.recordCount));
 }
 
+BlockChain BlockChain::fromLastBlock(const QString& tablePath, const TableHeader& header, int number,
+                                     const QByteArray& bytes) {
+    BlockChain chain(tablePath, header);
+    const BlockHeader head = parseBlockHeader(bytes);
+    const int count = recordsInBlock(head, header.recordSize, header.blockSize);
+    if (number < 1 || number > header.fileBlocks || bytes.size() != header.blockSize || head.next != 0 ||
+        count < 1 || count > header.recordCount || (head.previous == 0) != (header.firstBlock == number))
+        throw fileError(tablePath, QStringLiteral("o último bloco (%1) não termina a corrente").arg(number));
+    Block block{number, {}};
+    for (int i = 0; i < count; ++i)
+        block.records.append(bytes.mid(kBlockHeaderSize + i * header.recordSize, header.recordSize));
+    chain.blocks_.append(block);
+    chain.tailNumber_ = number;
+    chain.tailBytes_ = bytes;
+    chain.recordsBefore_ = header.recordCount - count;
+    chain.previousOfFirst_ = head.previous;
+    chain.firstRowOfBlock_.append(chain.recordsBefore_);
+    return chain;
+}
+
+int BlockChain::firstNumber() const {
+    if (tailNumber_ != 0)
+        return header_.firstBlock;
+    return blocks_.isEmpty() ? 0 : blocks_.first().number;
+}
+
+QByteArray BlockChain::stored(int number) const {
+    if (tailNumber_ != 0)
+        return number == tailNumber_ ? tailBytes_ : QByteArray();
+    return file_.mid(header_.headerSize + qint64(number - 1) * header_.blockSize, header_.blockSize);
+}
+
+void BlockChain::requireWholeChain() const {
+    if (tailNumber_ != 0)
+        throw std::logic_error("a chain read from its last block only takes records appended");
+}
+
 qint64 BlockChain::recordCount() const {
-    qint64 count = 0;
+    qint64 count = recordsBefore_;
     for (const Block& block : blocks_)
         count += block.records.size();
     return count;
@@ -68,6 +111,9 @@ std::pair<qsizetype, qsizetype> BlockChain::locate(qsizetype row) const {
 }
 
 void BlockChain::remove(QList<std::pair<qsizetype, qsizetype>> places) {
+    if (places.isEmpty() && tailNumber_ != 0)
+        return;
+    requireWholeChain();
     // From the last place back, so that each place still names its record.
     std::sort(places.begin(), places.end(), std::greater<>());
     for (const auto& [block, position] : places)
@@ -112,6 +158,7 @@ void BlockChain::append(const QByteArray& record) {
 }
 
 void BlockChain::insertAt(qsizetype block, qsizetype position, const QByteArray& record) {
+    requireWholeChain();
     if (blocks_.isEmpty()) {
         blocks_.append(Block{newBlockNumber(), {record}});
         return;
@@ -137,9 +184,7 @@ void BlockChain::insertAt(qsizetype block, qsizetype position, const QByteArray&
 // and zeros over whatever records it held beyond them; the bytes past that
 // as they were.
 QByteArray BlockChain::blockBytes(int number, const Block* block, int previous, int next) const {
-    const qint64 offset = header_.headerSize + qint64(number - 1) * header_.blockSize;
-    QByteArray bytes = number <= header_.fileBlocks ? file_.mid(offset, header_.blockSize)
-                                                    : QByteArray(header_.blockSize, '\0');
+    QByteArray bytes = number <= header_.fileBlocks ? stored(number) : QByteArray(header_.blockSize, '\0');
     const int oldCount =
         number <= header_.fileBlocks
             ? std::max(0, recordsInBlock(parseBlockHeader(bytes), header_.recordSize, header_.blockSize))
@@ -160,7 +205,7 @@ QByteArray BlockChain::blockBytes(int number, const Block* block, int previous, 
 QList<FilePatch> BlockChain::patches() const {
     QList<std::pair<int, QByteArray>> changed;
     for (qsizetype i = 0; i < blocks_.size(); ++i) {
-        const int previous = i > 0 ? blocks_[i - 1].number : 0;
+        const int previous = i > 0 ? blocks_[i - 1].number : previousOfFirst_;
         const int next = i + 1 < blocks_.size() ? blocks_[i + 1].number : 0;
         changed.append({blocks_[i].number, blockBytes(blocks_[i].number, &blocks_[i], previous, next)});
     }
@@ -170,7 +215,7 @@ QList<FilePatch> BlockChain::patches() const {
     QList<FilePatch> patches;
     for (const auto& [number, bytes] : changed) {
         const qint64 offset = header_.headerSize + qint64(number - 1) * header_.blockSize;
-        if (number > header_.fileBlocks || file_.mid(offset, header_.blockSize) != bytes)
+        if (number > header_.fileBlocks || stored(number) != bytes)
             patches.append({path_, offset, bytes});
     }
     return patches;

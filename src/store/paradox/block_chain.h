@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+
 #include "store/paradox/header.h"
 #include "store/paradox/write_plan.h"
 
@@ -29,7 +30,20 @@ public:
     // header's count of records.
     BlockChain(const QString& tablePath, const TableHeader& header, const QByteArray& file);
 
+    // The chain's last block alone (number, its bytes as read), for records
+    // appended to an unkeyed table: the blocks before it are neither read nor
+    // written, and only append() may change the chain. Throws store::DbError
+    // (Data) when the block does not end the chain or holds more records
+    // than the header counts.
+    static BlockChain fromLastBlock(const QString& tablePath, const TableHeader& header, int number,
+                                    const QByteArray& bytes);
+
+    // The blocks held, in chain order: every block of the chain, or its
+    // last block and those appended after it (fromLastBlock).
     const QList<Block>& blocks() const { return blocks_; }
+    // The chain's first and last block; 0 when it is empty.
+    int firstNumber() const;
+    int lastNumber() const { return blocks_.isEmpty() ? 0 : blocks_.last().number; }
     int capacity() const { return capacity_; }  // records a block holds
     int fileBlocks() const { return fileBlocks_; }
     qint64 recordCount() const;
@@ -52,7 +66,11 @@ public:
     QList<FilePatch> patches() const;
 
 private:
+    BlockChain(const QString& tablePath, const TableHeader& header);
     void read(const QByteArray& file);
+    // The block's bytes as the file holds them.
+    QByteArray stored(int number) const;
+    void requireWholeChain() const;
     int newBlockNumber();
     bool blockOneFree() const;
     QByteArray blockBytes(int number, const Block* block, int previous, int next) const;
@@ -65,6 +83,12 @@ private:
     QList<Block> blocks_;
     QList<int> emptied_;
     QList<qint64> firstRowOfBlock_;
+    // From fromLastBlock: the block read and its bytes, the records of the
+    // chain before it, and its link back.
+    int tailNumber_ = 0;
+    QByteArray tailBytes_;
+    qint64 recordsBefore_ = 0;
+    int previousOfFirst_ = 0;
 };
 
 }  // namespace zelvar::store::paradox

@@ -72,6 +72,7 @@ private:
     DbError refusal(const QString& why) const { return fileError(path_, why); }
     void readTable();
     void readHeader();
+    void readChain();
     void refuseWhatCannotBeWritten() const;
     void checkRows() const;
     void countAutoIncrements(QList<SqlValue>& values, bool inserting);
@@ -120,6 +121,7 @@ void TablePlanner::readHeader() {
         throw refusal(
             QStringLiteral("a página de código %1 da tabela não é conhecida").arg(header_.codePage));
     autoIncrement_ = header_.autoIncrement;
+    keySize_ = 0;
     for (int i = 0; i < header_.keyFields && i < header_.fields.size(); ++i)
         keySize_ += header_.fields[i].size;
 }
@@ -375,13 +377,12 @@ void TablePlanner::checkKeyOrder() const {
 
 FilePatch TablePlanner::headerPatch() const {
     QByteArray header = file_.first(header_.headerSize);
-    const QList<BlockChain::Block>& blocks = chain_->blocks();
     const int fileBlocks = chain_->fileBlocks();
     putLe32(header, 0x06, chain_->recordCount());
     putLe16(header, 0x0A, fileBlocks);
     putLe16(header, 0x0C, fileBlocks);
-    putLe16(header, 0x0E, blocks.isEmpty() ? 0 : blocks.first().number);
-    putLe16(header, 0x10, blocks.isEmpty() ? 0 : blocks.last().number);
+    putLe16(header, 0x0E, chain_->firstNumber());
+    putLe16(header, 0x10, chain_->lastNumber());
     putLe16(header, 0x3A, std::max<qint64>(fileBlocks, le16(file_.constData() + 0x3A)));
     putLe32(header, 0x49, autoIncrement_);
     // The engine's counts of changes, as bytes that wrap; with a primary
@@ -406,9 +407,7 @@ WritePlan TablePlanner::plan() {
         return {};
     if (signatureOf(path_) != changes_.basedOn)
         throw TableChangedError(path_);
-    readTable();
-    refuseWhatCannotBeWritten();
-    chain_.emplace(path_, header_, file_);
+    readChain();
     checkRows();
     std::optional<PrimaryIndex> index;
     if (header_.keyed) {
@@ -437,6 +436,24 @@ WritePlan TablePlanner::plan() {
 }
 
 }  // namespace
+
+// Records only appended to an unkeyed table change its last block and the
+// blocks after it: the rest of a table of a million movements is not read.
+void TablePlanner::readChain() {
+    const bool appendsOnly = changes_.updates.isEmpty() && changes_.deletes.isEmpty();
+    checkWritable();
+    const int last = le16(file_.constData() + 0x10);
+    if (header_.keyed || !appendsOnly || header_.firstBlock == 0) {
+        readTable();
+        chain_.emplace(path_, header_, file_);
+        return;
+    }
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(header_.headerSize + qint64(last - 1) * header_.blockSize))
+        throw DbError(ErrorKind::Connection, QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2")
+                                                 .arg(path_, file.errorString()));
+    chain_.emplace(BlockChain::fromLastBlock(path_, header_, last, file.read(header_.blockSize)));
+}
 
 void TablePlanner::checkWritable() {
     QFile file(path_);

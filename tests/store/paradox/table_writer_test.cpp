@@ -13,6 +13,8 @@
 #include <functional>
 
 #include "sample_copy.h"
+#include "store/paradox/block_chain.h"
+#include "store/paradox/header.h"
 #include "store/paradox/sql_value.h"
 #include "store/paradox/table.h"
 #include "written_tables.h"
@@ -21,6 +23,8 @@ namespace zelvar::test {
 namespace {
 
 using store::DbError;
+using store::paradox::BlockChain;
+using store::paradox::FilePatch;
 using store::paradox::planTableWrite;
 using store::paradox::Record;
 using store::paradox::signatureOf;
@@ -29,6 +33,7 @@ using store::paradox::sqlValueOf;
 using store::paradox::Table;
 using store::paradox::TableChangedError;
 using store::paradox::TableChanges;
+using store::paradox::TableHeader;
 using store::paradox::WritePlan;
 
 SqlValue real(double v) {
@@ -135,6 +140,39 @@ TEST_F(ParadoxTableWriter, UnkeyedInsertsFillTheLastBlockThenNewBlocks) {
     expected = insertDecimals(2, 335);
     EXPECT_EQ(rowsOf(decimal), expected);
     EXPECT_EQ(expectHeaderMatchesChain(decimal), QList<int>({1, 2}));
+}
+
+// Records appended to an unkeyed table are planned from its last block
+// alone: the same blocks, counts and links as from the whole chain, over a
+// block that fills and new ones after it.
+TEST_F(ParadoxTableWriter, AppendsPlannedFromTheLastBlockAreThoseOfTheWholeChain) {
+    insertDecimals(0, 400);  // blocks 1 and 2, the second part full
+    QFile file(decimal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const TableHeader header = Table(decimal).header();
+    const int last = static_cast<unsigned char>(bytes[0x10]) | static_cast<unsigned char>(bytes[0x11]) << 8;
+    ASSERT_EQ(last, 2);
+    BlockChain whole(decimal, header, bytes);
+    BlockChain tail = BlockChain::fromLastBlock(
+        decimal, header, last, bytes.mid(header.headerSize + (last - 1) * header.blockSize, header.blockSize));
+    for (int i = 0; i < 700; ++i) {
+        const QByteArray record(header.recordSize, static_cast<char>(i % 251 + 1));
+        whole.append(record);
+        tail.append(record);
+    }
+    EXPECT_EQ(tail.recordCount(), whole.recordCount());
+    EXPECT_EQ(tail.firstNumber(), whole.firstNumber());
+    EXPECT_EQ(tail.lastNumber(), whole.lastNumber());
+    EXPECT_EQ(tail.fileBlocks(), whole.fileBlocks());
+    const QList<FilePatch> expected = whole.patches();
+    const QList<FilePatch> patches = tail.patches();
+    ASSERT_EQ(patches.size(), expected.size());
+    for (qsizetype i = 0; i < patches.size(); ++i) {
+        EXPECT_EQ(patches[i].offset, expected[i].offset);
+        EXPECT_TRUE(patches[i].bytes == expected[i].bytes) << "patch " << i;
+    }
+    EXPECT_THROW(tail.remove({{0, 0}}), std::logic_error) << "a chain read from its end only appends";
 }
 
 TEST_F(ParadoxTableWriter, DeletesCloseTheGapAndAnEmptiedBlockLeavesTheChain) {
