@@ -28,14 +28,11 @@ StateRates readStateRates(store::Connection& backOffice) {
 }
 
 QString stampUnstampedProducts(store::Connection& backOffice, const QDateTime& now) {
-    if (QString refusal = backOffice.dialect().tableWriteRefusal(QStringLiteral("Cad_Produtos"));
-        !refusal.isEmpty())
-        return refusal;
-    store::Query::execute(
-        backOffice,
-        QStringLiteral("UPDATE Cad_Produtos SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL"),
-        {{QStringLiteral("Agora"), now}});
-    return {};
+    return stampUnstamped(
+               backOffice, QStringLiteral("Cad_Produtos"),
+               QStringLiteral("UPDATE Cad_Produtos SET Sincronizacao = :Agora WHERE Sincronizacao IS NULL"),
+               now)
+        .refusal;
 }
 
 QDateTime readThreshold(store::Connection& pointOfSale) {

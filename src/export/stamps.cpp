@@ -56,16 +56,20 @@ bool leavesStamps(const store::Connection& backOffice, const QString& table) {
     return !backOffice.simulatesWrites() && backOffice.dialect().tableWriteRefusal(table).isEmpty();
 }
 
-QString stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
-                           const QDateTime& stamp) {
-    store::Connection& backOffice = context.db.confeccao;
+Stamping stampUnstamped(store::Connection& backOffice, const QString& table, const QString& sql,
+                        const QDateTime& stamp) {
     const store::ConnectionUse use(backOffice);
     if (QString refusal = backOffice.dialect().tableWriteRefusal(table); !refusal.isEmpty())
-        return refusal;
-    const int stamped = store::Query::execute(backOffice, sql, {{QStringLiteral("Agora"), stamp}});
-    if (stamped > 0)
-        context.report.updated(sync::tableIn(backOffice, table), stamped);
-    return {};
+        return {0, refusal};
+    return {store::Query::execute(backOffice, sql, {{QStringLiteral("Agora"), stamp}}), {}};
+}
+
+QString stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
+                           const QDateTime& stamp) {
+    const Stamping stamping = stampUnstamped(context.db.confeccao, table, sql, stamp);
+    if (stamping.rows > 0)
+        context.report.updated(sync::tableIn(context.db.confeccao, table), stamping.rows);
+    return stamping.refusal;
 }
 
 void failIfStampsRefused(const store::Connection& backOffice, const QString& table, const QString& refusal) {

@@ -54,10 +54,19 @@ QDateTime carriedStamp(const QDateTime& backOfficeStamp, const QDateTime& runClo
 // stamp (changedSince, stampOrPending), as the run would have left them.
 bool leavesStamps(const store::Connection& backOffice, const QString& table);
 
+// What stamping a table's rows without a stamp did: the rows stamped, or,
+// where the back office refuses to write the table, nothing and the
+// refusal (for failIfStampsRefused).
+struct Stamping {
+    int rows = 0;
+    QString refusal;
+};
+
 // Stamps the back-office rows of table that have no Sincronizacao yet with
-// stamp (sql: the step's UPDATE, its value bound as :Agora) and reports them.
-// Where the back office refuses to write the table, stamps nothing and
-// returns the refusal, for failIfStampsRefused; empty otherwise.
+// stamp (sql: the step's UPDATE, its value bound as :Agora).
+Stamping stampUnstamped(store::Connection& backOffice, const QString& table, const QString& sql,
+                        const QDateTime& stamp);
+// The same, the rows stamped reported; returns the refusal, empty when none.
 QString stampUnstampedRows(sync::StepContext& context, const QString& table, const QString& sql,
                            const QDateTime& stamp);
 

@@ -252,7 +252,8 @@ TEST_P(StandardBackOffice, TheSalesStepWaitsWhileTheBackOfficeProgramIsInTheFold
 }
 
 // The back-office tables the reading steps stamp.
-const char* const kStampedTables[] = {"Cad_Empresa", "Splash", "Cad_Vendedor", "Cad_Produtos", "Cad_Clientes"};
+const char* const kStampedTables[] = {"Cad_Empresa", "Splash", "Cad_Vendedor", "Cad_Produtos",
+                                      "Cad_Clientes"};
 
 void unstampEveryRow(store::Connection& backOffice) {
     for (const char* table : kStampedTables)

@@ -44,7 +44,7 @@ TEST_P(StepSessions, AnIdleStepOpensEachConnectionItUsesOnce) {
         StepId id;
         int sessions;
     } expected[] = {
-        {StepId::Empresa, 1}, {StepId::Usuarios, 1}, {StepId::Vendedor, 1},  {StepId::Produtos, 2},
+        {StepId::Empresa, 1}, {StepId::Usuarios, 1}, {StepId::Vendedor, 1}, {StepId::Produtos, 2},
         {StepId::Vendas, 2},  {StepId::Estoque, 2},  {StepId::Clientes, 1}, {StepId::Prevendas, 1},
     };
     for (const auto& step : expected) {

@@ -38,7 +38,8 @@ protected:
     // The ID of the seller's employee. New sellers take their IDs in the
     // order the back office gives them, which the selection leaves to it.
     int idOfSeller(const QString& code) {
-        return scalar(pointOfSale(), QStringLiteral("SELECT ID FROM ECF_Funcionario WHERE TELEFONE = :Codigo"),
+        return scalar(pointOfSale(),
+                      QStringLiteral("SELECT ID FROM ECF_Funcionario WHERE TELEFONE = :Codigo"),
                       {{QStringLiteral("Codigo"), code}})
             .toInt();
     }

@@ -33,8 +33,10 @@ namespace {
 
 // A folder of tables takes no ALTER TABLE: the table, still empty, is
 // written anew with the field wider.
-void widenParadoxField(store::Connection& connection, const QString& table, const QString& column, int width) {
-    const QString path = QDir(connection.param(QStringLiteral("PATH"))).filePath(table + QStringLiteral(".DB"));
+void widenParadoxField(store::Connection& connection, const QString& table, const QString& column,
+                       int width) {
+    const QString path =
+        QDir(connection.param(QStringLiteral("PATH"))).filePath(table + QStringLiteral(".DB"));
     const store::paradox::TableHeader header = store::paradox::Table(path).header();
     if (header.recordCount != 0)
         throw std::logic_error("widen " + table.toStdString() + " before it has rows");

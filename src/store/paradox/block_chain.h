@@ -5,7 +5,6 @@
 #include <QString>
 #include <functional>
 
-
 #include "store/paradox/header.h"
 #include "store/paradox/write_plan.h"
 

@@ -41,8 +41,6 @@ bool isBlobType(FieldType type) {
     }
 }
 
-namespace {
-
 int fixedSize(FieldType type) {
     switch (type) {
         case FieldType::Logical:
@@ -64,8 +62,6 @@ int fixedSize(FieldType type) {
             return 0;
     }
 }
-
-}  // namespace
 
 int recordBytes(FieldType type, int sizeByte) {
     if (type == FieldType::Alpha || type == FieldType::Bytes)

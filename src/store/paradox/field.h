@@ -45,4 +45,8 @@ bool isBlobType(FieldType type);
 // byte; 0 when the size byte cannot be right for the type.
 int recordBytes(FieldType type, int sizeByte);
 
+// The bytes a field of a type of fixed size takes in a record (a BCD's 17);
+// 0 for the types whose size the table gives (alpha, bytes, the blobs).
+int fixedSize(FieldType type);
+
 }  // namespace zelvar::store::paradox

@@ -40,7 +40,7 @@ struct ParadoxVtab : sqlite3_vtab {
     QList<Field> declared;  // the fields the columns were made of
     int keyFields = 0;
     std::optional<TextEncoder> encoder;  // the table's code page; none when no converter knows it
-    qint64 recordCount = 0;  // when the table was declared: the planner's estimate
+    qint64 recordCount = 0;              // when the table was declared: the planner's estimate
     SessionWrites* session = nullptr;
 
     // From the transaction's first write of the table to its end: the table

@@ -449,17 +449,20 @@ void TablePlanner::readChain() {
         return;
     }
     QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(header_.headerSize + qint64(last - 1) * header_.blockSize))
-        throw DbError(ErrorKind::Connection, QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2")
-                                                 .arg(path_, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly) ||
+        !file.seek(header_.headerSize + qint64(last - 1) * header_.blockSize))
+        throw DbError(
+            ErrorKind::Connection,
+            QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2").arg(path_, file.errorString()));
     chain_.emplace(BlockChain::fromLastBlock(path_, header_, last, file.read(header_.blockSize)));
 }
 
 void TablePlanner::checkWritable() {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(ErrorKind::Connection, QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2")
-                                                 .arg(path_, file.errorString()));
+        throw DbError(
+            ErrorKind::Connection,
+            QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2").arg(path_, file.errorString()));
     file_ = file.read(kFixedHeaderSize);
     if (file_.size() == kFixedHeaderSize)
         file_ += file.read(std::max(0, declaredHeaderSize(file_) - kFixedHeaderSize));

@@ -102,8 +102,9 @@ void WorkingTable::requireFreeKey(const QList<SqlValue>& values, qsizetype excep
         QStringList parts;
         for (int i = 0; i < keyFields_; ++i)
             parts << QStringLiteral("%1 = %2").arg(base_->fields().at(i).name, describeValue(values.at(i)));
-        throw DbError(ErrorKind::Statement,
-                      QStringLiteral("já existe um registro com a chave %1").arg(parts.join(QStringLiteral(", "))));
+        throw DbError(
+            ErrorKind::Statement,
+            QStringLiteral("já existe um registro com a chave %1").arg(parts.join(QStringLiteral(", "))));
     }
 }
 

@@ -173,7 +173,8 @@ TEST_F(ParadoxWrites, AnEqualityOnAFieldOfAFewRowsChangesEveryRowItFinds) {
 TEST_F(ParadoxWrites, AKeyAnotherRowHoldsIsRefusedAtItsStatement) {
     allowWrites();
     const QString key = column(QStringLiteral("SELECT name FROM pragma_table_info('Longos') WHERE cid = 0"));
-    const QString other = column(QStringLiteral("SELECT name FROM pragma_table_info('Longos') WHERE cid = 1"));
+    const QString other =
+        column(QStringLiteral("SELECT name FROM pragma_table_info('Longos') WHERE cid = 1"));
     const QString held = column(QStringLiteral("SELECT \"%1\" FROM Longos WHERE rowid = 1").arg(key));
     store::Transaction transaction(db());
     run(QStringLiteral("INSERT INTO Longos VALUES (777001, 1)"));

@@ -155,7 +155,8 @@ TEST_F(ParadoxTableWriter, AppendsPlannedFromTheLastBlockAreThoseOfTheWholeChain
     ASSERT_EQ(last, 2);
     BlockChain whole(decimal, header, bytes);
     BlockChain tail = BlockChain::fromLastBlock(
-        decimal, header, last, bytes.mid(header.headerSize + (last - 1) * header.blockSize, header.blockSize));
+        decimal, header, last,
+        bytes.mid(header.headerSize + (last - 1) * header.blockSize, header.blockSize));
     for (int i = 0; i < 700; ++i) {
         const QByteArray record(header.recordSize, static_cast<char>(i % 251 + 1));
         whole.append(record);

@@ -49,16 +49,8 @@ int descriptorSizeByte(const FieldSpec& spec) {
             return spec.size;
         case FieldType::Bcd:
             return spec.decimals;
-        case FieldType::Logical:
-            return 1;
-        case FieldType::Short:
-            return 2;
-        case FieldType::Money:
-        case FieldType::Number:
-        case FieldType::Timestamp:
-            return 8;
         default:
-            return 4;
+            return store::paradox::fixedSize(spec.type);
     }
 }
 
