@@ -173,7 +173,7 @@ double runStep(store::Databases& db, int& statements, QString& note, QTextStream
     db.paf2.setStatementHook({});
     statements = tally->count();
     if (qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1) {
-        for (const QString& line : tally->slowest(10))
+        for (const QString& line : tally->slowest(12))
             out << "    " << line << "\n";
     }
     return seconds;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "sales/header_markers.h"
 #include "store/query.h"
 #include "store/text_width.h"
 
@@ -27,13 +28,6 @@ QString createStatement(const store::Dialect& dialect) {
         .arg(dialect.dateTimeType(), dialect.tableOptions());
 }
 
-QString headerMarkers(qsizetype count) {
-    QStringList markers;
-    for (qsizetype i = 0; i < count; ++i)
-        markers << QStringLiteral(":h%1").arg(i);
-    return markers.join(QStringLiteral(", "));
-}
-
 }  // namespace
 
 QString recordedSerial(const QString& serial) {
@@ -56,7 +50,7 @@ QSet<qint64> alreadyImported(store::Connection& backOffice, const QList<Receipt>
                                                   "ID_ECF_Venda_Cabecalho IN (%2)")
                                        .arg(tableName(), headerMarkers(receipts.size())));
     for (qsizetype i = 0; i < receipts.size(); ++i)
-        query.bind(QStringLiteral("h%1").arg(i), receipts.at(i).ID);
+        query.bind(headerMarker(i), receipts.at(i).ID);
     query.exec();
     QSet<std::pair<qint64, QString>> held;
     while (query.next())

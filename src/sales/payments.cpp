@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "sales/header_markers.h"
+
 namespace zelvar::sales {
 
 namespace {
@@ -55,13 +57,6 @@ QString instalmentsSql(const QString& headers) {
         QString(),
     }
         .join(u'\n');
-}
-
-QString headerMarkers(qsizetype count) {
-    QStringList markers;
-    for (qsizetype i = 0; i < count; ++i)
-        markers << QStringLiteral(":h%1").arg(i);
-    return markers.join(QStringLiteral(", "));
 }
 
 // The invoicing row's seller: the receipt's seller, else a Telefone short
@@ -193,7 +188,7 @@ store::Query& PaymentSource::statement(bool instalments, qsizetype headers) {
 store::Query& PaymentSource::run(bool instalments, const QList<qint64>& receiptIds) {
     store::Query& query = statement(instalments, receiptIds.size());
     for (qsizetype i = 0; i < receiptIds.size(); ++i)
-        query.bind(QStringLiteral("h%1").arg(i), receiptIds.at(i));
+        query.bind(headerMarker(i), receiptIds.at(i));
     return query.exec();
 }
 

@@ -19,15 +19,6 @@ QString withoutPadding(QString text) {
     return text;
 }
 
-QSqlRecord Dialect::fetched(QSqlRecord row) const {
-    const QList<bool> padded = paddedColumns(row);
-    for (int i = 0; i < padded.size(); ++i) {
-        if (padded.at(i) && !row.isNull(i))
-            row.setValue(i, withoutPadding(row.value(i).toString()));
-    }
-    return row;
-}
-
 bool Dialect::connectionLost(const QSqlError&) const {
     return false;
 }

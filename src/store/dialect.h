@@ -57,11 +57,8 @@ public:
     // doubled by default.
     virtual QString textLiteral(const QString& text) const;
 
-    // A fetched row as the program reads it: the columns paddedColumns() names
-    // without the blanks the engine padded them with.
-    QSqlRecord fetched(QSqlRecord row) const;
     // Which columns of a result come back padded with blanks (fixed-width
-    // texts), also for readers that take values one by one; none by default.
+    // texts), which readers take without the padding; none by default.
     virtual QList<bool> paddedColumns(const QSqlRecord&) const { return {}; }
 
     // Whether the error says the connection itself broke (killed, timed out,

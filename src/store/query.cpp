@@ -53,6 +53,8 @@ Query& Query::bind(const QString& name, const QVariant& value) {
 
 Query& Query::exec() {
     current_ = Record();
+    header_ = QSqlRecord();
+    padded_.clear();
     simulatedRows_.reset();
     if (connection_->simulatesWrites() && writesData(sql_)) {
         simulatedRows_ = simulate();
@@ -66,7 +68,27 @@ Query& Query::exec() {
         // connection errors too.
         throw connection_->failure(query_.lastError(), sql_);
     }
+    readHeader();
     return *this;
+}
+
+// The result's columns and which of them come padded, taken once per
+// execution: the driver builds a column's description anew at every call,
+// which a row at a time would repeat for every value read.
+void Query::readHeader() {
+    header_ = query_.record();
+    padded_ = connection_->dialect().paddedColumns(header_);
+}
+
+QSqlRecord Query::currentRow() const {
+    QSqlRecord row = header_;
+    for (int i = 0; i < row.count(); ++i) {
+        QVariant value = query_.value(i);
+        if (i < padded_.size() && padded_.at(i) && !value.isNull())
+            value = withoutPadding(value.toString());
+        row.setValue(i, value);
+    }
+    return row;
 }
 
 int Query::simulate() {
@@ -145,7 +167,7 @@ void Query::prepare(const QString& text) {
 
 bool Query::next() {
     if (query_.next()) {
-        current_ = Record(connection_->dialect().fetched(query_.record()));
+        current_ = Record(currentRow());
         return true;
     }
     current_ = Record();

@@ -72,6 +72,8 @@ private:
     // setSimulatesWrites).
     int simulate();
     void prepare(const QString& text);
+    void readHeader();
+    QSqlRecord currentRow() const;
 
     Connection* connection_;
     QString sql_;
@@ -80,6 +82,8 @@ private:
     QVariantHash values_;          // by lower-case name
     QSqlQuery query_;
     Record current_;
+    QSqlRecord header_;                   // the columns of the last execution's result, without values
+    QList<bool> padded_;                  // per column of header_: whether the engine pads it
     QString preparedSql_;                 // the text prepared on query_; null when none
     quint64 transactionsEndedAtRun_ = 0;  // the connection's count when last run
     std::optional<int> simulatedRows_;    // set when the last execution was simulated
