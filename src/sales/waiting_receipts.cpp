@@ -1,9 +1,9 @@
 #include "sales/waiting_receipts.h"
 
 #include <QStringList>
-#include <optional>
 
 #include "store/error.h"
+#include "store/positional_statement.h"
 #include "store/query.h"
 
 namespace zelvar::sales {
@@ -24,15 +24,8 @@ struct SelectionColumns {
 };
 
 // Throws store::DbError(Data) for a column the selection lacks.
-SelectionColumns selectionColumns(const QSqlRecord& row) {
-    const auto at = [&row](const char* name) {
-        const int index = row.indexOf(QLatin1String(name));
-        if (index < 0) {
-            throw store::DbError(store::ErrorKind::Data,
-                                 QStringLiteral("campo %1 não encontrado").arg(QLatin1String(name)));
-        }
-        return index;
-    };
+SelectionColumns selectionColumns(const store::PositionalStatement& selection) {
+    const auto at = [&selection](const char* name) { return selection.requiredColumn(QLatin1String(name)); };
     return {at("Lote"),
             at("Codigo_Interno"),
             at("Descricao"),
@@ -59,7 +52,7 @@ SelectionColumns selectionColumns(const QSqlRecord& row) {
             at("TotalFaturado")};
 }
 
-SaleItem itemOf(const QSqlRecord& row, const SelectionColumns& c) {
+SaleItem itemOf(const store::PositionalStatement& row, const SelectionColumns& c) {
     SaleItem item;
     item.Lote = store::asText(row.value(c.Lote));
     item.Codigo_Interno = store::asText(row.value(c.Codigo_Interno));
@@ -72,15 +65,16 @@ SaleItem itemOf(const QSqlRecord& row, const SelectionColumns& c) {
     return item;
 }
 
-Receipt receiptOf(const QSqlRecord& row, const SelectionColumns& c) {
+Receipt receiptOf(const store::PositionalStatement& row, const SelectionColumns& c) {
     Receipt r;
     r.ID = store::asInteger(row.value(c.ID));
     r.Login = store::asText(row.value(c.Login));
     r.RG = row.value(c.RG);
     r.Nome = row.value(c.Nome);
     r.Cupom_Cancelado = store::asText(row.value(c.Cupom_Cancelado)).trimmed();
-    r.Data_venda = store::asDateTime(row.value(c.Data_venda));
-    r.Data_venda_text = row.value(c.Data_venda).toString();
+    const QVariant sold = row.value(c.Data_venda);
+    r.Data_venda = store::asDateTime(sold);
+    r.Data_venda_text = sold.toString();
     r.Hora_Venda = store::asText(row.value(c.Hora_Venda));
     r.Valor_Final = store::asNumber(row.value(c.Valor_Final));
     r.ID_ECF_Pre_Venda_Cabecalho = store::asInteger(row.value(c.ID_ECF_Pre_Venda_Cabecalho));
@@ -187,19 +181,19 @@ QList<WaitingHeader> waitingReceiptHeaders(store::Connection& pointOfSale) {
                           QStringLiteral("ORDER BY ECF_Venda_Cabecalho.COO, ECF_venda_cabecalho.ID"));
 }
 
+// Read by position through a prepared statement: on a server the values
+// then come in the engine's binary form, not as text to parse, which for the
+// 30,000 rows of a large backlog is a good part of the selection's time.
 QList<Receipt> readWaitingReceipts(store::Connection& pointOfSale) {
-    store::Query query(pointOfSale, waitingReceiptsSql());
-    query.exec();
+    store::PositionalStatement selection(pointOfSale, waitingReceiptsSql());
+    selection.exec();
+    const SelectionColumns columns = selectionColumns(selection);
     QList<Receipt> receipts;
-    std::optional<SelectionColumns> columns;
-    while (query.next()) {
-        const QSqlRecord& row = query.record().qtRecord();
-        if (!columns)
-            columns = selectionColumns(row);
-        const qint64 id = store::asInteger(row.value(columns->ID));
+    while (selection.next()) {
+        const qint64 id = store::asInteger(selection.value(columns.ID));
         if (receipts.isEmpty() || receipts.last().ID != id)
-            receipts.append(receiptOf(row, *columns));
-        receipts.last().items.append(itemOf(row, *columns));
+            receipts.append(receiptOf(selection, columns));
+        receipts.last().items.append(itemOf(selection, columns));
     }
     return receipts;
 }
