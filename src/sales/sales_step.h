@@ -25,9 +25,11 @@ public:
     // receiptsPerTransaction: how many receipts share one back-office
     // transaction (at least 1). 500 by default: every batch costs a dozen
     // statements whatever its size and, on MariaDB, a bulk load per table,
-    // so a store back from days offline imports about a quarter faster than
-    // with batches of 100, while a batch's transaction, and its hold on the
-    // key counter, still lasts about a tenth of a second on a server.
+    // so a store back from days offline imports a tenth to a fifth faster
+    // than with batches of 100 (and a Paradox back office, which reads a
+    // changed table again after each commit, three times faster), while a
+    // batch's transaction, and its hold on the key counter, still lasts
+    // about a tenth of a second on a server.
     explicit SalesStep(int receiptsPerTransaction = kReceiptsPerTransaction);
     void run(sync::StepContext& context) override;
 
