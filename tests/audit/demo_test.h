@@ -24,12 +24,16 @@ inline void execute(store::Connection& connection, const QString& sql, const QVa
 }
 
 // A demo installation on the test's engine, with the columns start-up adds,
-// on a clock at 18:00 today.
+// on a clock at 18:00 today. The installation is made as of that clock: made
+// as of the real time, its stamps would lie ahead of the clock in the
+// evening, and the steps copy a row stamped ahead again at every run.
 class DemoTest : public test::StepTest {
 protected:
     DemoTest() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {
         freshDatabases();
-        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, demo::Scale{});
+        demo::Scale scale;
+        scale.now = clock.now();
+        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, scale);
         app::upgradePointOfSaleSchema(db());
         app::upgradeCounterSchema(db());
     }

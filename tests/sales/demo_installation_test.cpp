@@ -22,12 +22,17 @@ qint64 count(store::Connection& connection, const char* sql) {
 // The demo installation's waiting receipts, as a fresh installation holds them.
 class DemoInstallation : public test::StepTest {
 protected:
+    // The installation is made as of the test's clock, not the real time,
+    // which in the evening would stamp rows ahead of the clock.
     DemoInstallation() : StepTest(QDateTime(QDate::currentDate(), QTime(18, 0))) {
+        scale.now = clock.now();
         freshDatabases();
-        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, demo::Scale{});
+        demo::generate(demo::Target{db().confeccao, db().paf, db().balcao}, scale);
         app::upgradePointOfSaleSchema(db());
         app::upgradeCounterSchema(db());
     }
+    demo::Scale scale;
+
     void runStep() {
         SalesStep step;
         StepTest::runStep(step);
@@ -76,7 +81,7 @@ ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(DemoInstallation);
 TEST_P(DemoInstallation, AnOpenOrderSoldAtTheTillAsItsPreSaleIsImportedAgainstTheOrder) {
     runStep();  // the demo's waiting receipts first
     runPreSales();
-    const demo::Plan plan{demo::Scale{}};
+    const demo::Plan plan{scale};
     const int order = plan.preSaleOrders();  // open, and without a pre-sale in the demo
     const QList<store::Record> header = test::rows(
         db().balcao, t("SELECT ID, ID_PESSOA, SITUACAO FROM Pre_Venda_Cabecalho WHERE PreVendaDorvak = :K"),
