@@ -19,6 +19,12 @@ QString withoutPadding(QString text) {
     return text;
 }
 
+QVariant unpadded(QVariant value, const QList<bool>& padded, int column) {
+    if (column < padded.size() && padded.at(column) && !value.isNull())
+        return withoutPadding(value.toString());
+    return value;
+}
+
 bool Dialect::connectionLost(const QSqlError&) const {
     return false;
 }

@@ -19,6 +19,9 @@ class Connection;
 
 // A fixed-width text without the blanks the engine padded it with.
 QString withoutPadding(QString text);
+// A fetched value as the program reads it: without the engine's padding
+// when padded (Dialect::paddedColumns) names its column.
+QVariant unpadded(QVariant value, const QList<bool>& padded, int column);
 
 // What differs between engines: how a connection is configured and checked,
 // how values bind, how the catalogue is read. One implementation per engine

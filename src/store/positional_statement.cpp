@@ -122,10 +122,7 @@ int PositionalStatement::simulate() {
 }
 
 QVariant PositionalStatement::value(int column) const {
-    QVariant value = query_.value(column);
-    if (column < padded_.size() && padded_.at(column) && !value.isNull())
-        return withoutPadding(value.toString());
-    return value;
+    return unpadded(query_.value(column), padded_, column);
 }
 
 // The texts of this execution written into the statement, prepared anew when

@@ -82,12 +82,8 @@ void Query::readHeader() {
 
 QSqlRecord Query::currentRow() const {
     QSqlRecord row = header_;
-    for (int i = 0; i < row.count(); ++i) {
-        QVariant value = query_.value(i);
-        if (i < padded_.size() && padded_.at(i) && !value.isNull())
-            value = withoutPadding(value.toString());
-        row.setValue(i, value);
-    }
+    for (int i = 0; i < row.count(); ++i)
+        row.setValue(i, unpadded(query_.value(i), padded_, i));
     return row;
 }
 

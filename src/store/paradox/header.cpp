@@ -55,6 +55,7 @@ void HeaderReader::readFixedPart() {
     header_.recordCount = le32(at(0x06));
     header_.fileBlocks = static_cast<int>(le16(at(0x0C)));
     header_.firstBlock = static_cast<int>(le16(at(0x0E)));
+    header_.lastBlock = static_cast<int>(le16(at(0x10)));
     header_.keyFields = les16(at(0x23));
     header_.autoIncrement = le32(at(0x49));
     if (header_.recordSize < 1 || header_.blockSize < 6 + header_.recordSize)

@@ -17,6 +17,7 @@ struct TableHeader {
     qint64 recordCount = 0;
     int fileBlocks = 0;  // data blocks in the file
     int firstBlock = 0;  // 0: no block in use
+    int lastBlock = 0;   // the chain's last block; 0: no block in use
     int version = 0;     // the level byte: 3, 4 (3.x) ... 9 (4.x), 10, 11 (5.x), 12 (7)
     int keyFields = 0;
     int codePage = 0;

@@ -70,6 +70,13 @@ public:
 
 private:
     DbError refusal(const QString& why) const { return fileError(path_, why); }
+    // The table's file could not be opened or read: as a lost share, tried
+    // again at the next tick.
+    DbError unreadable(const QFile& file) const {
+        return DbError(
+            ErrorKind::Connection,
+            QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2").arg(path_, file.errorString()));
+    }
     void readTable();
     void readHeader();
     void readChain();
@@ -442,27 +449,23 @@ WritePlan TablePlanner::plan() {
 void TablePlanner::readChain() {
     const bool appendsOnly = changes_.updates.isEmpty() && changes_.deletes.isEmpty();
     checkWritable();
-    const int last = le16(file_.constData() + 0x10);
     if (header_.keyed || !appendsOnly || header_.firstBlock == 0) {
         readTable();
         chain_.emplace(path_, header_, file_);
         return;
     }
+    const int last = header_.lastBlock;
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly) ||
         !file.seek(header_.headerSize + qint64(last - 1) * header_.blockSize))
-        throw DbError(
-            ErrorKind::Connection,
-            QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2").arg(path_, file.errorString()));
+        throw unreadable(file);
     chain_.emplace(BlockChain::fromLastBlock(path_, header_, last, file.read(header_.blockSize)));
 }
 
 void TablePlanner::checkWritable() {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
-        throw DbError(
-            ErrorKind::Connection,
-            QStringLiteral("tabela %1: o arquivo não pôde ser lido: %2").arg(path_, file.errorString()));
+        throw unreadable(file);
     file_ = file.read(kFixedHeaderSize);
     if (file_.size() == kFixedHeaderSize)
         file_ += file.read(std::max(0, declaredHeaderSize(file_) - kFixedHeaderSize));

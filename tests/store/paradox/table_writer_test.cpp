@@ -151,7 +151,7 @@ TEST_F(ParadoxTableWriter, AppendsPlannedFromTheLastBlockAreThoseOfTheWholeChain
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     const TableHeader header = Table(decimal).header();
-    const int last = static_cast<unsigned char>(bytes[0x10]) | static_cast<unsigned char>(bytes[0x11]) << 8;
+    const int last = header.lastBlock;
     ASSERT_EQ(last, 2);
     BlockChain whole(decimal, header, bytes);
     BlockChain tail = BlockChain::fromLastBlock(
