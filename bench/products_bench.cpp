@@ -1,7 +1,9 @@
 // The products step at 100,000 products on MariaDB: the first export into
 // empty point-of-sale and counter tables, beside LOAD DATA LOCAL INFILE of the
-// same rows into the same tables; and a run with nothing changed, beside one
-// single-row query.
+// same rows into the same tables; and, once a second run has copied again the
+// products the first one stamped, a run with nothing changed, beside one
+// single-row query. ZELVAR_BENCH_STATEMENTS=1 lists the first export's
+// slowest statement shapes.
 
 #include <QFile>
 #include <QProcess>
@@ -9,6 +11,7 @@
 
 #include "export/products_export.h"
 #include "export_bench.h"
+#include "statement_tally.h"
 #include "store/error.h"
 
 namespace zelvar::bench {
@@ -27,7 +30,9 @@ QString loadDataField(const QVariant& value) {
             break;
     }
     QString text = value.toString();
-    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'\t', QStringLiteral("\\t")).replace(u'\n', QStringLiteral("\\n"));
+    text.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\t', QStringLiteral("\\t"))
+        .replace(u'\n', QStringLiteral("\\n"));
     return text;
 }
 
@@ -38,7 +43,8 @@ qint64 dumpProducts(store::Connection& connection, const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + path.toStdString());
     QTextStream out(&file);
-    store::Query page(connection, QStringLiteral("SELECT * FROM Produto WHERE ID > :Ultimo ORDER BY ID LIMIT 10000"));
+    store::Query page(connection,
+                      QStringLiteral("SELECT * FROM Produto WHERE ID > :Ultimo ORDER BY ID LIMIT 10000"));
     qint64 last = -1;
     qint64 rows = 0;
     for (bool more = true; more;) {
@@ -60,9 +66,16 @@ qint64 dumpProducts(store::Connection& connection, const QString& path) {
 
 // Seconds the mariadb client takes to run the statements.
 double clientSeconds(const BenchContext& context, const QString& sql) {
-    QStringList arguments{QStringLiteral("--no-defaults"), QStringLiteral("--local-infile=1"),
-                          QStringLiteral("-h"), context.server.host, QStringLiteral("-P"), QString::number(context.server.port),
-                          QStringLiteral("-u"), context.server.user, QStringLiteral("-e"), sql};
+    QStringList arguments{QStringLiteral("--no-defaults"),
+                          QStringLiteral("--local-infile=1"),
+                          QStringLiteral("-h"),
+                          context.server.host,
+                          QStringLiteral("-P"),
+                          QString::number(context.server.port),
+                          QStringLiteral("-u"),
+                          context.server.user,
+                          QStringLiteral("-e"),
+                          sql};
     if (!context.server.password.isEmpty())
         arguments << QStringLiteral("-p") + context.server.password;
     QProcess client;
@@ -81,7 +94,8 @@ double loadDataSeconds(BenchContext& context, store::Databases& db, const QStrin
                        const QString& counterFile) {
     store::Query::execute(db.paf, QStringLiteral("TRUNCATE TABLE Produto"));
     store::Query::execute(db.balcao, QStringLiteral("TRUNCATE TABLE Produto"));
-    const QString load = QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2.Produto CHARACTER SET utf8mb4;");
+    const QString load =
+        QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2.Produto CHARACTER SET utf8mb4;");
     const double start = clientSeconds(context, QStringLiteral("SELECT 1"));
     return clientSeconds(context, load.arg(pointOfSaleFile, context.server.pointOfSale) +
                                       load.arg(counterFile, context.server.counter)) -
@@ -110,9 +124,17 @@ ZELVAR_BENCHMARK("products") {
     store::Query::execute(db->paf, QStringLiteral("TRUNCATE TABLE Produto"));
     store::Query::execute(db->balcao, QStringLiteral("TRUNCATE TABLE Produto"));
 
-    // One step object for both runs, as the program keeps it.
+    // One step object for every run, as the program keeps it.
     zelvar::exporting::ProductsExport step;
+    const bool listShapes = qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1;
+    auto tally = std::make_shared<StatementTally>(listShapes);
+    const auto count = [tally](const QString& sql) { tally->add(sql); };
+    for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
+        connection->setStatementHook(count);
     const double exported = exporting::secondsOf([&] { exporting::runStep(step, *db); });
+    for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
+        connection->setStatementHook({});
+    const QStringList slowest = listShapes ? tally->slowest(12) : QStringList();
     const qint64 rows = productRows(db->paf);
     if (productRows(db->balcao) != rows)
         context.out << "ERRO: o balcão não recebeu os mesmos produtos que o PAF\n";
@@ -123,12 +145,26 @@ ZELVAR_BENCHMARK("products") {
     const double loaded = loadDataSeconds(context, *db, pointOfSaleFile, counterFile);
     report(context.out, QStringLiteral("exportação inicial, %1 produtos x 2").arg(rows), exported,
            QStringLiteral("LOAD DATA"), loaded);
+    context.out
+        << QStringLiteral("  comandos da exportação inicial (sem os da leitura): %1\n").arg(tally->count());
+    for (const QString& line : slowest)
+        context.out << "    " << line << "\n";
+
+    // The products the first run stamped itself (those the back office left
+    // unstamped) carry that run's second, and a copy stamped in the run's own
+    // second is made once more at the next run.
+    const exporting::CounterDelta again =
+        exporting::countersAcross(db->paf, [&] { exporting::runStep(step, *db); });
+    context.out << QStringLiteral(
+                       "  segunda execução (os produtos carimbados no segundo da primeira): %1 comandos\n")
+                       .arg(again.statements);
 
     double idle = 0;
     const exporting::CounterDelta counters = exporting::countersAcross(
         db->paf, [&] { idle = exporting::secondsOf([&] { exporting::runStep(step, *db); }); });
     const double oneQuery = exporting::secondsOf([&] { largestId(db->paf); });
-    report(context.out, QStringLiteral("execução sem alterações"), idle, QStringLiteral("1 consulta"), oneQuery);
+    report(context.out, QStringLiteral("execução sem alterações"), idle, QStringLiteral("1 consulta"),
+           oneQuery);
     context.out << QStringLiteral("  comandos enviados: %1, linhas lidas pelo servidor: %2\n")
                        .arg(counters.statements)
                        .arg(counters.rowsRead);

@@ -57,12 +57,10 @@ void CounterProducts::flush() {
     copiesWithoutScaleCode_.clear();
 }
 
-// Copies the point of sale's new rows into the counter on the server: the
-// columns a counter row takes, each text cut to the counter's width where
+// The copy of that many point-of-sale rows into the counter on the server:
+// the columns a counter row takes, each text cut to the counter's width where
 // it is narrower (GTIN 14).
-void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode) {
-    if (ids.isEmpty())
-        return;
+QString CounterProducts::copyStatement(bool withScaleCode, qsizetype ids) const {
     QStringList columns;
     for (const store::BatchColumn& column :
          productInsertColumns(ProductTarget::Counter, withScaleCode, false))
@@ -75,14 +73,26 @@ void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withSca
         const bool narrower = width > 0 && (!source || source->width == 0 || source->width > width);
         sources << (narrower ? QStringLiteral("SUBSTR(%1, 1, %2)").arg(column).arg(width) : column);
     }
-    const qsizetype size = std::min(kIdsPerCopy, ids.size());
     QStringList markers;
-    for (qsizetype i = 0; i < size; ++i)
+    for (qsizetype i = 0; i < ids; ++i)
         markers << QStringLiteral("?");
-    store::PositionalStatement copy(
-        writer_, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
-                     .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")),
-                          sources.join(QStringLiteral(", ")), markers.join(QStringLiteral(", "))));
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM Produto WHERE ID IN (%4)")
+        .arg(kCounterFromPointOfSale, columns.join(QStringLiteral(", ")), sources.join(QStringLiteral(", ")),
+             markers.join(QStringLiteral(", ")));
+}
+
+// Copies the point of sale's new rows into the counter on the server.
+void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode) {
+    if (ids.isEmpty())
+        return;
+    const qsizetype size = std::min(kIdsPerCopy, ids.size());
+    std::unique_ptr<store::PositionalStatement> partial;
+    std::unique_ptr<store::PositionalStatement>& full = fullCopy_[withScaleCode ? 1 : 0];
+    if (size == kIdsPerCopy && !full)
+        full = std::make_unique<store::PositionalStatement>(writer_, copyStatement(withScaleCode, size));
+    else if (size < kIdsPerCopy)
+        partial = std::make_unique<store::PositionalStatement>(writer_, copyStatement(withScaleCode, size));
+    store::PositionalStatement& copy = partial ? *partial : *full;
     for (qsizetype start = 0; start < ids.size(); start += size) {
         // The last statement repeats its last ID to keep the statement's shape.
         const qsizetype end = std::min(ids.size(), start + size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "export/product_placement.h"
@@ -48,6 +49,7 @@ public:
 
 private:
     void copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode);
+    QString copyStatement(bool withScaleCode, qsizetype ids) const;
 
     store::Connection& writer_;
     bool throughPointOfSale_;
@@ -56,6 +58,9 @@ private:
     ProductTable table_;
     QList<qint64> copiesWithScaleCode_;
     QList<qint64> copiesWithoutScaleCode_;
+    // The copies of a full list of IDs, prepared once a run: with and without
+    // the scale code.
+    std::unique_ptr<store::PositionalStatement> fullCopy_[2];
     int rewritten_ = 0;
     int inserted_ = 0;
 };

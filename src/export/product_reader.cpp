@@ -1,5 +1,6 @@
 #include "export/product_reader.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "export/product_selection.h"
@@ -7,8 +8,12 @@
 namespace zelvar::exporting {
 
 ProductReader::ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
-                             const DerivationContext& derivation, const QDateTime& pendingStamp)
-    : units_(derivation.units ? *derivation.units : UnitTable()), derivation_(derivation) {
+                             const DerivationContext& derivation, const QDateTime& pendingStamp,
+                             int aheadProducts)
+    : units_(derivation.units ? *derivation.units : UnitTable()),
+      derivation_(derivation),
+      waitingChunks_(
+          static_cast<std::size_t>(std::max(1, (aheadProducts + kChunkProducts - 1) / kChunkProducts))) {
     derivation_.units = &units_;
     thread_ = std::thread(&ProductReader::read, this, backOffice.twin(), threshold, pendingStamp);
 }
@@ -63,7 +68,7 @@ void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTim
 
 void ProductReader::handOver(QList<ProductValues> chunk) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stopping_ || chunks_.size() < kWaitingChunks; });
+    changed_.wait(lock, [this] { return stopping_ || chunks_.size() < waitingChunks_; });
     if (stopping_)
         throw Stopped();
     chunks_.push_back(std::move(chunk));

@@ -19,7 +19,9 @@ namespace zelvar::exporting {
 // targets' writing overlap instead of taking turns.
 //
 // Products come in the selection's order (stamp, then code), a chunk at a
-// time; at most a few chunks wait, so memory stays flat. Destroying the
+// time. The reader runs up to a set number of products ahead, so memory stays
+// flat: at least a batch of the writer's, so that the reading of the next
+// batch goes on while the targets load and commit this one. Destroying the
 // reader stops it and waits for its thread, whatever state it is in.
 class ProductReader {
 public:
@@ -28,8 +30,11 @@ public:
     // caller's.
     // pendingStamp: the stamp of the products the run stamps (see
     // ProductSelection); a product read without a stamp carries it.
+    // aheadProducts: how many products read may wait for the caller, rounded
+    // up to whole chunks.
     ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
-                  const DerivationContext& derivation, const QDateTime& pendingStamp = {});
+                  const DerivationContext& derivation, const QDateTime& pendingStamp = {},
+                  int aheadProducts = kChunkProducts * 4);
     ~ProductReader();
     ProductReader(const ProductReader&) = delete;
     ProductReader& operator=(const ProductReader&) = delete;
@@ -38,19 +43,19 @@ public:
     // out. Throws what the reading threw (store::DbError).
     QList<ProductValues> next();
 
-    static constexpr qsizetype kChunkProducts = 500;
-    static constexpr std::size_t kWaitingChunks = 4;
+    static constexpr int kChunkProducts = 500;
 
 private:
     struct Stopped {};
 
     void read(std::unique_ptr<store::Connection> connection, QDateTime threshold, QDateTime pendingStamp);
-    // Hands a chunk over, waiting while kWaitingChunks wait; throws Stopped
+    // Hands a chunk over, waiting while waitingChunks_ wait; throws Stopped
     // when the reader is being destroyed.
     void handOver(QList<ProductValues> chunk);
 
     UnitTable units_;
     DerivationContext derivation_;
+    std::size_t waitingChunks_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QList<ProductValues>> chunks_;

@@ -1,5 +1,6 @@
 #include "export/products_export.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "export/counter_catch_up.h"
@@ -136,7 +137,10 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
     ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
                    runClock, route_);
     run.place(codes);
-    ProductReader reader(db.confeccao, threshold, run.derivation(), runClock);
+    // The reader keeps a batch ahead of the writes: the next batch is read
+    // while this one loads and commits.
+    ProductReader reader(db.confeccao, threshold, run.derivation(), runClock,
+                         std::min(batchProducts_, kDefaultBatchProducts) + ProductReader::kChunkProducts);
     for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
         for (const ProductValues& product : chunk)
             run.write(product);

@@ -90,9 +90,12 @@ void BatchInsert::add(QVariantList values) {
     for (qsizetype i = 0; i < values.size(); ++i) {
         const int width = widths_.at(i);
         QVariant& value = values[i];
-        if (width > 0 && value.typeId() == QMetaType::QString && !value.isNull() &&
-            value.toString().size() > width)
-            value = cutToWidth(value.toString(), width);
+        if (width <= 0 || value.typeId() != QMetaType::QString)
+            continue;
+        // The text in place, without a conversion: rows come by the thousand.
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (!text.isNull() && text.size() > width)
+            value = cutToWidth(text, width);
     }
     if (numberedKey_ >= 0) {
         const QVariant& key = values.at(numberedKey_);

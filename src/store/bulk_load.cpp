@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QLocale>
 #include <QRegularExpression>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <mutex>
 
@@ -59,20 +59,82 @@ void removeLeftoversOnce() {
     std::call_once(once, [] { BulkLoad::removeLeftovers(); });
 }
 
+// The escape of a byte the loader's default format spends, or nullptr.
+const char* escapeOf(char c) {
+    switch (c) {
+        case '\\':
+            return "\\\\";
+        case '\t':
+            return "\\t";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\0':
+            return "\\0";
+        default:
+            return nullptr;
+    }
+}
+
 // Text as the loader reads it with its default escapes: a backslash before
 // the separators, the backslash itself and the characters the format spends.
+// Runs of ordinary bytes are copied whole.
 void appendText(QByteArray& out, const QString& text) {
     const QByteArray bytes = text.toUtf8();
-    for (const char c : bytes) {
-        switch (c) {
-            case '\\': out.append("\\\\"); break;
-            case '\t': out.append("\\t"); break;
-            case '\n': out.append("\\n"); break;
-            case '\r': out.append("\\r"); break;
-            case '\0': out.append("\\0"); break;
-            default: out.append(c); break;
+    const char* run = bytes.constData();
+    const char* const end = run + bytes.size();
+    for (const char* c = run; c != end; ++c) {
+        if (const char* escape = escapeOf(*c)) {
+            out.append(run, c - run);
+            out.append(escape);
+            run = c + 1;
         }
     }
+    out.append(run, end - run);
+}
+
+template <typename Number>
+void appendNumber(QByteArray& out, Number value) {
+    char digits[32];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr - digits);
+}
+
+// Zero-padded to width digits.
+void appendPadded(QByteArray& out, int value, int width) {
+    char digits[12];
+    const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+    for (qsizetype pad = width - (written.ptr - digits); pad > 0; --pad)
+        out.append('0');
+    out.append(digits, written.ptr - digits);
+}
+
+void appendDate(QByteArray& out, const QDate& date) {
+    appendPadded(out, date.year(), 4);
+    out.append('-');
+    appendPadded(out, date.month(), 2);
+    out.append('-');
+    appendPadded(out, date.day(), 2);
+}
+
+// HH:mm:ss, and .zzz when the time has milliseconds and they are asked for.
+void appendTime(QByteArray& out, const QTime& time, bool withMilliseconds) {
+    appendPadded(out, time.hour(), 2);
+    out.append(':');
+    appendPadded(out, time.minute(), 2);
+    out.append(':');
+    appendPadded(out, time.second(), 2);
+    if (withMilliseconds && time.msec()) {
+        out.append('.');
+        appendPadded(out, time.msec(), 3);
+    }
+}
+
+// Years of four digits are written by hand; any other goes through Qt's
+// own formatting, as before.
+bool plainYear(const QDate& date) {
+    return date.year() >= 1000 && date.year() <= 9999;
 }
 
 // Null as the drivers bind it: besides an empty variant, a null text and an
@@ -82,7 +144,7 @@ bool boundAsNull(const QVariant& value) {
         return true;
     switch (value.typeId()) {
         case QMetaType::QString:
-            return value.toString().isNull();
+            return static_cast<const QString*>(value.constData())->isNull();
         case QMetaType::QDateTime:
             return !value.toDateTime().isValid();
         case QMetaType::QDate:
@@ -101,40 +163,55 @@ void appendValue(QByteArray& out, const QVariant& value, const QString& column) 
     }
     switch (value.typeId()) {
         case QMetaType::QString:
-            appendText(out, value.toString());
+            appendText(out, *static_cast<const QString*>(value.constData()));
             return;
         case QMetaType::Double:
         case QMetaType::Float:
             // The shortest text that reads back as the same double.
-            out.append(QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+            appendNumber(out, value.toDouble());
             return;
         case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
         case QMetaType::Short:
+            appendNumber(out, value.toInt());
+            return;
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
         case QMetaType::UShort:
-            out.append(value.toString().toLatin1());
+            appendNumber(out, value.toLongLong());
+            return;
+        case QMetaType::ULongLong:
+            appendNumber(out, value.toULongLong());
             return;
         case QMetaType::Bool:
             out.append(value.toBool() ? "1" : "0");
             return;
         case QMetaType::QDateTime: {
             const QDateTime stamp = value.toDateTime();
-            const QString format = stamp.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                       : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-            out.append(stamp.toString(format).toLatin1());
+            if (!plainYear(stamp.date())) {
+                const QString format = stamp.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+                out.append(stamp.toString(format).toLatin1());
+                return;
+            }
+            appendDate(out, stamp.date());
+            out.append(' ');
+            appendTime(out, stamp.time(), true);
             return;
         }
         case QMetaType::QDate:
-            out.append(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+            if (!plainYear(value.toDate())) {
+                out.append(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+                return;
+            }
+            appendDate(out, value.toDate());
             return;
         case QMetaType::QTime:
-            out.append(value.toTime().toString(QStringLiteral("HH:mm:ss")).toLatin1());
+            appendTime(out, value.toTime(), false);
             return;
         default:
-            throw DbError(ErrorKind::Data, QStringLiteral("valor de tipo %1 no campo %2 não pode ser carregado")
-                                               .arg(QString::fromLatin1(value.typeName()), column));
+            throw DbError(ErrorKind::Data,
+                          QStringLiteral("valor de tipo %1 no campo %2 não pode ser carregado")
+                              .arg(QString::fromLatin1(value.typeName()), column));
     }
 }
 

@@ -37,9 +37,10 @@ protected:
     bool bulkLoads() { return BulkLoad::available(db(), QStringLiteral("Carga")); }
 
     BulkLoad makeLoad() {
-        return BulkLoad(db(), QStringLiteral("Carga"), {QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("Valor"),
-                                                        QStringLiteral("Quando")},
-                        {{QStringLiteral("Fixo"), QStringLiteral("'T'")}});
+        return BulkLoad(
+            db(), QStringLiteral("Carga"),
+            {QStringLiteral("ID"), QStringLiteral("Nome"), QStringLiteral("Valor"), QStringLiteral("Quando")},
+            {{QStringLiteral("Fixo"), QStringLiteral("'T'")}});
     }
 
     qint64 rowCount() { return integers(db(), QStringLiteral("SELECT COUNT(*) FROM Carga")).value(0); }
@@ -112,11 +113,13 @@ TEST_P(BulkLoadTest, ValuesArriveExactlyAsGiven) {
         EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Valor"), id).toDouble(),
                   numbers[id % std::size(numbers)]);
         EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Quando"), id).toDateTime(), when);
-        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Fixo"), id).toString(), QStringLiteral("T"));
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Fixo"), id).toString(),
+                  QStringLiteral("T"));
     }
     for (const int nullRow : {id + 1, id + 2}) {
         for (const char* column : {"Nome", "Valor", "Quando"})
-            EXPECT_TRUE(valueOf(db(), QStringLiteral("Carga"), QString::fromLatin1(column), nullRow).isNull()) << column;
+            EXPECT_TRUE(valueOf(db(), QStringLiteral("Carga"), QString::fromLatin1(column), nullRow).isNull())
+                << column;
     }
     id += 2;
 
@@ -124,6 +127,60 @@ TEST_P(BulkLoadTest, ValuesArriveExactlyAsGiven) {
     load.add({++id, QStringLiteral("de novo"), 1.5, when});
     load.load();
     EXPECT_EQ(rowCount(), id);
+}
+
+// Numbers, dates and times are written into the file by hand: every kind a
+// step binds reads back as the same value.
+TEST_P(BulkLoadTest, NumbersDatesAndTimesOfEveryKindArriveAsGiven) {
+    if (!bulkLoads())
+        GTEST_SKIP() << "this engine has no bulk loader";
+    run(db(),
+        QStringLiteral("CREATE TABLE Tipos (ID INTEGER NOT NULL PRIMARY KEY, Grande BIGINT, Valor DOUBLE, "
+                       "Dia DATE, Hora TIME, Momento DATETIME(3))"));
+    struct Row {
+        const char* name;
+        QVariant big;
+        double value;
+        QDate day;
+        QTime hour;
+        QDateTime moment;
+    };
+    const Row rows[] = {
+        {"one-digit parts, milliseconds below 100", QVariant(qint64(9007199254740993)), 1e20,
+         QDate(2026, 1, 2), QTime(7, 5, 9), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89))},
+        {"an int, the last second of a year", QVariant(int(-2147483647)), 5e-324, QDate(1999, 12, 31),
+         QTime(23, 59, 59), QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))},
+        {"unsigned kinds, no milliseconds", QVariant(quint64(18446744073709551ULL)), -0.000123,
+         QDate(2000, 2, 29), QTime(0, 0, 0), QDateTime(QDate(2000, 2, 29), QTime(0, 0, 0))},
+        {"a bool, the first and last years of four digits", QVariant(true), 123456789012.5, QDate(1000, 1, 1),
+         QTime(12, 0, 0), QDateTime(QDate(9999, 12, 31), QTime(12, 30, 0, 5))},
+    };
+    BulkLoad load(db(), QStringLiteral("Tipos"),
+                  {QStringLiteral("ID"), QStringLiteral("Grande"), QStringLiteral("Valor"),
+                   QStringLiteral("Dia"), QStringLiteral("Hora"), QStringLiteral("Momento")});
+    int id = 0;
+    for (const Row& row : rows)
+        load.add({++id, row.big, row.value, row.day, row.hour, row.moment});
+    // A 32-bit unsigned number, a short.
+    load.add({++id, QVariant(quint32(4000000000U)), QVariant(short(-7)), QVariant(), QVariant(), QVariant()});
+    load.load();
+
+    const auto value = [this](const char* column, int row) {
+        return valueOf(db(), QStringLiteral("Tipos"), QString::fromLatin1(column), row);
+    };
+    id = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++id;
+        EXPECT_EQ(value("Grande", id).toLongLong(), row.big.toLongLong());
+        EXPECT_EQ(value("Valor", id).toDouble(), row.value);
+        EXPECT_EQ(value("Dia", id).toDate(), row.day);
+        EXPECT_EQ(value("Hora", id).toTime(), row.hour);
+        EXPECT_EQ(value("Momento", id).toDateTime(), row.moment);
+    }
+    ++id;
+    EXPECT_EQ(value("Grande", id).toLongLong(), 4000000000LL);
+    EXPECT_EQ(value("Valor", id).toDouble(), -7.0);
 }
 
 TEST_P(BulkLoadTest, ARowTheServerWouldSkipOrChangeFailsTheLoadAndTheTransactionTakesNothing) {
@@ -136,7 +193,9 @@ TEST_P(BulkLoadTest, ARowTheServerWouldSkipOrChangeFailsTheLoadAndTheTransaction
         const char* message;
     } cases[] = {
         {"a duplicate key", {1, QStringLiteral("repetido"), 1.0, QVariant()}, "1 de 2"},
-        {"a text longer than its column", {3, QStringLiteral("vinte e um caracteres"), 1.0, QVariant()}, "2 de 2"},
+        {"a text longer than its column",
+         {3, QStringLiteral("vinte e um caracteres"), 1.0, QVariant()},
+         "2 de 2"},
         {"a number that is not one", {3, QStringLiteral("x"), QStringLiteral("abc"), QVariant()}, "2 de 2"},
     };
     for (const Case& c : cases) {
@@ -150,12 +209,15 @@ TEST_P(BulkLoadTest, ARowTheServerWouldSkipOrChangeFailsTheLoadAndTheTransaction
                 load.load();
                 ADD_FAILURE() << "the load did not fail";
             } catch (const store::DbError& e) {
-                EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
-                EXPECT_TRUE(e.statement().startsWith(QStringLiteral("LOAD DATA"))) << e.statement().toStdString();
+                EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message)))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.statement().startsWith(QStringLiteral("LOAD DATA")))
+                    << e.statement().toStdString();
             }
         }
         EXPECT_EQ(rowCount(), 1);
-        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Nome"), 1).toString(), QStringLiteral("existente"));
+        EXPECT_EQ(valueOf(db(), QStringLiteral("Carga"), QStringLiteral("Nome"), 1).toString(),
+                  QStringLiteral("existente"));
     }
 }
 
