@@ -19,10 +19,10 @@ namespace zelvar::exporting {
 // targets' writing overlap instead of taking turns.
 //
 // Products come in the selection's order (stamp, then code), a chunk at a
-// time. The reader runs up to a set number of products ahead, so memory stays
-// flat: at least a batch of the writer's, so that the reading of the next
-// batch goes on while the targets load and commit this one. Destroying the
-// reader stops it and waits for its thread, whatever state it is in.
+// time. The caller sets how far ahead the reader may run, so memory stays
+// flat; a batch of the writer's ahead lets the next batch be read while the
+// targets load and commit this one. Destroying the reader stops it and waits
+// for its thread, whatever state it is in.
 class ProductReader {
 public:
     // Starts reading the products of backOffice stamped after threshold.
