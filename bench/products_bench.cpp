@@ -146,7 +146,7 @@ ZELVAR_BENCHMARK("products") {
     report(context.out, QStringLiteral("exportação inicial, %1 produtos x 2").arg(rows), exported,
            QStringLiteral("LOAD DATA"), loaded);
     context.out
-        << QStringLiteral("  comandos da exportação inicial (sem os da leitura): %1\n").arg(tally->count());
+        << QStringLiteral("  comandos da exportação inicial (a leitura incluída): %1\n").arg(tally->count());
     for (const QString& line : slowest)
         context.out << "    " << line << "\n";
 
