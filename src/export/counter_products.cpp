@@ -86,13 +86,14 @@ void CounterProducts::copyFromPointOfSale(const QList<qint64>& ids, bool withSca
     if (ids.isEmpty())
         return;
     const qsizetype size = std::min(kIdsPerCopy, ids.size());
-    std::unique_ptr<store::PositionalStatement> partial;
-    std::unique_ptr<store::PositionalStatement>& full = fullCopy_[withScaleCode ? 1 : 0];
-    if (size == kIdsPerCopy && !full)
-        full = std::make_unique<store::PositionalStatement>(writer_, copyStatement(withScaleCode, size));
-    else if (size < kIdsPerCopy)
-        partial = std::make_unique<store::PositionalStatement>(writer_, copyStatement(withScaleCode, size));
-    store::PositionalStatement& copy = partial ? *partial : *full;
+    // A full list reuses the run's statement; a shorter one, the last of a
+    // run, gets one of its own size.
+    std::unique_ptr<store::PositionalStatement> shorter;
+    std::unique_ptr<store::PositionalStatement>& statement =
+        size < kIdsPerCopy ? shorter : fullCopy_[withScaleCode ? 1 : 0];
+    if (!statement)
+        statement = std::make_unique<store::PositionalStatement>(writer_, copyStatement(withScaleCode, size));
+    store::PositionalStatement& copy = *statement;
     for (qsizetype start = 0; start < ids.size(); start += size) {
         // The last statement repeats its last ID to keep the statement's shape.
         const qsizetype end = std::min(ids.size(), start + size);

@@ -137,6 +137,29 @@ bool plainYear(const QDate& date) {
     return date.year() >= 1000 && date.year() <= 9999;
 }
 
+void appendDay(QByteArray& out, const QDate& day) {
+    if (plainYear(day))
+        appendDate(out, day);
+    else
+        out.append(day.toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+}
+
+// yyyy-MM-dd HH:mm:ss, and .zzz when the stamp has milliseconds.
+void appendStamp(QByteArray& out, const QDateTime& stamp) {
+    const QDate day = stamp.date();
+    const QTime time = stamp.time();
+    if (!plainYear(day)) {
+        out.append(stamp
+                       .toString(time.msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                       .toLatin1());
+        return;
+    }
+    appendDate(out, day);
+    out.append(' ');
+    appendTime(out, time, true);
+}
+
 // Null as the drivers bind it: besides an empty variant, a null text and an
 // invalid date or time.
 bool boundAsNull(const QVariant& value) {
@@ -185,25 +208,11 @@ void appendValue(QByteArray& out, const QVariant& value, const QString& column) 
         case QMetaType::Bool:
             out.append(value.toBool() ? "1" : "0");
             return;
-        case QMetaType::QDateTime: {
-            const QDateTime stamp = value.toDateTime();
-            if (!plainYear(stamp.date())) {
-                const QString format = stamp.time().msec() ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-                out.append(stamp.toString(format).toLatin1());
-                return;
-            }
-            appendDate(out, stamp.date());
-            out.append(' ');
-            appendTime(out, stamp.time(), true);
+        case QMetaType::QDateTime:
+            appendStamp(out, value.toDateTime());
             return;
-        }
         case QMetaType::QDate:
-            if (!plainYear(value.toDate())) {
-                out.append(value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
-                return;
-            }
-            appendDate(out, value.toDate());
+            appendDay(out, value.toDate());
             return;
         case QMetaType::QTime:
             appendTime(out, value.toTime(), false);
