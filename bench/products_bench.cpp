@@ -1,13 +1,15 @@
 // The products step at 100,000 products on MariaDB: the first export into
 // empty point-of-sale and counter tables, beside LOAD DATA LOCAL INFILE of the
-// same rows into the same tables; and, once a second run has copied again the
-// products the first one stamped, a run with nothing changed, beside one
-// single-row query. ZELVAR_BENCH_STATEMENTS=1 lists the first export's
-// slowest statement shapes.
+// same rows into the same tables (best of three for both, each from a server
+// that has written out the pages of the one before); and, once a second run
+// has copied again the products the first one stamped, a run with nothing
+// changed, beside one single-row query. ZELVAR_BENCH_STATEMENTS=1 lists the
+// first export's slowest statement shapes.
 
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <algorithm>
 
 #include "export/products_export.h"
 #include "export_bench.h"
@@ -88,12 +90,19 @@ double clientSeconds(const BenchContext& context, const QString& sql) {
     return seconds;
 }
 
+// Empties both product tables and lets the server write out the pages of
+// what they held, so that no timing meets the flushing of the one before.
+void emptyProductTables(store::Databases& db) {
+    store::Query::execute(db.paf, QStringLiteral("TRUNCATE TABLE Produto"));
+    store::Query::execute(db.balcao, QStringLiteral("TRUNCATE TABLE Produto"));
+    settleServer(db.paf.database());
+}
+
 // LOAD DATA LOCAL INFILE of both files into the emptied tables, less the
 // client's own start.
 double loadDataSeconds(BenchContext& context, store::Databases& db, const QString& pointOfSaleFile,
                        const QString& counterFile) {
-    store::Query::execute(db.paf, QStringLiteral("TRUNCATE TABLE Produto"));
-    store::Query::execute(db.balcao, QStringLiteral("TRUNCATE TABLE Produto"));
+    emptyProductTables(db);
     const QString load =
         QStringLiteral("LOAD DATA LOCAL INFILE '%1' INTO TABLE %2.Produto CHARACTER SET utf8mb4;");
     const double start = clientSeconds(context, QStringLiteral("SELECT 1"));
@@ -116,24 +125,40 @@ qint64 productRows(store::Connection& connection) {
     return count.next() ? count.integer(QStringLiteral("N")) : 0;
 }
 
+QString secondsList(const QList<double>& seconds) {
+    QStringList texts;
+    for (const double value : seconds)
+        texts << QString::number(value, 'f', 3);
+    return texts.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 ZELVAR_BENCHMARK("products") {
     exporting::ensureInstallation(context);
     std::unique_ptr<store::Databases> db = exporting::connect(context);
-    store::Query::execute(db->paf, QStringLiteral("TRUNCATE TABLE Produto"));
-    store::Query::execute(db->balcao, QStringLiteral("TRUNCATE TABLE Produto"));
 
-    // One step object for every run, as the program keeps it.
-    zelvar::exporting::ProductsExport step;
+    // Each first export is a new step object, as at the program's start; the
+    // last one goes on to the runs after, as the program keeps it.
+    constexpr int kTries = 3;
+    std::unique_ptr<zelvar::exporting::ProductsExport> step;
     const bool listShapes = qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1;
     auto tally = std::make_shared<StatementTally>(listShapes);
-    const auto count = [tally](const QString& sql) { tally->add(sql); };
-    for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
-        connection->setStatementHook(count);
-    const double exported = exporting::secondsOf([&] { exporting::runStep(step, *db); });
-    for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
-        connection->setStatementHook({});
+    QList<double> exports;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        emptyProductTables(*db);
+        step = std::make_unique<zelvar::exporting::ProductsExport>();
+        const bool counted = attempt == 0;
+        if (counted) {
+            const auto count = [tally](const QString& sql) { tally->add(sql); };
+            for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
+                connection->setStatementHook(count);
+        }
+        exports << exporting::secondsOf([&] { exporting::runStep(*step, *db); });
+        for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
+            connection->setStatementHook({});
+    }
+    const double exported = *std::min_element(exports.cbegin(), exports.cend());
     const QStringList slowest = listShapes ? tally->slowest(12) : QStringList();
     const qint64 rows = productRows(db->paf);
     if (productRows(db->balcao) != rows)
@@ -142,11 +167,16 @@ ZELVAR_BENCHMARK("products") {
     const QString counterFile = QDir(context.workFolder).filePath(QStringLiteral("mini_produto.tsv"));
     dumpProducts(db->paf, pointOfSaleFile);
     dumpProducts(db->balcao, counterFile);
-    const double loaded = loadDataSeconds(context, *db, pointOfSaleFile, counterFile);
+    QList<double> loads;
+    for (int attempt = 0; attempt < kTries; ++attempt)
+        loads << loadDataSeconds(context, *db, pointOfSaleFile, counterFile);
+    const double loaded = *std::min_element(loads.cbegin(), loads.cend());
     report(context.out, QStringLiteral("exportação inicial, %1 produtos x 2").arg(rows), exported,
            QStringLiteral("LOAD DATA"), loaded);
+    context.out << QStringLiteral("  as três exportações: %1 s; as três cargas: %2 s\n")
+                       .arg(secondsList(exports), secondsList(loads));
     context.out
-        << QStringLiteral("  comandos da exportação inicial (a leitura incluída): %1\n").arg(tally->count());
+        << QStringLiteral("  comandos da primeira exportação (a leitura incluída): %1\n").arg(tally->count());
     for (const QString& line : slowest)
         context.out << "    " << line << "\n";
 
@@ -154,14 +184,14 @@ ZELVAR_BENCHMARK("products") {
     // unstamped) carry that run's second, and a copy stamped in the run's own
     // second is made once more at the next run.
     const exporting::CounterDelta again =
-        exporting::countersAcross(db->paf, [&] { exporting::runStep(step, *db); });
+        exporting::countersAcross(db->paf, [&] { exporting::runStep(*step, *db); });
     context.out << QStringLiteral(
                        "  segunda execução (os produtos carimbados no segundo da primeira): %1 comandos\n")
                        .arg(again.statements);
 
     double idle = 0;
     const exporting::CounterDelta counters = exporting::countersAcross(
-        db->paf, [&] { idle = exporting::secondsOf([&] { exporting::runStep(step, *db); }); });
+        db->paf, [&] { idle = exporting::secondsOf([&] { exporting::runStep(*step, *db); }); });
     const double oneQuery = exporting::secondsOf([&] { largestId(db->paf); });
     report(context.out, QStringLiteral("execução sem alterações"), idle, QStringLiteral("1 consulta"),
            oneQuery);

@@ -49,12 +49,25 @@ bool CounterProducts::write(const ProductValues& product, Placement& placement, 
     return true;
 }
 
-void CounterProducts::flush() {
+void CounterProducts::flush(ProductTable& pointOfSale) {
     table_.flush();
-    copyFromPointOfSale(copiesWithScaleCode_, true);
-    copyFromPointOfSale(copiesWithoutScaleCode_, false);
-    copiesWithScaleCode_.clear();
-    copiesWithoutScaleCode_.clear();
+    for (const bool withScaleCode : {true, false}) {
+        QList<qint64>& ids = withScaleCode ? copiesWithScaleCode_ : copiesWithoutScaleCode_;
+        // The copies are a part of the point of sale's new rows of the
+        // shape; as many means the very same rows.
+        if (!ids.isEmpty() && !reloadFromPointOfSale(pointOfSale, ids.size(), withScaleCode))
+            copyFromPointOfSale(ids, withScaleCode);
+        ids.clear();
+    }
+}
+
+// Loads the point of sale's new rows of the shape into the counter from the
+// file that loaded them into the point of sale: the server reads the rows
+// again instead of looking up each ID. Where the counter's columns are
+// narrower, the texts are cut to them.
+bool CounterProducts::reloadFromPointOfSale(ProductTable& pointOfSale, qsizetype rows, bool withScaleCode) {
+    return pointOfSale.reloadLastInserts(withScaleCode, rows, kCounterFromPointOfSale, counterTable_,
+                                         productInsertColumns(ProductTarget::Counter, withScaleCode, false));
 }
 
 // The copy of that many point-of-sale rows into the counter on the server:

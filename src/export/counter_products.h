@@ -21,8 +21,9 @@ bool reachesCounterAsMini(store::Connection& pointOfSale, store::Connection& cou
 // Written either through the counter's own connection, or, when the point of
 // sale reaches the counter as mini, through the point of sale's connection,
 // inside its transaction; a product the point of sale has just received is
-// then copied from the point of sale's row on the server, since its counter
-// row holds the same values.
+// then written with the same values as the point of sale's row: loaded
+// again from the point of sale's own load file when all its new rows went
+// in one load, else copied from its rows on the server.
 class CounterProducts {
 public:
     // Writes through the counter's own connection. Throws store::DbError.
@@ -41,14 +42,16 @@ public:
     // out, and false returned. Marks the placement as held by the counter.
     bool write(const ProductValues& product, Placement& placement, bool insertedInPointOfSale);
     // Sends the queued inserts and copies: after the point of sale's own
-    // inserts, which copies read. Throws store::DbError.
-    void flush();
+    // inserts, which copies read; pointOfSale: the table that sent them.
+    // Throws store::DbError.
+    void flush(ProductTable& pointOfSale);
 
     int rewritten() const { return rewritten_; }
     int inserted() const { return inserted_; }
 
 private:
     void copyFromPointOfSale(const QList<qint64>& ids, bool withScaleCode);
+    bool reloadFromPointOfSale(ProductTable& pointOfSale, qsizetype rows, bool withScaleCode);
     QString copyStatement(bool withScaleCode, qsizetype ids) const;
 
     store::Connection& writer_;

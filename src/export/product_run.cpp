@@ -99,7 +99,7 @@ void ProductRun::beginBatch() {
 void ProductRun::flushQueued() {
     pointOfSaleTable_.flush();
     if (counterProducts_)
-        counterProducts_->flush();
+        counterProducts_->flush(pointOfSaleTable_);
     ++queueRound_;
 }
 

@@ -296,4 +296,11 @@ void ProductTable::flush() {
         withoutScaleCode_->batch->flush();
 }
 
+bool ProductTable::reloadLastInserts(bool withScaleCode, qsizetype rows, const QString& tableName,
+                                     const store::TableInfo& target,
+                                     const QList<store::BatchColumn>& columns) {
+    const std::unique_ptr<Insert>& insert = withScaleCode ? withScaleCode_ : withoutScaleCode_;
+    return insert && insert->batch->reloadInto(rows, tableName, target, columns);
+}
+
 }  // namespace zelvar::exporting

@@ -65,6 +65,13 @@ public:
     void insert(const ProductValues& product, qint64 id);
     // Sends the queued inserts. Throws store::DbError.
     void flush();
+    // Writes the new rows of one shape that the last flush sent, rows of
+    // them, into another table too, from the same bulk load's file (see
+    // store::BatchInsert::reloadInto): columns are the other table's.
+    // Returns false, writing nothing, when they did not all go in one load.
+    // Throws store::DbError.
+    bool reloadLastInserts(bool withScaleCode, qsizetype rows, const QString& tableName,
+                           const store::TableInfo& target, const QList<store::BatchColumn>& columns);
 
 private:
     struct Rewrite;  // the statement and how each of its columns is bound

@@ -136,11 +136,11 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
     }
     ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
                    runClock, route_);
-    run.place(codes);
-    // The reader keeps a batch ahead of the writes: the next batch is read
-    // while this one loads and commits.
+    // The reader keeps a batch ahead of the writes: the first batch is read
+    // while the codes are placed, the next while this one loads and commits.
     ProductReader reader(db.confeccao, threshold, run.derivation(), runClock,
                          std::min(batchProducts_, kDefaultBatchProducts) + ProductReader::kChunkProducts);
+    run.place(codes);
     for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
         for (const ProductValues& product : chunk)
             run.write(product);

@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "store/error.h"
 #include "store/keep_zero_keys.h"
@@ -97,6 +98,7 @@ void BatchInsert::add(QVariantList values) {
         if (!text.isNull() && text.size() > width)
             value = cutToWidth(text, width);
     }
+    ++rowsSinceFlush_;
     if (numberedKey_ >= 0) {
         const QVariant& key = values.at(numberedKey_);
         if (!key.isNull() && key.toLongLong() == 0)
@@ -174,9 +176,14 @@ void BatchInsert::flush() {
             bulk_->add(pending_.mid(start, width));
         pending_.clear();
     }
+    const qsizetype inFile = bulk_ ? bulk_->rows() : 0;
+    const qsizetype added = std::exchange(rowsSinceFlush_, 0);
+    loadedWhole_ = 0;
     sendWaiting();
     if (sending_ == Sending::LoadedAtFlush)
         statementsOnly_ = false;
+    if (inFile > 0 && inFile == added)
+        loadedWhole_ = inFile;
 }
 
 // Whether the waiting rows go in a bulk load now, the load's file kept from
@@ -194,6 +201,34 @@ void BatchInsert::clear() {
     bulk_.reset();
     zeroKeyWaiting_ = false;
     statementsOnly_ = false;
+    rowsSinceFlush_ = 0;
+    loadedWhole_ = 0;
+}
+
+bool BatchInsert::reloadInto(qsizetype expectedRows, const QString& tableName, const TableInfo& target,
+                             const QList<BatchColumn>& columns) {
+    if (expectedRows == 0 || expectedRows != loadedWhole_ || !bulk_ ||
+        bulk_->reloadableRows() != expectedRows || connection_.simulatesWrites())
+        return false;
+    QList<Dialect::ReloadField> fields(bound_.size());
+    QStringList assignments;
+    for (const BatchColumn& given : columns) {
+        const ColumnInfo& column = columnOf(target, given.name);
+        if (!given.constant.isEmpty()) {
+            assignments << QStringLiteral("%1 = %2").arg(column.name, given.constant);
+            continue;
+        }
+        const auto found = std::find_if(bound_.cbegin(), bound_.cend(), [&column](const QString& name) {
+            return name.compare(column.name, Qt::CaseInsensitive) == 0;
+        });
+        if (found == bound_.cend())
+            return false;
+        const qsizetype field = found - bound_.cbegin();
+        const int width = widths_.at(field);
+        const bool narrower = column.width > 0 && (width <= 0 || width > column.width);
+        fields[field] = {column.name, narrower ? column.width : 0};
+    }
+    return bulk_->reload(tableName, fields, assignments);
 }
 
 }  // namespace zelvar::store

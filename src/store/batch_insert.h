@@ -80,6 +80,17 @@ public:
     // Forgets the rows not yet sent, those gathered for a bulk load too.
     void clear();
 
+    // Writes the rows of the last flush again, into another table, from the
+    // same bulk load's file: when expectedRows rows were added between the
+    // last two flushes and all of them went in that one load (none by
+    // statement), and the engine can read the file so. columns: the other
+    // table's, as for the constructor; each must be one of this insert's
+    // bound columns, and a text wider there than in target is cut to
+    // target's width. Returns false, writing nothing, when that is not so.
+    // Throws DbError when the engine refuses the load or changes a value.
+    bool reloadInto(qsizetype expectedRows, const QString& tableName, const TableInfo& target,
+                    const QList<BatchColumn>& columns);
+
 private:
     QString statementText(int rows) const;
     PositionalStatement& statementFor(int rows);
@@ -106,6 +117,8 @@ private:
     std::unique_ptr<PositionalStatement> partial_;
     int partialRows_ = 0;
     std::unique_ptr<BulkLoad> bulk_;
+    qsizetype rowsSinceFlush_ = 0;  // rows added since the last flush
+    qsizetype loadedWhole_ = 0;     // rows of the last flush, when one bulk load took them all
 };
 
 }  // namespace zelvar::store

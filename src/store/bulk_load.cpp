@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -291,6 +292,8 @@ BulkLoad::BulkLoad(Connection& connection, QString table, QStringList columns, Q
 }
 
 void BulkLoad::add(const QVariantList& values) {
+    if (reloadable_ > 0)
+        restart();
     if (values.size() != columns_.size()) {
         throw connection_.error(ErrorKind::Data, QStringLiteral("%1 valores para %2 campos de %3")
                                                      .arg(values.size())
@@ -328,18 +331,42 @@ QString BulkLoad::statement() const {
     return connection_.dialect().bulkLoadStatement(file_.fileName(), table_, columns_, assignments);
 }
 
+void BulkLoad::restart() {
+    rows_ = 0;
+    reloadable_ = 0;
+    file_.resize(0);
+    file_.seek(0);
+}
+
 void BulkLoad::load() {
     if (rows_ == 0)
         return;
     writeOut();
-    const QString sql = statement();
     const qint64 given = rows_;
-    // Whatever happens, the file starts again empty.
-    const std::unique_ptr<BulkLoad, void (*)(BulkLoad*)> restart(this, [](BulkLoad* load) {
-        load->rows_ = 0;
-        load->file_.resize(0);
-        load->file_.seek(0);
-    });
+    // A failed load starts again empty; the rows of one that worked stay in
+    // the file for a reload until the next row comes.
+    auto failed = qScopeGuard([this] { restart(); });
+    loadChecked(statement(), table_, given);
+    failed.dismiss();
+    rows_ = 0;
+    reloadable_ = given;
+}
+
+bool BulkLoad::reload(const QString& table, const QList<Dialect::ReloadField>& fields,
+                      const QStringList& assignments) {
+    if (reloadable_ == 0 || fields.size() != columns_.size())
+        return false;
+    const QString sql =
+        connection_.dialect().bulkReloadStatement(file_.fileName(), table, fields, assignments);
+    if (sql.isEmpty())
+        return false;
+    auto failed = qScopeGuard([this] { restart(); });
+    loadChecked(sql, table, reloadable_);
+    failed.dismiss();
+    return true;
+}
+
+void BulkLoad::loadChecked(const QString& sql, const QString& table, qint64 given) {
     Query loading(connection_, sql);
     loading.exec();
     const qint64 taken = loading.rowsAffected();
@@ -347,7 +374,7 @@ void BulkLoad::load() {
     if (!warning.isEmpty() || taken != given) {
         throw connection_.error(ErrorKind::Statement,
                                 QStringLiteral("a carga em %1 gravou %2 de %3 linhas%4")
-                                    .arg(table_)
+                                    .arg(table)
                                     .arg(taken)
                                     .arg(given)
                                     .arg(warning.isEmpty() ? QString() : QStringLiteral(": ") + warning),

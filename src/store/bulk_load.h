@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "store/connection.h"
+#include "store/dialect.h"
 
 namespace zelvar::store {
 
@@ -56,9 +57,21 @@ public:
     // duplicate key) or warns of a value it changed.
     void load();
 
+    // The rows the last load took, kept in the file until the next add();
+    // 0 when there are none (nothing loaded, or rows added since).
+    qint64 reloadableRows() const { return reloadable_; }
+    // Loads the rows of the last load again, into another table: one entry
+    // of fields per column of this load, assignments as for the constants.
+    // Checked as load() is. Returns false, loading nothing, when no rows are
+    // kept or the engine cannot load a file so. Throws DbError.
+    bool reload(const QString& table, const QList<Dialect::ReloadField>& fields,
+                const QStringList& assignments);
+
 private:
     void writeOut();
+    void restart();
     QString statement() const;
+    void loadChecked(const QString& sql, const QString& table, qint64 given);
 
     Connection& connection_;
     QString table_;
@@ -67,6 +80,7 @@ private:
     QTemporaryFile file_;
     QByteArray buffer_;
     qint64 rows_ = 0;
+    qint64 reloadable_ = 0;  // rows of the last load still in the file
 };
 
 }  // namespace zelvar::store

@@ -60,6 +60,11 @@ QString Dialect::bulkLoadStatement(const QString&, const QString&, const QString
     return {};
 }
 
+QString Dialect::bulkReloadStatement(const QString&, const QString&, const QList<ReloadField>&,
+                                     const QStringList&) const {
+    return {};
+}
+
 QString Dialect::databaseLocation(const AliasDefinition& alias) const {
     return alias.database;
 }

@@ -122,6 +122,19 @@ public:
     // no bulk loader.
     virtual QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                                       const QStringList& assignments) const;
+    // One field of a load file as a second load into another table reads it:
+    // the column it fills (empty: the field is skipped), cut first to width
+    // characters when width > 0.
+    struct ReloadField {
+        QString column;
+        int width = 0;
+    };
+    // The statement that loads a file of rows again, into another table: one
+    // entry of fields per field of the file, then assignments of the program's
+    // own literals. Empty when the engine has no bulk loader.
+    virtual QString bulkReloadStatement(const QString& file, const QString& table,
+                                        const QList<ReloadField>& fields,
+                                        const QStringList& assignments) const;
 
     // The first warning the last statement on the connection left (notes,
     // such as a rounded decimal, do not count); empty when none, or where the

@@ -1,5 +1,6 @@
 // A first export of many products goes to the server in bulk loads, and the
-// rows it leaves are exactly those that row-by-row statements leave.
+// rows it leaves are exactly those that row-by-row statements leave. Through
+// the point of sale, the counter's rows load from the point of sale's file.
 #include "products_fixture.h"
 #include "store/bulk_load.h"
 
@@ -100,10 +101,17 @@ TEST_P(ProductsBulkTest, BulkLoadsWriteExactlyTheRowsThatStatementsWrite) {
         pointOfSaleLog.attach(pointOfSale());
         counterLog.attach(counter());
         runProducts(0, route);
-        EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")),
-                  2);  // the probe and the load
         if (route == CounterRoute::OwnConnection) {
+            EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")),
+                      2);  // the probe and the load
             EXPECT_EQ(counterLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 2);
+        } else {
+            // The probe, the load, and the counter's load of the same file;
+            // the three products of the other kind went by statement, so the
+            // counter copies theirs from the point of sale's rows.
+            EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 3);
+            EXPECT_EQ(pointOfSaleLog.count(QStringLiteral("INSERT INTO mini.Produto")), 1);
+            EXPECT_EQ(counterLog.count(QStringLiteral("LOAD DATA LOCAL INFILE")), 0);
         }
         EXPECT_EQ(firstDifference(snapshot(pointOfSale(), QStringLiteral("Produto")), pointOfSaleRows), "");
         EXPECT_EQ(firstDifference(snapshot(counter(), QStringLiteral("Produto")), counterRows), "");
@@ -113,22 +121,40 @@ TEST_P(ProductsBulkTest, BulkLoadsWriteExactlyTheRowsThatStatementsWrite) {
 }
 
 TEST_P(ProductsBulkTest, AFailedLoadLeavesNeitherTargetTouchedAndTheNextRunWritesEverything) {
-    StatementLog log;
-    log.failWhen = [](const QString& sql, int) {
-        return sql.startsWith(QStringLiteral("LOAD DATA LOCAL INFILE '")) &&
-               sql.contains(QStringLiteral("(ID,"));
+    const struct {
+        const char* name;
+        const char* table;
+        int loadsSent;  // of rows, the failed one included
+    } cases[] = {
+        {"the point of sale's load", "INTO TABLE Produto ", 1},
+        {"the counter's load of the same file", "INTO TABLE mini.Produto ", 2},
     };
-    log.attach(pointOfSale());
-    EXPECT_THROW(runProducts(), store::DbError);
-    EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 0);
-    EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyTargets();
+        StatementLog log;
+        const auto loadsRows = [](const QString& sql) {
+            return sql.startsWith(QStringLiteral("LOAD DATA LOCAL INFILE '")) &&
+                   sql.contains(QStringLiteral("(ID,"));
+        };
+        log.failWhen = [&c, loadsRows](const QString& sql, int) {
+            return loadsRows(sql) && sql.contains(QString::fromLatin1(c.table));
+        };
+        log.attach(pointOfSale());
+        EXPECT_THROW(runProducts(), store::DbError);
+        const QStringList sent = log.statements();
+        EXPECT_EQ(std::count_if(sent.cbegin(), sent.cend(), loadsRows), c.loadsSent);
+        EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 0);
+        EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 0);
 
-    pointOfSale().setStatementHook({});
-    runProducts();
-    EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), kProducts + 3);
-    EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), kProducts + 3);
-    EXPECT_EQ(idIn(counter(), QStringLiteral("PRODUTO-0999")),
-              idIn(pointOfSale(), QStringLiteral("PRODUTO-0999")));
+        pointOfSale().setStatementHook({});
+        runProducts();
+        EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(),
+                  kProducts + 3);
+        EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), kProducts + 3);
+        EXPECT_EQ(idIn(counter(), QStringLiteral("PRODUTO-0999")),
+                  idIn(pointOfSale(), QStringLiteral("PRODUTO-0999")));
+    }
 }
 
 ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductsBulkTest);

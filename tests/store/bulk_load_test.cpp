@@ -221,6 +221,73 @@ TEST_P(BulkLoadTest, ARowTheServerWouldSkipOrChangeFailsTheLoadAndTheTransaction
     }
 }
 
+// The rows of a load go again into another table from the same file: each
+// field into its column or skipped, a text cut in characters where the column
+// is narrower, nulls kept; once a row is added the file holds only new rows.
+TEST_P(BulkLoadTest, TheRowsOfALoadGoAgainIntoAnotherTableFromTheSameFile) {
+    if (!bulkLoads())
+        GTEST_SKIP() << "this engine has no bulk loader";
+    run(db(), QStringLiteral("CREATE TABLE Copia (ID INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(5), "
+                             "Fixo CHAR(1))"));
+    const QList<store::Dialect::ReloadField> fields{
+        {QStringLiteral("ID")}, {QStringLiteral("Nome"), 5}, {}, {}};
+    const QStringList fixed{QStringLiteral("Fixo = 'C'")};
+    BulkLoad load = makeLoad();
+    EXPECT_FALSE(load.reload(QStringLiteral("Copia"), fields, fixed));  // nothing loaded yet
+    const QDateTime when(QDate(2026, 12, 12), QTime(8, 30, 15));
+    load.add({1, QStringLiteral("Saída Usuários"), 1.5, when});
+    load.add({2, QVariant(), QVariant(), QVariant()});
+    load.add({3, QStringLiteral("d'Á\\"), 2.5, when});
+    load.load();
+    EXPECT_EQ(load.reloadableRows(), 3);
+    EXPECT_TRUE(load.reload(QStringLiteral("Copia"), fields, fixed));
+
+    const QString copy = QStringLiteral("Copia");
+    EXPECT_EQ(valueOf(db(), copy, QStringLiteral("Nome"), 1).toString(), QStringLiteral("Saída"));
+    EXPECT_TRUE(valueOf(db(), copy, QStringLiteral("Nome"), 2).isNull());
+    EXPECT_EQ(valueOf(db(), copy, QStringLiteral("Nome"), 3).toString(), QStringLiteral("d'Á\\"));
+    for (const int id : {1, 2, 3})
+        EXPECT_EQ(valueOf(db(), copy, QStringLiteral("Fixo"), id).toString(), QStringLiteral("C"));
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT COUNT(*) FROM Copia")).value(0), 3);
+
+    // A new row starts the file again: only the rows of the next load go.
+    load.add({4, QStringLiteral("novo"), 0.5, when});
+    EXPECT_EQ(load.reloadableRows(), 0);
+    EXPECT_FALSE(load.reload(QStringLiteral("Copia"), fields, fixed));
+    load.load();
+    EXPECT_TRUE(load.reload(QStringLiteral("Copia"), fields, fixed));
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT COUNT(*) FROM Copia")).value(0), 4);
+    EXPECT_EQ(rowCount(), 4);
+}
+
+// A second load is checked as the first: a row the other table refuses fails
+// it, and the caller's transaction takes neither load.
+TEST_P(BulkLoadTest, ARowTheOtherTableRefusesFailsTheSecondLoadAndTheTransactionTakesNothing) {
+    if (!bulkLoads())
+        GTEST_SKIP() << "this engine has no bulk loader";
+    run(db(), QStringLiteral("CREATE TABLE Copia (ID INTEGER NOT NULL PRIMARY KEY, Nome VARCHAR(20))"));
+    run(db(), QStringLiteral("INSERT INTO Copia (ID, Nome) VALUES (2, 'existente')"));
+    const QList<store::Dialect::ReloadField> fields{{QStringLiteral("ID")}, {QStringLiteral("Nome")}, {}, {}};
+    {
+        store::Transaction transaction(db());
+        BulkLoad load = makeLoad();
+        load.add({1, QStringLiteral("um"), 1.0, QVariant()});
+        load.add({2, QStringLiteral("dois"), 2.0, QVariant()});
+        load.load();
+        try {
+            load.reload(QStringLiteral("Copia"), fields, {});
+            ADD_FAILURE() << "the second load did not fail";
+        } catch (const store::DbError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("1 de 2"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(load.reloadableRows(), 0);
+    }
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(integers(db(), QStringLiteral("SELECT COUNT(*) FROM Copia")).value(0), 1);
+    EXPECT_EQ(valueOf(db(), QStringLiteral("Copia"), QStringLiteral("Nome"), 2).toString(),
+              QStringLiteral("existente"));
+}
+
 TEST_P(BulkLoadTest, AValueOfAKindTheFileCannotCarryIsRefusedBeforeAnythingIsSent) {
     if (!bulkLoads())
         GTEST_SKIP() << "this engine has no bulk loader";

@@ -177,6 +177,29 @@ QString MysqlDialect::bulkLoadStatement(const QString& file, const QString& tabl
     return sql;
 }
 
+// A skipped field goes into a variable nobody reads; a field to cut goes
+// through a variable of its own and SUBSTR, which counts characters and
+// keeps NULL.
+QString MysqlDialect::bulkReloadStatement(const QString& file, const QString& table,
+                                          const QList<ReloadField>& fields,
+                                          const QStringList& assignments) const {
+    QStringList columns;
+    QStringList cuts;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const ReloadField& field = fields.at(i);
+        if (field.column.isEmpty()) {
+            columns << QStringLiteral("@ignorado");
+        } else if (field.width > 0) {
+            const QString variable = QStringLiteral("@campo%1").arg(i);
+            columns << variable;
+            cuts << QStringLiteral("%1 = SUBSTR(%2, 1, %3)").arg(field.column, variable).arg(field.width);
+        } else {
+            columns << field.column;
+        }
+    }
+    return bulkLoadStatement(file, table, columns, cuts + assignments);
+}
+
 std::function<void()> MysqlDialect::keepExplicitZeroKeys(Connection& connection) const {
     Query mode(connection, QStringLiteral("SELECT @@SESSION.sql_mode AS Modo"));
     mode.exec();

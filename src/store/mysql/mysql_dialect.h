@@ -29,6 +29,8 @@ public:
     bool updatesJoinedToSessionTables() const override { return true; }
     QString bulkLoadStatement(const QString& file, const QString& table, const QStringList& columns,
                               const QStringList& assignments) const override;
+    QString bulkReloadStatement(const QString& file, const QString& table, const QList<ReloadField>& fields,
+                                const QStringList& assignments) const override;
     QString lastWarning(Connection& connection) const override;
     bool reachesAs(Connection& connection, const AliasDefinition& other,
                    const QString& schema) const override;
