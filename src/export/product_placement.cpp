@@ -59,6 +59,8 @@ qint64 ProductPlacement::nextId() {
 QHash<QString, qint64> ProductPlacement::reusableCounterIds(const QStringList& codes,
                                                             const QHash<QString, qint64>& pointOfSale,
                                                             const QHash<QString, qint64>& counter) {
+    if (counter.isEmpty())
+        return {};
     QList<qint64> candidates;
     for (const QString& code : codes) {
         if (!pointOfSale.contains(code) && counter.contains(code))
@@ -83,37 +85,43 @@ void ProductPlacement::place(const QStringList& codesInOrder) {
     for (qint64 id : reused)
         reserved_.insert(id);
     placements_.reserve(placements_.size() + codesInOrder.size());
+    QStringList missingFromCounter;
     for (const QString& code : codesInOrder) {
         Placement placement;
-        if (inPointOfSale.contains(code)) {
-            placement.id = inPointOfSale.value(code);
+        const auto held = inPointOfSale.constFind(code);
+        if (held != inPointOfSale.cend()) {
+            placement.id = *held;
             placement.inPointOfSale = true;
         } else {
-            placement.id = reused.contains(code) ? reused.value(code) : nextId();
+            const auto reusedId = reused.constFind(code);
+            placement.id = reusedId != reused.cend() ? *reusedId : nextId();
         }
         placement.inCounter = inCounter.contains(code);
+        if (placement.inPointOfSale && !placement.inCounter)
+            missingFromCounter << code;
         placements_.insert(code, placement);
     }
     if (counter_)
-        markCounterConflicts(codesInOrder);
+        markCounterConflicts(missingFromCounter);
 }
 
 // A product the point of sale holds and the counter lacks goes into the
 // counter under the point of sale's ID, unless the counter gave that ID to
 // another product. New IDs never clash: numbering skips the counter's IDs.
-void ProductPlacement::markCounterConflicts(const QStringList& codes) {
+void ProductPlacement::markCounterConflicts(const QStringList& missingFromCounter) {
+    if (missingFromCounter.isEmpty())
+        return;
     QList<qint64> ids;
-    for (const QString& code : codes) {
-        const Placement& placement = placements_[code];
-        if (placement.inPointOfSale && !placement.inCounter)
-            ids << placement.id;
-    }
+    ids.reserve(missingFromCounter.size());
+    for (const QString& code : missingFromCounter)
+        ids << placements_.value(code).id;
     const QHash<qint64, QString> taken = findProductsById(*counter_, ids);
-    for (const QString& code : codes) {
+    for (const QString& code : missingFromCounter) {
         Placement& placement = placements_[code];
-        if (placement.inPointOfSale && !placement.inCounter && taken.contains(placement.id)) {
+        const auto holder = taken.constFind(placement.id);
+        if (holder != taken.cend()) {
             placement.counterIdTaken = true;
-            placement.counterIdHolder = taken.value(placement.id);
+            placement.counterIdHolder = *holder;
         }
     }
 }

@@ -52,7 +52,8 @@ private:
     QHash<QString, qint64> reusableCounterIds(const QStringList& codes,
                                               const QHash<QString, qint64>& pointOfSale,
                                               const QHash<QString, qint64>& counter);
-    void markCounterConflicts(const QStringList& codes);
+    // codes: those the point of sale holds and the counter lacks.
+    void markCounterConflicts(const QStringList& missingFromCounter);
 
     store::Connection& pointOfSale_;
     store::Connection* counter_;

@@ -61,8 +61,11 @@ TEST_P(ProductReaderTest, AReadingFailureEndsTheRunAfterWholeBatchesAndTheNextRu
 
 TEST_P(ProductReaderTest, AWritingFailureStopsTheReaderWhereverItWaits) {
     StatementLog log;
+    // New rows go by statement or, on a server, by bulk load.
     log.failWhen = [&log](const QString& sql, int) {
-        return sql.startsWith(QStringLiteral("INSERT")) && log.count(QStringLiteral("COMMIT")) >= 1;
+        const bool writesRows =
+            sql.startsWith(QStringLiteral("INSERT")) || sql.startsWith(QStringLiteral("LOAD DATA"));
+        return writesRows && log.count(QStringLiteral("COMMIT")) >= 1;
     };
     log.attach(pointOfSale());
     EXPECT_THROW(runProducts(kBatch), store::DbError);
