@@ -145,9 +145,11 @@ ZELVAR_BENCHMARK("products") {
     const bool listShapes = qEnvironmentVariableIntValue("ZELVAR_BENCH_STATEMENTS") == 1;
     auto tally = std::make_shared<StatementTally>(listShapes);
     QList<double> exports;
+    QStringList slowest;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         emptyProductTables(*db);
         step = std::make_unique<zelvar::exporting::ProductsExport>();
+        // The statements of the first export are counted.
         const bool counted = attempt == 0;
         if (counted) {
             const auto count = [tally](const QString& sql) { tally->add(sql); };
@@ -157,9 +159,10 @@ ZELVAR_BENCHMARK("products") {
         exports << exporting::secondsOf([&] { exporting::runStep(*step, *db); });
         for (store::Connection* connection : {&db->confeccao, &db->paf, &db->balcao})
             connection->setStatementHook({});
+        if (counted && listShapes)
+            slowest = tally->slowest(12);
     }
     const double exported = *std::min_element(exports.cbegin(), exports.cend());
-    const QStringList slowest = listShapes ? tally->slowest(12) : QStringList();
     const qint64 rows = productRows(db->paf);
     if (productRows(db->balcao) != rows)
         context.out << "ERRO: o balcão não recebeu os mesmos produtos que o PAF\n";
