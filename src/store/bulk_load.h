@@ -52,9 +52,10 @@ public:
     void add(const QVariantList& values);
     qint64 rows() const { return rows_; }
 
-    // Loads the rows gathered so far and starts again empty. Throws DbError
-    // when the engine refuses the load, takes fewer rows than given (a
-    // duplicate key) or warns of a value it changed.
+    // Loads the rows gathered so far; the next row starts the file again
+    // (after a failure, the file starts again at once). Throws DbError when
+    // the engine refuses the load, takes fewer rows than given (a duplicate
+    // key) or warns of a value it changed.
     void load();
 
     // The rows the last load took, kept in the file until the next add();
