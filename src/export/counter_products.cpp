@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "store/query.h"
+#include "store/text_width.h"
 
 namespace zelvar::exporting {
 
@@ -82,9 +83,8 @@ QString CounterProducts::copyStatement(bool withScaleCode, qsizetype ids) const 
     for (const QString& column : columns) {
         const store::ColumnInfo* target = counterTable_.column(column);
         const store::ColumnInfo* source = pointOfSaleTable_.column(column);
-        const int width = target ? target->width : 0;
-        const bool narrower = width > 0 && (!source || source->width == 0 || source->width > width);
-        sources << (narrower ? QStringLiteral("SUBSTR(%1, 1, %2)").arg(column).arg(width) : column);
+        const int width = store::widthToCut(source ? source->width : 0, target ? target->width : 0);
+        sources << (width > 0 ? QStringLiteral("SUBSTR(%1, 1, %2)").arg(column).arg(width) : column);
     }
     QStringList markers;
     for (qsizetype i = 0; i < ids; ++i)

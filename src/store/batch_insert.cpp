@@ -99,6 +99,7 @@ void BatchInsert::add(QVariantList values) {
             value = cutToWidth(text, width);
     }
     ++rowsSinceFlush_;
+    loadedWhole_ = 0;  // the next load's file starts with this row
     if (numberedKey_ >= 0) {
         const QVariant& key = values.at(numberedKey_);
         if (!key.isNull() && key.toLongLong() == 0)
@@ -207,15 +208,16 @@ void BatchInsert::clear() {
 
 bool BatchInsert::reloadInto(qsizetype expectedRows, const QString& tableName, const TableInfo& target,
                              const QList<BatchColumn>& columns) {
-    if (expectedRows == 0 || expectedRows != loadedWhole_ || !bulk_ ||
-        bulk_->reloadableRows() != expectedRows || connection_.simulatesWrites())
+    // Set only by a flush whose one load took every row, and cleared by the
+    // next row: the load's file then still holds exactly those rows.
+    if (expectedRows == 0 || expectedRows != loadedWhole_ || connection_.simulatesWrites())
         return false;
     QList<Dialect::ReloadField> fields(bound_.size());
-    QStringList assignments;
+    QList<BulkLoad::Constant> constants;
     for (const BatchColumn& given : columns) {
         const ColumnInfo& column = columnOf(target, given.name);
         if (!given.constant.isEmpty()) {
-            assignments << QStringLiteral("%1 = %2").arg(column.name, given.constant);
+            constants.append({column.name, given.constant});
             continue;
         }
         const auto found = std::find_if(bound_.cbegin(), bound_.cend(), [&column](const QString& name) {
@@ -224,11 +226,9 @@ bool BatchInsert::reloadInto(qsizetype expectedRows, const QString& tableName, c
         if (found == bound_.cend())
             return false;
         const qsizetype field = found - bound_.cbegin();
-        const int width = widths_.at(field);
-        const bool narrower = column.width > 0 && (width <= 0 || width > column.width);
-        fields[field] = {column.name, narrower ? column.width : 0};
+        fields[field] = {column.name, widthToCut(widths_.at(field), column.width)};
     }
-    return bulk_->reload(tableName, fields, assignments);
+    return bulk_->reload(tableName, fields, constants);
 }
 
 }  // namespace zelvar::store

@@ -324,11 +324,21 @@ void BulkLoad::writeOut() {
     buffer_.clear();
 }
 
-QString BulkLoad::statement() const {
+namespace {
+
+// The constants as a load sets them: "IAT = 'T'".
+QStringList assignmentsOf(const QList<BulkLoad::Constant>& constants) {
     QStringList assignments;
-    for (const auto& [column, literal] : constants_)
+    for (const auto& [column, literal] : constants)
         assignments << QStringLiteral("%1 = %2").arg(column, literal);
-    return connection_.dialect().bulkLoadStatement(file_.fileName(), table_, columns_, assignments);
+    return assignments;
+}
+
+}  // namespace
+
+QString BulkLoad::statement() const {
+    return connection_.dialect().bulkLoadStatement(file_.fileName(), table_, columns_,
+                                                   assignmentsOf(constants_));
 }
 
 void BulkLoad::restart() {
@@ -353,11 +363,11 @@ void BulkLoad::load() {
 }
 
 bool BulkLoad::reload(const QString& table, const QList<Dialect::ReloadField>& fields,
-                      const QStringList& assignments) {
+                      const QList<Constant>& constants) {
     if (reloadable_ == 0 || fields.size() != columns_.size())
         return false;
     const QString sql =
-        connection_.dialect().bulkReloadStatement(file_.fileName(), table, fields, assignments);
+        connection_.dialect().bulkReloadStatement(file_.fileName(), table, fields, assignmentsOf(constants));
     if (sql.isEmpty())
         return false;
     auto failed = qScopeGuard([this] { restart(); });

@@ -62,11 +62,11 @@ public:
     // 0 when there are none (nothing loaded, or rows added since).
     qint64 reloadableRows() const { return reloadable_; }
     // Loads the rows of the last load again, into another table: one entry
-    // of fields per column of this load, assignments as for the constants.
+    // of fields per column of this load, and that table's own constants.
     // Checked as load() is. Returns false, loading nothing, when no rows are
     // kept or the engine cannot load a file so. Throws DbError.
     bool reload(const QString& table, const QList<Dialect::ReloadField>& fields,
-                const QStringList& assignments);
+                const QList<Constant>& constants);
 
 private:
     void writeOut();

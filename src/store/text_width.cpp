@@ -23,4 +23,9 @@ int characterCount(const QString& text) {
     return characters;
 }
 
+int widthToCut(int sourceWidth, int targetWidth) {
+    const bool narrower = targetWidth > 0 && (sourceWidth <= 0 || sourceWidth > targetWidth);
+    return narrower ? targetWidth : 0;
+}
+
 }  // namespace zelvar::store

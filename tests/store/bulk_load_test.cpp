@@ -231,7 +231,7 @@ TEST_P(BulkLoadTest, TheRowsOfALoadGoAgainIntoAnotherTableFromTheSameFile) {
                              "Fixo CHAR(1))"));
     const QList<store::Dialect::ReloadField> fields{
         {QStringLiteral("ID")}, {QStringLiteral("Nome"), 5}, {}, {}};
-    const QStringList fixed{QStringLiteral("Fixo = 'C'")};
+    const QList<BulkLoad::Constant> fixed{{QStringLiteral("Fixo"), QStringLiteral("'C'")}};
     BulkLoad load = makeLoad();
     EXPECT_FALSE(load.reload(QStringLiteral("Copia"), fields, fixed));  // nothing loaded yet
     const QDateTime when(QDate(2026, 12, 12), QTime(8, 30, 15));
