@@ -9,13 +9,13 @@ namespace zelvar::exporting {
 
 ProductReader::ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
                              const DerivationContext& derivation, const QDateTime& pendingStamp,
-                             int aheadProducts)
+                             int aheadProducts, SelectionOrder order)
     : units_(derivation.units ? *derivation.units : UnitTable()),
       derivation_(derivation),
       waitingChunks_(
           static_cast<std::size_t>(std::max(1, (aheadProducts + kChunkProducts - 1) / kChunkProducts))) {
     derivation_.units = &units_;
-    thread_ = std::thread(&ProductReader::read, this, backOffice.twin(), threshold, pendingStamp);
+    thread_ = std::thread(&ProductReader::read, this, backOffice.twin(), threshold, pendingStamp, order);
 }
 
 ProductReader::~ProductReader() {
@@ -29,10 +29,10 @@ ProductReader::~ProductReader() {
 
 // The thread's whole life: the connection is opened, used and closed here.
 void ProductReader::read(std::unique_ptr<store::Connection> connection, QDateTime threshold,
-                         QDateTime pendingStamp) {
+                         QDateTime pendingStamp, SelectionOrder order) {
     std::exception_ptr error;
     try {
-        const ProductSelection selection(*connection, threshold, pendingStamp);
+        const ProductSelection selection(*connection, threshold, pendingStamp, order);
         std::optional<ProductColumns> columns;
         QList<ProductValues> chunk;
         chunk.reserve(kChunkProducts);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "export/product_selection.h"
 #include "export/product_values.h"
 #include "store/connection.h"
 
@@ -18,10 +19,10 @@ namespace zelvar::exporting {
 // caller writes the products read before: on a large run the reading and the
 // targets' writing overlap instead of taking turns.
 //
-// Products come in the selection's order (stamp, then code), a chunk at a
-// time. The caller sets how far ahead the reader may run, so memory stays
-// flat; a batch of the writer's ahead lets the next batch be read while the
-// targets load and commit this one. Destroying the reader stops it and waits
+// Products come in the selection's order, a chunk at a time. The caller
+// sets how far ahead the reader may run, so memory stays flat; a batch of
+// the writer's ahead lets the next batch be read while the targets load and
+// commit this one. Destroying the reader stops it and waits
 // for its thread, whatever state it is in.
 class ProductReader {
 public:
@@ -31,10 +32,11 @@ public:
     // pendingStamp: the stamp of the products the run stamps (see
     // ProductSelection); a product read without a stamp carries it.
     // aheadProducts: how many products read may wait for the caller, rounded
-    // up to whole chunks.
+    // up to whole chunks. order: see SelectionOrder.
     ProductReader(const store::Connection& backOffice, const QDateTime& threshold,
                   const DerivationContext& derivation, const QDateTime& pendingStamp = {},
-                  int aheadProducts = kChunkProducts * 4);
+                  int aheadProducts = kChunkProducts * 4,
+                  SelectionOrder order = SelectionOrder::StampThenCode);
     ~ProductReader();
     ProductReader(const ProductReader&) = delete;
     ProductReader& operator=(const ProductReader&) = delete;
@@ -48,7 +50,8 @@ public:
 private:
     struct Stopped {};
 
-    void read(std::unique_ptr<store::Connection> connection, QDateTime threshold, QDateTime pendingStamp);
+    void read(std::unique_ptr<store::Connection> connection, QDateTime threshold, QDateTime pendingStamp,
+              SelectionOrder order);
     // Hands a chunk over, waiting while waitingChunks_ wait; throws Stopped
     // when the reader is being destroyed.
     void handOver(QList<ProductValues> chunk);

@@ -24,7 +24,7 @@ UnitTable readUnits(store::Connection& pointOfSale) {
 
 ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counter,
                        std::int32_t installationNumber, const StateRates& rates, int batchProducts,
-                       const QDateTime& runClock, CounterRoute route)
+                       const QDateTime& runClock, CounterRoute route, Transactions transactions)
     : pointOfSale_(pointOfSale),
       counter_(counter),
       units_(readUnits(pointOfSale)),
@@ -32,6 +32,7 @@ ProductRun::ProductRun(store::Connection& pointOfSale, store::Connection* counte
       placement_(pointOfSale, counter),
       pointOfSaleTable_(pointOfSale, pointOfSale.table(QStringLiteral("Produto")), QStringLiteral("Produto"),
                         ProductTarget::PointOfSale, installationNumber != kInstallationWithoutTaxAmount),
+      transactions_(transactions),
       batchSize_(std::max(1, batchProducts)),
       runClock_(runClock),
       runClockOrder_(stampOrderOf(runClock)) {
@@ -59,7 +60,7 @@ void ProductRun::write(const ProductValues& selected) {
     }
     const ProductValues& product = ahead ? *ahead : selected;
     if (batchProducts_ >= batchSize_ && product.stampOrder != batchLastStamp_)
-        commitBatch();
+        endBatch();
     if (!pointOfSaleTransaction_)
         beginBatch();
     Placement& placement = placement_.of(product.code);
@@ -101,6 +102,15 @@ void ProductRun::flushQueued() {
     if (counterProducts_)
         counterProducts_->flush(pointOfSaleTable_);
     ++queueRound_;
+}
+
+void ProductRun::endBatch() {
+    if (transactions_ == Transactions::PerBatch) {
+        commitBatch();
+        return;
+    }
+    flushQueued();
+    batchProducts_ = 0;
 }
 
 void ProductRun::commitBatch() {

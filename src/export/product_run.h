@@ -16,6 +16,21 @@
 
 namespace zelvar::exporting {
 
+// How the counter's products are written.
+enum class CounterRoute {
+    Automatic,      // through the point of sale when it reaches the counter as mini
+    OwnConnection,  // always through the counter's own connection
+};
+
+// How a run's writes are committed.
+enum class Transactions {
+    PerBatch,  // batch by batch, the products read in stamp order
+    WholeRun,  // once, at the end; the batches are only sent as they fill
+};
+
+// The point of sale's units of measure (Unidade_Produto), in ID order.
+UnitTable readUnits(store::Connection& pointOfSale);
+
 // The writing half of one products run: derives each selected product's
 // values and writes it to the point of sale and, when given, the counter.
 //
@@ -30,15 +45,11 @@ namespace zelvar::exporting {
 // transaction of its own, committed first: a failure between the two commits
 // leaves the batch in the counter only, and the next run writes it again to
 // both under the same IDs (see ProductPlacement).
-// How the counter's products are written.
-enum class CounterRoute {
-    Automatic,      // through the point of sale when it reaches the counter as mini
-    OwnConnection,  // always through the counter's own connection
-};
-
-// The point of sale's units of measure (Unidade_Produto), in ID order.
-UnitTable readUnits(store::Connection& pointOfSale);
-
+//
+// A run may instead be written as one batch (Transactions::WholeRun), its
+// rows still sent a batch at a time, its products read in any order: a
+// failure leaves nothing of it, save, over the counter's own connection, the
+// counter's commit when the point of sale's then fails.
 class ProductRun {
 public:
     // counter: nullptr when the counter is not in use. A batch holds at
@@ -48,7 +59,8 @@ public:
     // of sale's units. Throws store::DbError.
     ProductRun(store::Connection& pointOfSale, store::Connection* counter, std::int32_t installationNumber,
                const StateRates& rates, int batchProducts, const QDateTime& runClock,
-               CounterRoute route = CounterRoute::Automatic);
+               CounterRoute route = CounterRoute::Automatic,
+               Transactions transactions = Transactions::PerBatch);
 
     // Finds the run's products in the targets and numbers the new ones; codes
     // in code order.
@@ -77,6 +89,7 @@ public:
 private:
     void writePointOfSale(const ProductValues& product, Placement& placement);
     void beginBatch();
+    void endBatch();
     void commitBatch();
     void flushQueued();
 
@@ -90,6 +103,7 @@ private:
     std::optional<store::Transaction> counterTransaction_;
     std::optional<store::Transaction> pointOfSaleTransaction_;
     int queueRound_ = 1;  // placements queued since the last flush carry it
+    Transactions transactions_;
     int batchSize_;
     int batchProducts_ = 0;
     qint64 batchLastStamp_ = 0;

@@ -36,21 +36,24 @@ QString eligibleProductsSql() {
 }
 
 ProductSelection::ProductSelection(store::Connection& backOffice, const QDateTime& threshold,
-                                   const QDateTime& pendingStamp)
-    : backOffice_(backOffice), threshold_(threshold), pendingStamp_(pendingStamp) {}
+                                   const QDateTime& pendingStamp, SelectionOrder order)
+    : backOffice_(backOffice), threshold_(threshold), pendingStamp_(pendingStamp), order_(order) {}
 
 bool ProductSelection::takesUnstamped() const {
     return pendingStamp_.isValid() && !leavesStamps(backOffice_, QStringLiteral("Cad_Produtos"));
 }
 
+QString ProductSelection::selected() const {
+    if (!takesUnstamped())
+        return kConditions;
+    return kEligible + QStringLiteral(
+                           "  AND (Sincronizacao > :SincronizacaoMaxima OR Sincronizacao IS NULL)\n"
+                           "  AND Produto IS NOT NULL\n");
+}
+
 QStringList ProductSelection::codes() const {
-    const QString conditions =
-        takesUnstamped() ? kEligible + QStringLiteral(
-                                           "  AND (Sincronizacao > :SincronizacaoMaxima OR Sincronizacao "
-                                           "IS NULL)\n  AND Produto IS NOT NULL\n")
-                         : kConditions;
     store::PositionalStatement query(
-        backOffice_, QStringLiteral("SELECT Produto \n") + conditions + QStringLiteral("ORDER BY Produto"));
+        backOffice_, QStringLiteral("SELECT Produto \n") + selected() + QStringLiteral("ORDER BY Produto"));
     query.bind(query.positions(QStringLiteral("SincronizacaoMaxima")), stampBinding(backOffice_, threshold_));
     query.exec();
     QStringList codes;
@@ -59,8 +62,19 @@ QStringList ProductSelection::codes() const {
     return codes;
 }
 
-void ProductSelection::forEach(const std::function<void(const store::PositionalStatement&)>& visit) const {
+void ProductSelection::forEach(const Visit& visit) const {
     const store::ConnectionUse use(backOffice_);
+    if (order_ == SelectionOrder::Code) {
+        forEachByCode(selected(), visit);
+        return;
+    }
+    forEachByStamp(visit);
+    if (takesUnstamped())
+        forEachByCode(kEligible + QStringLiteral("  AND Sincronizacao IS NULL\n  AND Produto IS NOT NULL\n"),
+                      visit);
+}
+
+void ProductSelection::forEachByStamp(const Visit& visit) const {
     const QString statement = pageStatement(backOffice_.dialect());
     store::PositionalStatement page(backOffice_, statement);
     const QList<int> threshold = page.positions(QStringLiteral("SincronizacaoMaxima"));
@@ -97,23 +111,24 @@ void ProductSelection::forEach(const std::function<void(const store::PositionalS
             throw store::DbError(store::ErrorKind::Data,
                                  QStringLiteral("a leitura de Cad_Produtos não avança"), statement);
     }
-    if (takesUnstamped())
-        forEachUnstamped(visit);
 }
 
-void ProductSelection::forEachUnstamped(
-    const std::function<void(const store::PositionalStatement&)>& visit) const {
-    store::PositionalStatement page(backOffice_, QStringLiteral("SELECT * \n") + kEligible +
-                                                     QStringLiteral("  AND Sincronizacao IS NULL\n"
-                                                                    "  AND Produto IS NOT NULL\n"
-                                                                    "  AND Produto > :UltimoProduto\n"
-                                                                    "ORDER BY Produto\n") +
-                                                     backOffice_.dialect().rowLimit(kPageRows));
-    const QList<int> codeKey = page.positions(QStringLiteral("UltimoProduto"));
-    QVariant lastCode = QString(QStringLiteral(""));
+// The first page has no key, so that every code is taken, the empty one too.
+void ProductSelection::forEachByCode(const QString& conditions, const Visit& visit) const {
+    const QString order = QStringLiteral("ORDER BY Produto\n") + backOffice_.dialect().rowLimit(kPageRows);
+    store::PositionalStatement first(backOffice_, QStringLiteral("SELECT * \n") + conditions + order);
+    store::PositionalStatement next(backOffice_, QStringLiteral("SELECT * \n") + conditions +
+                                                     QStringLiteral("  AND Produto > :UltimoProduto\n") +
+                                                     order);
+    const QVariant threshold = stampBinding(backOffice_, threshold_);
+    const QList<int> codeKey = next.positions(QStringLiteral("UltimoProduto"));
+    QVariant lastCode;
     int produto = -1;
     for (int rows = kPageRows; rows == kPageRows;) {
-        page.bind(codeKey, lastCode);
+        store::PositionalStatement& page = lastCode.isValid() ? next : first;
+        page.bind(page.positions(QStringLiteral("SincronizacaoMaxima")), threshold);
+        if (lastCode.isValid())
+            page.bind(codeKey, lastCode);
         page.exec();
         rows = 0;
         while (page.next()) {

@@ -72,6 +72,24 @@ QDateTime thresholdOfRun(sync::StepContext& context, const QDateTime& runClock) 
     return readThreshold(pointOfSale);
 }
 
+// Whether a product table holds no row: read from its key alone.
+bool holdsNoProduct(store::Connection& target) {
+    store::Query lowest(target, QStringLiteral("SELECT MIN(ID) ID FROM Produto"));
+    lowest.exec();
+    return !lowest.next() || lowest.value(QStringLiteral("ID")).isNull();
+}
+
+// A first export, into targets that hold no product yet, is read in code
+// order, the order of the new IDs, and written in one transaction: the rows
+// reach both tables in key order, as a load of the whole table would, and a
+// failure leaves both empty for the next run to start again. Any other run
+// goes in stamp order, batch by batch (see ProductRun).
+// newestStamp: the point of sale's, the zero date when it holds none.
+bool firstExport(store::Databases& db, const QDateTime& newestStamp) {
+    return newestStamp == store::dates::zeroDate() && holdsNoProduct(db.paf) &&
+           (!db.BalcaoAtivo || holdsNoProduct(db.balcao));
+}
+
 QString stampsAheadNote(const QList<std::pair<QString, QDateTime>>& products) {
     QStringList listed;
     for (const auto& [code, stamp] : products)
@@ -128,18 +146,21 @@ QList<CounterConflict> ProductsExport::exportChanged(sync::StepContext& context)
     const StateRates rates = readStateRates(db.confeccao);
     const QDateTime runClock = context.clock.now();
     stampsRefusal_ = stampUnstampedProducts(db.confeccao, runClock);
-    const QDateTime threshold = comparableThreshold(db.paf, thresholdOfRun(context, runClock));
+    const QDateTime newestStamp = thresholdOfRun(context, runClock);
+    const QDateTime threshold = comparableThreshold(db.paf, newestStamp);
     const QStringList codes = ProductSelection(db.confeccao, threshold, runClock).codes();
     if (codes.isEmpty()) {
         context.note(QStringLiteral("nenhum produto alterado"));
         return {};
     }
+    const bool whole = firstExport(db, newestStamp);
     ProductRun run(db.paf, db.BalcaoAtivo ? &db.balcao : nullptr, context.NFECF, rates, batchProducts_,
-                   runClock, route_);
+                   runClock, route_, whole ? Transactions::WholeRun : Transactions::PerBatch);
     // The reader keeps a batch ahead of the writes: the first batch is read
     // while the codes are placed, the next while this one loads and commits.
     ProductReader reader(db.confeccao, threshold, run.derivation(), runClock,
-                         std::min(batchProducts_, kDefaultBatchProducts) + ProductReader::kChunkProducts);
+                         std::min(batchProducts_, kDefaultBatchProducts) + ProductReader::kChunkProducts,
+                         whole ? SelectionOrder::Code : SelectionOrder::StampThenCode);
     run.place(codes);
     for (QList<ProductValues> chunk = reader.next(); !chunk.isEmpty(); chunk = reader.next()) {
         for (const ProductValues& product : chunk)

@@ -20,7 +20,9 @@ namespace zelvar::exporting {
 // own and a run with nothing changed reads no product row. On failure the
 // batches committed before stay in both targets, and since batches go in
 // stamp order the threshold never passes a product left out: the next run
-// writes the rest (see ProductRun).
+// writes the rest (see ProductRun). A first export, into targets that hold
+// no product, goes in code order in one transaction instead: a failure
+// leaves both targets empty, and the next run is a first export again.
 //
 // The counter keeps no stamp: at the program's first run, and at the first
 // run after one without the counter (not in use, or its connection lost), it

@@ -1,12 +1,13 @@
-// What a failed products run leaves behind, and how the next run completes it.
+// What a failed products run leaves behind, and how the next run completes
+// it; a first export, which goes whole.
 #include "products_fixture.h"
 
 namespace zelvar::exporting::testing {
 namespace {
 
 // Six products whose stamps run against their codes: P6 is the oldest
-// change, P1 the newest. Written two per batch, in stamp order.
-class ProductFailureTest : public ProductsTest {
+// change, P1 the newest.
+class SixProductsTest : public ProductsTest {
 protected:
     void SetUp() override {
         ProductsTest::SetUp();
@@ -17,10 +18,12 @@ protected:
 
     static QString code(int i) { return QStringLiteral("P%1").arg(i); }
 
+    // The codes of this test's products in a target.
     QStringList codesIn(store::Connection& target) {
         QStringList codes;
         for (const store::Record& row :
-             rows(target, QStringLiteral("SELECT CODIGO_INTERNO FROM Produto ORDER BY CODIGO_INTERNO")))
+             rows(target, QStringLiteral("SELECT CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO <> 'OLD' "
+                                         "ORDER BY CODIGO_INTERNO")))
             codes << row.text(QStringLiteral("CODIGO_INTERNO"));
         return codes;
     }
@@ -37,8 +40,23 @@ protected:
             EXPECT_DOUBLE_EQ(counterProduct(code(i)).number(QStringLiteral("VALOR_VENDA")), 10.0 * i);
         }
         EXPECT_EQ(ids.size(), 6);
-        EXPECT_EQ(scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 6);
-        EXPECT_EQ(scalar(counter(), QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt(), 6);
+        EXPECT_EQ(codesIn(pointOfSale()).size(), 6);
+        EXPECT_EQ(codesIn(counter()).size(), 6);
+    }
+};
+
+// After an earlier export the six go two per batch, in stamp order.
+class ProductFailureTest : public SixProductsTest {
+protected:
+    void SetUp() override {
+        SixProductsTest::SetUp();
+        addEarlierExport();
+    }
+
+    void startFromTheEarlierExport() {
+        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        addEarlierExport();
     }
 };
 
@@ -46,8 +64,7 @@ TEST_P(ProductFailureTest, FailureMidRunKeepsWholeBatchesAndTheNextRunCompletesT
     for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
         SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
                                                       : "over the counter's connection");
-        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        startFromTheEarlierExport();
         StatementLog log;
         log.failWhen = [&log](const QString& sql, int) {
             return sql.startsWith(QStringLiteral("INSERT")) && log.count(QStringLiteral("COMMIT")) >= 1;
@@ -118,8 +135,7 @@ TEST_P(ProductFailureTest, AFailureWritingTheCounterLeavesTheProductInNeitherTar
     };
     for (const CounterFailure& c : cases) {
         SCOPED_TRACE(c.name);
-        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        startFromTheEarlierExport();
         store::Connection& failing = c.onPointOfSale ? pointOfSale() : counter();
         StatementLog log;
         const QString statement = QString::fromLatin1(c.statement);
@@ -147,7 +163,80 @@ TEST_P(ProductFailureTest, ThroughThePointOfSaleTheCountersOwnConnectionOnlyRead
     expectEveryProductWhole();
 }
 
+// Into empty targets the six go in code order, the order of their new IDs,
+// in one transaction however small the batches.
+class FirstExportTest : public SixProductsTest {
+protected:
+    // Every product under the ID its code gives: P1 10000 to P6 10005.
+    void expectIdsInCodeOrder() {
+        for (int i = 1; i <= 6; ++i) {
+            EXPECT_EQ(idIn(pointOfSale(), code(i)), 9999 + i);
+            EXPECT_EQ(idIn(counter(), code(i)), 9999 + i);
+        }
+    }
+};
+
+TEST_P(FirstExportTest, GoesInCodeOrderInOneTransaction) {
+    for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
+        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
+                                                      : "over the counter's connection");
+        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        StatementLog log;
+        log.attach(pointOfSale());
+        runProducts(2, route);
+        EXPECT_EQ(log.count(QStringLiteral("COMMIT")), 1);
+        EXPECT_GE(log.count(QStringLiteral("INSERT INTO Produto")), 3);  // a batch at a time
+        expectEveryProductWhole();
+        expectIdsInCodeOrder();
+        pointOfSale().setStatementHook({});
+    }
+}
+
+// A failure after some batches went leaves both targets empty, so the next
+// run is a first export again and gives the same IDs.
+TEST_P(FirstExportTest, AFailureMidRunLeavesBothTargetsEmptyAndTheNextRunWritesEverything) {
+    for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
+        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
+                                                      : "over the counter's connection");
+        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        StatementLog log;
+        log.failWhen = [&log](const QString& sql, int) {
+            return sql.startsWith(QStringLiteral("INSERT INTO Produto")) &&
+                   log.count(QStringLiteral("INSERT INTO Produto")) >= 3;
+        };
+        log.attach(pointOfSale());
+        EXPECT_THROW(runProducts(2, route), store::DbError);
+        EXPECT_TRUE(codesIn(pointOfSale()).isEmpty());
+        EXPECT_TRUE(codesIn(counter()).isEmpty());
+
+        pointOfSale().setStatementHook({});
+        runProducts(2, route);
+        expectEveryProductWhole();
+        expectIdsInCodeOrder();
+    }
+}
+
+// Over the counter's own connection the counter commits first: a failed
+// commit of the point of sale leaves the run in the counter alone, and the
+// next run gives the point of sale the counter's IDs.
+TEST_P(FirstExportTest, AFailedPointOfSaleCommitIsCompletedUnderTheCountersIds) {
+    StatementLog log;
+    log.failWhen = [](const QString& sql, int) { return sql == QStringLiteral("COMMIT"); };
+    log.attach(pointOfSale());
+    EXPECT_THROW(runProducts(2, CounterRoute::OwnConnection), store::DbError);
+    EXPECT_TRUE(codesIn(pointOfSale()).isEmpty());
+    EXPECT_EQ(codesIn(counter()).size(), 6);
+
+    pointOfSale().setStatementHook({});
+    runProducts(2, CounterRoute::OwnConnection);
+    expectEveryProductWhole();
+    expectIdsInCodeOrder();
+}
+
 ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductFailureTest);
+ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(FirstExportTest);
 
 }  // namespace
 }  // namespace zelvar::exporting::testing

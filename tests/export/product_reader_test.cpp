@@ -17,6 +17,7 @@ class ProductReaderTest : public ProductsTest {
 protected:
     void SetUp() override {
         ProductsTest::SetUp();
+        addEarlierExport();  // the runs go batch by batch
         store::Transaction transaction(backOffice());
         for (int i = 0; i < kProducts; ++i) {
             addProduct(QStringLiteral("P%1").arg(i, 5, 10, QChar(u'0')),
@@ -25,8 +26,10 @@ protected:
         transaction.commit();
     }
 
+    // This test's products in a target.
     int countIn(store::Connection& target) {
-        return scalar(target, QStringLiteral("SELECT COUNT(*) FROM Produto")).toInt();
+        return scalar(target, QStringLiteral("SELECT COUNT(*) FROM Produto WHERE CODIGO_INTERNO <> 'OLD'"))
+            .toInt();
     }
 
     // Both targets hold the same products under the same IDs.
@@ -34,7 +37,8 @@ protected:
         EXPECT_EQ(countIn(counter()), countIn(pointOfSale()));
         EXPECT_EQ(
             scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto p JOIN mini.Produto b "
-                                                 "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO"))
+                                                 "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO "
+                                                 "WHERE p.CODIGO_INTERNO <> 'OLD'"))
                 .toInt(),
             countIn(pointOfSale()));
     }

@@ -7,14 +7,21 @@ namespace zelvar::exporting::testing {
 void ProductsTest::SetUp() {
     ExportTest::SetUp();
     insert(backOffice(), QStringLiteral("Cad_Empresa"),
-           {{QStringLiteral("RazaoSocial"), QStringLiteral("Malharia Teste Ltda")}, {QStringLiteral("UF"), QStringLiteral("SP")},
+           {{QStringLiteral("RazaoSocial"), QStringLiteral("Malharia Teste Ltda")},
+            {QStringLiteral("UF"), QStringLiteral("SP")},
             {QStringLiteral("Sincronizacao"), at(7)}});
     insert(backOffice(), QStringLiteral("Cad_ICMS"),
-           {{QStringLiteral("UF"), QStringLiteral("SP")}, {QStringLiteral("Aliquota1"), 18.0},
-            {QStringLiteral("Aliquota2"), 12.0}, {QStringLiteral("Aliquota3"), 7.0}, {QStringLiteral("Aliquota4"), 25.0}});
+           {{QStringLiteral("UF"), QStringLiteral("SP")},
+            {QStringLiteral("Aliquota1"), 18.0},
+            {QStringLiteral("Aliquota2"), 12.0},
+            {QStringLiteral("Aliquota3"), 7.0},
+            {QStringLiteral("Aliquota4"), 25.0}});
     insert(backOffice(), QStringLiteral("Cad_ICMS"),
-           {{QStringLiteral("UF"), QStringLiteral("RJ")}, {QStringLiteral("Aliquota1"), 20.0},
-            {QStringLiteral("Aliquota2"), 20.0}, {QStringLiteral("Aliquota3"), 20.0}, {QStringLiteral("Aliquota4"), 20.0}});
+           {{QStringLiteral("UF"), QStringLiteral("RJ")},
+            {QStringLiteral("Aliquota1"), 20.0},
+            {QStringLiteral("Aliquota2"), 20.0},
+            {QStringLiteral("Aliquota3"), 20.0},
+            {QStringLiteral("Aliquota4"), 20.0}});
     const struct {
         int id;
         const char* nome;
@@ -22,7 +29,8 @@ void ProductsTest::SetUp() {
     } units[] = {{1, "UN", "Unidade"}, {3, "PC", "Peça"}, {4, "KG", "Quilograma"}};
     for (const auto& unit : units) {
         insert(pointOfSale(), QStringLiteral("Unidade_Produto"),
-               {{QStringLiteral("ID"), unit.id}, {QStringLiteral("NOME"), QString::fromUtf8(unit.nome)},
+               {{QStringLiteral("ID"), unit.id},
+                {QStringLiteral("NOME"), QString::fromUtf8(unit.nome)},
                 {QStringLiteral("DESCRICAO"), QString::fromUtf8(unit.descricao)}});
     }
 }
@@ -62,7 +70,8 @@ void ProductsTest::changeProduct(const QString& code, const QVariantHash& column
     store::Assignments values;
     for (auto it = columns.constBegin(); it != columns.constEnd(); ++it)
         values.append({it.key(), it.value()});
-    store::Table(backOffice(), QStringLiteral("Cad_Produtos")).update(values, {{QStringLiteral("Produto"), code}});
+    store::Table(backOffice(), QStringLiteral("Cad_Produtos"))
+        .update(values, {{QStringLiteral("Produto"), code}});
 }
 
 void ProductsTest::runProducts(int batchProducts, CounterRoute route) {
@@ -75,8 +84,9 @@ void ProductsTest::runProducts(int batchProducts, CounterRoute route) {
 }
 
 std::optional<store::Record> ProductsTest::productIn(store::Connection& connection, const QString& code) {
-    const QList<store::Record> found = rows(
-        connection, QStringLiteral("SELECT * FROM Produto WHERE CODIGO_INTERNO = :Codigo ORDER BY ID"), {{QStringLiteral("Codigo"), code}});
+    const QList<store::Record> found =
+        rows(connection, QStringLiteral("SELECT * FROM Produto WHERE CODIGO_INTERNO = :Codigo ORDER BY ID"),
+             {{QStringLiteral("Codigo"), code}});
     for (const store::Record& row : found) {
         if (row.text(QStringLiteral("CODIGO_INTERNO")) == code)
             return row;
@@ -96,6 +106,17 @@ store::Record ProductsTest::counterProduct(const QString& code) {
     if (!row)
         throw std::runtime_error("no counter product " + code.toStdString());
     return *row;
+}
+
+void ProductsTest::addEarlierExport() {
+    for (store::Connection* target : {&pointOfSale(), &counter()}) {
+        QVariantHash row{{QStringLiteral("ID"), 9000},
+                         {QStringLiteral("ID_UNIDADE_PRODUTO"), 1},
+                         {QStringLiteral("CODIGO_INTERNO"), QStringLiteral("OLD")}};
+        if (target == &pointOfSale())
+            row.insert(QStringLiteral("SincronizacaoDorvak"), at(7));
+        insert(*target, QStringLiteral("Produto"), row);
+    }
 }
 
 qint64 ProductsTest::idIn(store::Connection& connection, const QString& code) {

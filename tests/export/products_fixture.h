@@ -22,6 +22,11 @@ protected:
     // Changes a back-office product's columns.
     void changeProduct(const QString& code, const QVariantHash& columns);
 
+    // Gives both targets a product an earlier run wrote: OLD, ID 9000, its
+    // copy stamped 07:00, before the products added with the defaults. The
+    // runs after it are then no first export: they go batch by batch.
+    void addEarlierExport();
+
     // Runs the products step (with small batches when given). One step
     // object serves every run, as in the program, until restartProgram() or a
     // run with other settings.
