@@ -22,8 +22,8 @@ namespace zelvar::exporting {
 // Products come in the selection's order, a chunk at a time. The caller
 // sets how far ahead the reader may run, so memory stays flat; a batch of
 // the writer's ahead lets the next batch be read while the targets load and
-// commit this one. Destroying the reader stops it and waits
-// for its thread, whatever state it is in.
+// commit this one. Destroying the reader stops it and waits for its thread,
+// whatever state it is in.
 class ProductReader {
 public:
     // Starts reading the products of backOffice stamped after threshold.

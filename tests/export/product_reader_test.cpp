@@ -84,6 +84,22 @@ TEST_P(ProductReaderTest, AWritingFailureStopsTheReaderWhereverItWaits) {
     expectTargetsAlike();
 }
 
+// Into empty targets the run reads in code order: every page once, the
+// next page from the last code of the one before.
+TEST_P(ProductReaderTest, AFirstExportReadsEveryPageOnceInCodeOrder) {
+    run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+    run(counter(), QStringLiteral("DELETE FROM Produto"));
+    StatementLog log;
+    log.attach(backOffice());
+    runProducts(kBatch);
+    EXPECT_EQ(log.count(QStringLiteral("SELECT * ")), 2);
+    EXPECT_EQ(countIn(pointOfSale()), kProducts);
+    expectTargetsAlike();
+    EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("P00000")), 10000);
+    EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("P%1").arg(kProducts - 1, 5, 10, QChar(u'0'))),
+              10000 + kProducts - 1);
+}
+
 ZELVAR_INSTANTIATE_FOR_BACK_OFFICES(ProductReaderTest);
 
 }  // namespace
