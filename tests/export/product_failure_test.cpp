@@ -17,6 +17,15 @@ protected:
     }
 
     static QString code(int i) { return QStringLiteral("P%1").arg(i); }
+    static const char* nameOf(CounterRoute route) {
+        return route == CounterRoute::Automatic ? "through the point of sale"
+                                                : "over the counter's connection";
+    }
+
+    void emptyTargets() {
+        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+        run(counter(), QStringLiteral("DELETE FROM Produto"));
+    }
 
     // The codes of this test's products in a target.
     QStringList codesIn(store::Connection& target) {
@@ -54,16 +63,14 @@ protected:
     }
 
     void startFromTheEarlierExport() {
-        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        emptyTargets();
         addEarlierExport();
     }
 };
 
 TEST_P(ProductFailureTest, FailureMidRunKeepsWholeBatchesAndTheNextRunCompletesTheRest) {
     for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
-        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
-                                                      : "over the counter's connection");
+        SCOPED_TRACE(nameOf(route));
         startFromTheEarlierExport();
         StatementLog log;
         log.failWhen = [&log](const QString& sql, int) {
@@ -178,10 +185,8 @@ protected:
 
 TEST_P(FirstExportTest, GoesInCodeOrderInOneTransaction) {
     for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
-        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
-                                                      : "over the counter's connection");
-        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        SCOPED_TRACE(nameOf(route));
+        emptyTargets();
         StatementLog log;
         log.attach(pointOfSale());
         runProducts(2, route);
@@ -197,10 +202,8 @@ TEST_P(FirstExportTest, GoesInCodeOrderInOneTransaction) {
 // run is a first export again and gives the same IDs.
 TEST_P(FirstExportTest, AFailureMidRunLeavesBothTargetsEmptyAndTheNextRunWritesEverything) {
     for (CounterRoute route : {CounterRoute::Automatic, CounterRoute::OwnConnection}) {
-        SCOPED_TRACE(route == CounterRoute::Automatic ? "through the point of sale"
-                                                      : "over the counter's connection");
-        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-        run(counter(), QStringLiteral("DELETE FROM Produto"));
+        SCOPED_TRACE(nameOf(route));
+        emptyTargets();
         StatementLog log;
         log.failWhen = [&log](const QString& sql, int) {
             return sql.startsWith(QStringLiteral("INSERT INTO Produto")) &&
