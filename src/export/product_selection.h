@@ -56,8 +56,8 @@ private:
     using Visit = std::function<void(const store::PositionalStatement&)>;
 
     void forEachByStamp(const Visit& visit) const;
-    // The products that meet conditions (the text after FROM, up to the
-    // order), in code order, a page at a time.
+    // The products that meet conditions (the statement's text from its FROM
+    // up to its order), in code order, a page at a time.
     void forEachByCode(const QString& conditions, const Visit& visit) const;
     bool takesUnstamped() const;
     // The conditions of the selection, the products without a stamp
