@@ -22,17 +22,14 @@ protected:
                                                 : "over the counter's connection";
     }
 
-    void emptyTargets() {
-        run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-        run(counter(), QStringLiteral("DELETE FROM Produto"));
-    }
-
     // The codes of this test's products in a target.
     QStringList codesIn(store::Connection& target) {
         QStringList codes;
         for (const store::Record& row :
-             rows(target, QStringLiteral("SELECT CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO <> 'OLD' "
-                                         "ORDER BY CODIGO_INTERNO")))
+             rows(target,
+                  QStringLiteral("SELECT CODIGO_INTERNO FROM Produto WHERE CODIGO_INTERNO <> :Anterior "
+                                 "ORDER BY CODIGO_INTERNO"),
+                  {{QStringLiteral("Anterior"), earlierCode()}}))
             codes << row.text(QStringLiteral("CODIGO_INTERNO"));
         return codes;
     }

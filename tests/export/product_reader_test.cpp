@@ -28,19 +28,22 @@ protected:
 
     // This test's products in a target.
     int countIn(store::Connection& target) {
-        return scalar(target, QStringLiteral("SELECT COUNT(*) FROM Produto WHERE CODIGO_INTERNO <> 'OLD'"))
+        return scalar(target,
+                      QStringLiteral("SELECT COUNT(*) FROM Produto WHERE CODIGO_INTERNO <> :Anterior"),
+                      {{QStringLiteral("Anterior"), earlierCode()}})
             .toInt();
     }
 
     // Both targets hold the same products under the same IDs.
     void expectTargetsAlike() {
         EXPECT_EQ(countIn(counter()), countIn(pointOfSale()));
-        EXPECT_EQ(
-            scalar(pointOfSale(), QStringLiteral("SELECT COUNT(*) FROM Produto p JOIN mini.Produto b "
-                                                 "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO "
-                                                 "WHERE p.CODIGO_INTERNO <> 'OLD'"))
-                .toInt(),
-            countIn(pointOfSale()));
+        EXPECT_EQ(scalar(pointOfSale(),
+                         QStringLiteral("SELECT COUNT(*) FROM Produto p JOIN mini.Produto b "
+                                        "ON b.ID = p.ID AND b.CODIGO_INTERNO = p.CODIGO_INTERNO "
+                                        "WHERE p.CODIGO_INTERNO <> :Anterior"),
+                         {{QStringLiteral("Anterior"), earlierCode()}})
+                      .toInt(),
+                  countIn(pointOfSale()));
     }
 };
 
@@ -87,12 +90,15 @@ TEST_P(ProductReaderTest, AWritingFailureStopsTheReaderWhereverItWaits) {
 // Into empty targets the run reads in code order: every page once, the
 // next page from the last code of the one before.
 TEST_P(ProductReaderTest, AFirstExportReadsEveryPageOnceInCodeOrder) {
-    run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
-    run(counter(), QStringLiteral("DELETE FROM Produto"));
+    emptyTargets();
     StatementLog log;
     log.attach(backOffice());
     runProducts(kBatch);
     EXPECT_EQ(log.count(QStringLiteral("SELECT * ")), 2);
+    for (const QString& sql : log.statements()) {
+        if (sql.startsWith(QStringLiteral("SELECT * ")))
+            EXPECT_TRUE(sql.contains(QStringLiteral("ORDER BY Produto"))) << sql.toStdString();
+    }
     EXPECT_EQ(countIn(pointOfSale()), kProducts);
     expectTargetsAlike();
     EXPECT_EQ(idIn(pointOfSale(), QStringLiteral("P00000")), 10000);

@@ -112,11 +112,16 @@ void ProductsTest::addEarlierExport() {
     for (store::Connection* target : {&pointOfSale(), &counter()}) {
         QVariantHash row{{QStringLiteral("ID"), 9000},
                          {QStringLiteral("ID_UNIDADE_PRODUTO"), 1},
-                         {QStringLiteral("CODIGO_INTERNO"), QStringLiteral("OLD")}};
+                         {QStringLiteral("CODIGO_INTERNO"), earlierCode()}};
         if (target == &pointOfSale())
             row.insert(QStringLiteral("SincronizacaoDorvak"), at(7));
         insert(*target, QStringLiteral("Produto"), row);
     }
+}
+
+void ProductsTest::emptyTargets() {
+    run(pointOfSale(), QStringLiteral("DELETE FROM Produto"));
+    run(counter(), QStringLiteral("DELETE FROM Produto"));
 }
 
 qint64 ProductsTest::idIn(store::Connection& connection, const QString& code) {

@@ -22,10 +22,14 @@ protected:
     // Changes a back-office product's columns.
     void changeProduct(const QString& code, const QVariantHash& columns);
 
-    // Gives both targets a product an earlier run wrote: OLD, ID 9000, its
-    // copy stamped 07:00, before the products added with the defaults. The
-    // runs after it are then no first export: they go batch by batch.
+    // Gives both targets a product an earlier run wrote: earlierCode(), ID
+    // 9000, its copy stamped 07:00, before the products added with the
+    // defaults. The runs after it are then no first export: they go batch by
+    // batch.
     void addEarlierExport();
+    static QString earlierCode() { return QStringLiteral("OLD"); }
+    // Deletes every product of both targets.
+    void emptyTargets();
 
     // Runs the products step (with small batches when given). One step
     // object serves every run, as in the program, until restartProgram() or a
